@@ -1,0 +1,33 @@
+// Seams between the platform stand-ins themselves. Engine code never includes
+// this header; it is how the Direct3D 8 stand-in reaches the window the Windows
+// stand-in owns, and how both learn whether they run headless.
+#pragma once
+
+#include <cstdint>
+
+#include "win_types.h"
+
+namespace platform {
+
+// True when the process runs without a window (VEILMARK_HEADLESS=1, or a test
+// switched it on through SetHeadless before anything else was created).
+bool IsHeadless();
+void SetHeadless(bool headless);
+
+// Copies a frame of X8R8G8B8 pixels (pitch in bytes) into the window's client
+// area, scaled to fit it and letterboxed when the window's aspect differs.
+// Headless or with no such window it does nothing and returns true.
+bool PresentToWindow(HWND hwnd, const uint32_t* pixels, int width, int height, int pitch);
+
+// Display modes of the primary display (headless: a fixed list that includes
+// 800x600, 1024x768 and 1280x1024 at 60 Hz; the desktop mode is 1280x1024).
+struct DisplayMode {
+    int width;
+    int height;
+    int refreshRate;
+};
+int DisplayModeCount();
+bool GetDisplayMode(int index, DisplayMode* mode);
+bool GetDesktopDisplayMode(DisplayMode* mode);
+
+}  // namespace platform
