@@ -1,0 +1,116 @@
+#include "Tessarin/Core/Conversions.h"
+
+#include <boost/numeric/conversion/converter_policies.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <locale>
+#include <sstream>
+
+namespace {
+
+// pi / 180 as the single-precision value it was computed in, widened.
+const double kDegreesToRadians = 0.01745329238474369;
+
+float ReadFloat(const std::string& text)
+{
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    float value = 0.0f;
+    in >> value;
+    if (in.fail() && !std::isfinite(value))
+        return value;  // out of range: the stream's largest value, signed
+    return in.fail() ? 0.0f : value;
+}
+
+}  // namespace
+
+std::string FloatToString(float value)
+{
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << static_cast<double>(value);
+    return out.str();
+}
+
+float StringToFloat(const std::string& text)
+{
+    std::string::size_type d = text.find('d');
+    if (d != std::string::npos && d + 1 == text.size()) {
+        float degrees = ReadFloat(text.substr(0, d));
+        return static_cast<float>(static_cast<double>(degrees) * kDegreesToRadians);
+    }
+    return ReadFloat(text);
+}
+
+bool ParseBool(const std::string& text)
+{
+    if (text == "true")
+        return true;
+    if (text == "false")
+        return false;
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    long long value = 0;
+    in >> value;
+    if (in.fail())
+        return false;
+    return value != 0;
+}
+
+uint32_t HexToUInt(const char* text)
+{
+    uint32_t result = 0;
+    if (!text)
+        return result;
+    for (const char* p = text; *p; ++p) {
+        // The digit arithmetic is done on a signed byte with wrap-around;
+        // bytes above 0x7F are negative whatever the platform's char is.
+        int8_t c = static_cast<int8_t>(static_cast<uint8_t>(*p));
+        if (c >= 'a')
+            c = static_cast<int8_t>(c - 39);
+        if (c >= 'A')
+            c = static_cast<int8_t>(c - 7);
+        c = static_cast<int8_t>(c - '0');
+        if (c > 15)
+            c = 15;
+        result = (result << 4) | static_cast<uint32_t>(static_cast<int32_t>(c));
+    }
+    return result;
+}
+
+std::string UIntToHex8(uint32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
+    return text;
+}
+
+std::string ToString(int value)
+{
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << value;
+    return out.str();
+}
+
+std::string ToString(const char* text)
+{
+    return text ? std::string(text) : std::string();
+}
+
+std::string ToString(const std::string& text)
+{
+    return text;
+}
+
+int ToInt(float value)
+{
+    // 2^31 is exactly representable; every float below it and at or above
+    // -2^31 truncates into range. NaN fails both comparisons.
+    if (!(value < 2147483648.0f))
+        throw boost::numeric::positive_overflow();
+    if (value < -2147483648.0f)
+        throw boost::numeric::negative_overflow();
+    return static_cast<int>(value);
+}
