@@ -1,0 +1,187 @@
+#include "Tessarin/Saving/GameState.h"
+
+#include <algorithm>
+#include <iostream>
+#include <stdexcept>
+
+#include "Tessarin/Saving/SaveFile.h"
+
+namespace Tessarin {
+
+namespace {
+
+const char kRootName[] = "GameState";
+const char kDataName[] = "Data";
+const char kTagsName[] = "Tags";
+const char kTagName[] = "Tag";
+const char kStateName[] = "State";
+const char kNameAttribute[] = "Name";
+const char kValueAttribute[] = "Value";
+
+void LogError(const std::string& text) { std::cerr << text << "\n"; }
+
+}  // namespace
+
+// --- CGameStateRecord ---------------------------------------------------------
+
+void CGameState::CGameStateRecord::AddValue(const std::string& value) { values_.push_back(value); }
+
+bool CGameState::CGameStateRecord::HasValue(const std::string& value) const {
+    return std::find(values_.begin(), values_.end(), value) != values_.end();
+}
+
+void CGameState::CGameStateRecord::RemoveValue(const std::string& value) {
+    auto it = std::find(values_.begin(), values_.end(), value);
+    if (it != values_.end())
+        values_.erase(it);
+}
+
+// --- CGameState ---------------------------------------------------------------
+
+CGameState::CGameState(const std::string& path, bool saveOnDestroy)
+    : path_(path), saveOnDestroy_(saveOnDestroy) {
+    Load(path);
+}
+
+CGameState::CGameState(const CGameState& other)
+    : tags_(other.tags_), path_(other.path_), saveOnDestroy_(false) {}
+
+CGameState& CGameState::operator=(const CGameState& other) {
+    if (this != &other) {
+        tags_ = other.tags_;
+        path_ = other.path_;
+    }
+    return *this;
+}
+
+CGameState::~CGameState() {
+    if (saveOnDestroy_ && !path_.empty())
+        Save();
+}
+
+void CGameState::AddState(const std::string& name, const std::string& value, const std::string& tag) {
+    tags_[tag][name].AddValue(value);
+}
+
+void CGameState::SetState(const std::string& name, const std::string& value, const std::string& tag) {
+    if (!HasState(name, tag)) {
+        AddState(name, value, tag);
+        return;
+    }
+    CGameStateRecord& rec = GetState(name, tag);
+    if (rec.GetSize() != 1) {
+        LogError(std::string("Assertion failed: (") + "rec.GetSize() == 1" + ")<br>" + __FILE__ +
+                 "(" + std::to_string(__LINE__) + ") " + __PRETTY_FUNCTION__ + ": ");
+    }
+    rec.Get(0) = value;
+}
+
+bool CGameState::HasState(const std::string& name, const std::string& tag) const {
+    auto t = tags_.find(tag);
+    return t != tags_.end() && t->second.count(name) != 0;
+}
+
+CGameState::CGameStateRecord& CGameState::GetState(const std::string& name, const std::string& tag) {
+    return const_cast<CGameStateRecord&>(static_cast<const CGameState&>(*this).GetState(name, tag));
+}
+
+const CGameState::CGameStateRecord& CGameState::GetState(const std::string& name,
+                                                         const std::string& tag) const {
+    auto t = tags_.find(tag);
+    if (t != tags_.end()) {
+        auto s = t->second.find(name);
+        if (s != t->second.end())
+            return s->second;
+    }
+    throw std::out_of_range("no game state \"" + name + "\" under the tag \"" + tag + "\"");
+}
+
+void CGameState::RemoveState(const std::string& name, const std::string& tag) {
+    tags_[tag].erase(name);
+}
+
+void CGameState::RemoveStateValue(const std::string& name, const std::string& value,
+                                  const std::string& tag) {
+    if (!HasState(name, tag))
+        return;
+    CGameStateRecord& rec = GetState(name, tag);
+    rec.RemoveValue(value);
+    if (rec.GetSize() == 0)
+        RemoveState(name, tag);
+}
+
+void CGameState::Clear(const std::string& tag) {
+    if (tag.empty())
+        tags_.clear();
+    else
+        tags_[tag].clear();
+}
+
+bool CGameState::Save() {
+    if (path_.empty()) {
+        SaveFile::ReportFailure(path_, "the game state has no file");
+        return false;
+    }
+    XMLDocument doc(kRootName);
+    WriteToElement(doc.GetRoot());
+    return doc.Save(path_);
+}
+
+bool CGameState::Save(const std::string& path) {
+    const std::string stored = path_;
+    path_ = path;
+    const bool saved = Save();
+    path_ = stored;
+    return saved;
+}
+
+bool CGameState::Load(const std::string& path) {
+    XMLDocument doc("");
+    if (!doc.Load(path))
+        return false;
+    Clear("");
+    for (const auto& data : doc.GetRoot()->Elements()) {
+        if (data->GetName() != kDataName)
+            continue;
+        for (const auto& tags : data->Elements()) {
+            if (tags->GetName() != kTagsName)
+                continue;
+            for (const auto& tag : tags->Elements()) {
+                // Elements without the attributes that name them are skipped.
+                const auto tagName = tag->FindAttribute(kNameAttribute);
+                if (!tagName)
+                    continue;
+                for (const auto& state : tag->Elements()) {
+                    const auto name = state->FindAttribute(kNameAttribute);
+                    const auto value = state->FindAttribute(kValueAttribute);
+                    if (name && value)
+                        AddState(name->value, value->value, tagName->value);
+                }
+            }
+        }
+        break;  // only the first Data element is read
+    }
+    return true;
+}
+
+void CGameState::WriteToElement(const XMLDocument::XMLElementPtr& element) const {
+    auto data = std::make_shared<XMLDocument::XMLElement>(kDataName);
+    element->AddElement(data);
+    auto tags = std::make_shared<XMLDocument::XMLElement>(kTagsName);
+    data->AddElement(tags);
+    for (const auto& t : tags_) {
+        auto tag = std::make_shared<XMLDocument::XMLElement>(kTagName);
+        tag->AddAttribute(kNameAttribute, t.first);
+        tags->AddElement(tag);
+        for (const auto& s : t.second) {
+            for (unsigned i = 0; i < s.second.GetSize(); ++i) {
+                auto state = std::make_shared<XMLDocument::XMLElement>(kStateName);
+                state->AddAttribute(kNameAttribute, s.first);
+                state->AddAttribute(kValueAttribute, s.second.Get(i));
+                tag->AddElement(state);
+            }
+        }
+    }
+}
+
+}  // namespace Tessarin
