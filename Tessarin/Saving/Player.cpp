@@ -1,0 +1,111 @@
+#include "Tessarin/Saving/Player.h"
+
+#include "Tessarin/Core/Conversions.h"
+
+namespace Tessarin {
+
+namespace {
+
+const char kMusicVolume[] = "MusicVolume";
+const char kSoundVolume[] = "SoundVolume";
+const char kFullscreen[] = "Fullscreen";
+const char kCustomCursor[] = "CustomCursor";
+const char kPreferences[] = "Preferences";
+const char kData[] = "Data";
+
+const char* BoolText(bool value) { return value ? "1" : "0"; }
+
+// The text a value element gets, or false for a name that is not one of the
+// four values.
+bool ValueText(const SPlayerPreferences& p, const std::string& name, std::string& text) {
+    if (name == kMusicVolume)
+        text = FloatToString(p.MusicVolume);
+    else if (name == kSoundVolume)
+        text = FloatToString(p.SoundVolume);
+    else if (name == kFullscreen)
+        text = BoolText(p.Fullscreen);
+    else if (name == kCustomCursor)
+        text = BoolText(p.CustomCursor);
+    else
+        return false;
+    return true;
+}
+
+}  // namespace
+
+SPlayerPreferences::SPlayerPreferences()
+    : MusicVolume(0.5f), SoundVolume(0.5f), Fullscreen(true), CustomCursor(true) {}
+
+void SPlayerPreferences::WriteToElement(const XMLDocument::XMLElementPtr& element) const {
+    if (!element)
+        return;
+    bool found = false;
+    for (const auto& data : element->Elements()) {
+        if (data->GetName() != kData)
+            continue;
+        for (const auto& prefs : data->Elements()) {
+            if (prefs->GetName() != kPreferences)
+                continue;
+            for (const auto& value : prefs->Elements()) {
+                std::string text;
+                if (ValueText(*this, value->GetName(), text))
+                    value->SetText(text);
+            }
+            found = true;
+            break;
+        }
+    }
+    if (found)
+        return;
+    auto prefs = std::make_shared<XMLDocument::XMLElement>(kPreferences);
+    for (const char* name : {kMusicVolume, kSoundVolume, kFullscreen, kCustomCursor}) {
+        auto value = std::make_shared<XMLDocument::XMLElement>(name);
+        std::string text;
+        ValueText(*this, name, text);
+        value->SetText(text);
+        prefs->AddElement(value);
+    }
+    for (const auto& data : element->Elements()) {
+        if (data->GetName() == kData)
+            data->AddElement(prefs);
+    }
+}
+
+void SPlayerPreferences::LoadFromFile(const std::string& path) {
+    XMLDocument doc("");
+    if (!doc.Load(path))
+        return;
+    for (const auto& data : doc.GetRoot()->Elements()) {
+        if (data->GetName() != kData)
+            continue;
+        for (const auto& prefs : data->Elements()) {
+            if (prefs->GetName() != kPreferences)
+                continue;
+            for (const auto& value : prefs->Elements()) {
+                const std::string& name = value->GetName();
+                if (name == kMusicVolume)
+                    MusicVolume = StringToFloat(value->GetText());
+                else if (name == kSoundVolume)
+                    SoundVolume = StringToFloat(value->GetText());
+                else if (name == kFullscreen)
+                    Fullscreen = ParseBool(value->GetText());
+                else if (name == kCustomCursor)
+                    CustomCursor = ParseBool(value->GetText());
+            }
+            break;
+        }
+    }
+}
+
+void SPlayerPreferences::SaveToFile(const std::string& path) const {
+    XMLDocument doc("");
+    if (!doc.Load(path))
+        return;
+    WriteToElement(doc.GetRoot());
+    doc.Save(path);
+}
+
+SPlayer::SPlayer(const std::string& name, const std::string& statePath)
+    : name(name), gameState(statePath, false) {}
+
+}  // namespace Tessarin
