@@ -19,6 +19,16 @@ void SetHeadless(bool headless);
 // Headless or with no such window it does nothing and returns true.
 bool PresentToWindow(HWND hwnd, const uint32_t* pixels, int width, int height, int pitch);
 
+// Exclusive full screen, as a full-screen Direct3D device makes it: the display
+// mode becomes width x height (GetSystemMetrics, EnumDisplaySettingsA with
+// ENUM_CURRENT_SETTINGS and the screen coordinates of the mouse follow it), and
+// the window's SDL window becomes a borderless desktop-size window in which the
+// picture is scaled and letterboxed; mouse positions map back to game pixels.
+// LeaveFullScreen restores the desktop mode. Headless the same bookkeeping runs
+// without a window. Unknown windows are refused (false).
+bool EnterFullScreen(HWND hwnd, int width, int height);
+bool LeaveFullScreen(HWND hwnd);
+
 // Display modes of the primary display (headless: a fixed list that includes
 // 800x600, 1024x768 and 1280x1024 at 60 Hz; the desktop mode is 1280x1024).
 struct DisplayMode {

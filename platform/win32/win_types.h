@@ -37,6 +37,21 @@ typedef uintptr_t UINT_PTR;
 typedef intptr_t LONG_PTR;
 typedef uintptr_t ULONG_PTR;
 typedef uintptr_t DWORD_PTR;
+typedef uintptr_t SIZE_T;
+typedef intptr_t SSIZE_T;
+typedef unsigned char BOOLEAN;
+typedef WORD* LPWORD;
+typedef BYTE* PBYTE;
+typedef int* LPINT;
+typedef LONG* PLONG;
+typedef DWORD* PDWORD;
+typedef const BYTE* LPCBYTE;
+typedef LONG LSTATUS;
+typedef DWORD LCID;
+typedef DWORD LCTYPE;
+typedef DWORD REGSAM;
+typedef UINT MMRESULT;
+typedef wchar_t WCHAR;
 typedef UINT_PTR WPARAM;
 typedef LONG_PTR LPARAM;
 typedef LONG_PTR LRESULT;
@@ -56,8 +71,13 @@ DECLARE_HANDLE(HMONITOR);
 DECLARE_HANDLE(HKEY);
 DECLARE_HANDLE(HHOOK);
 DECLARE_HANDLE(HGLOBAL);
+DECLARE_HANDLE(HPEN);
+DECLARE_HANDLE(HBITMAP);
+DECLARE_HANDLE(HRGN);
 typedef HINSTANCE HMODULE;
 typedef HICON HCURSOR;
+typedef HKEY* PHKEY;
+typedef void* HGDIOBJ;
 
 #ifndef TRUE
 #define TRUE 1
@@ -131,6 +151,27 @@ typedef GUID IID;
 typedef const IID& REFIID;
 typedef const GUID& REFGUID;
 
+typedef struct _POINTL {
+    LONG x;
+    LONG y;
+} POINTL, *PPOINTL;
+
+typedef struct _FILETIME {
+    DWORD dwLowDateTime;
+    DWORD dwHighDateTime;
+} FILETIME, *PFILETIME, *LPFILETIME;
+
+// Shared with the Direct3D 8 stand-in, which guards its own copy the same way.
+#ifndef VEILMARK_PALETTEENTRY_DEFINED
+#define VEILMARK_PALETTEENTRY_DEFINED
+typedef struct tagPALETTEENTRY {
+    BYTE peRed;
+    BYTE peGreen;
+    BYTE peBlue;
+    BYTE peFlags;
+} PALETTEENTRY, *LPPALETTEENTRY;
+#endif
+
 typedef union _LARGE_INTEGER {
     struct {
         DWORD LowPart;
@@ -138,3 +179,11 @@ typedef union _LARGE_INTEGER {
     } u;
     LONGLONG QuadPart;
 } LARGE_INTEGER;
+
+typedef union _ULARGE_INTEGER {
+    struct {
+        DWORD LowPart;
+        DWORD HighPart;
+    } u;
+    ULONGLONG QuadPart;
+} ULARGE_INTEGER;
