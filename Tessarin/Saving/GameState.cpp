@@ -44,14 +44,24 @@ CGameState::CGameState(const std::string& path, bool saveOnDestroy)
 }
 
 CGameState::CGameState(const CGameState& other)
-    : tags_(other.tags_), path_(other.path_), saveOnDestroy_(false) {}
+    : tags_(DeepCopy(other.tags_)), path_(other.path_), saveOnDestroy_(false) {}
 
 CGameState& CGameState::operator=(const CGameState& other) {
     if (this != &other) {
-        tags_ = other.tags_;
+        tags_ = DeepCopy(other.tags_);
         path_ = other.path_;
     }
     return *this;
+}
+
+CGameState::TagMap CGameState::DeepCopy(const TagMap& tags) {
+    TagMap copy;
+    for (const auto& t : tags) {
+        StateMap& states = copy[t.first];
+        for (const auto& s : t.second)
+            states.emplace(s.first, std::make_shared<CGameStateRecord>(*s.second));
+    }
+    return copy;
 }
 
 CGameState::~CGameState() {
@@ -60,7 +70,10 @@ CGameState::~CGameState() {
 }
 
 void CGameState::AddState(const std::string& name, const std::string& value, const std::string& tag) {
-    tags_[tag][name].AddValue(value);
+    auto& rec = tags_[tag][name];
+    if (!rec)
+        rec = std::make_shared<CGameStateRecord>();
+    rec->AddValue(value);
 }
 
 void CGameState::SetState(const std::string& name, const std::string& value, const std::string& tag) {
@@ -73,7 +86,10 @@ void CGameState::SetState(const std::string& name, const std::string& value, con
         LogError(std::string("Assertion failed: (") + "rec.GetSize() == 1" + ")<br>" + __FILE__ +
                  "(" + std::to_string(__LINE__) + ") " + __PRETTY_FUNCTION__ + ": ");
     }
-    rec.Get(0) = value;
+    if (rec.GetSize() == 0)
+        rec.AddValue(value);  // a record emptied through RemoveValue
+    else
+        rec.Get(0) = value;
 }
 
 bool CGameState::HasState(const std::string& name, const std::string& tag) const {
@@ -82,11 +98,16 @@ bool CGameState::HasState(const std::string& name, const std::string& tag) const
 }
 
 CGameState::CGameStateRecord& CGameState::GetState(const std::string& name, const std::string& tag) {
-    return const_cast<CGameStateRecord&>(static_cast<const CGameState&>(*this).GetState(name, tag));
+    return *GetStateShared(name, tag);
 }
 
 const CGameState::CGameStateRecord& CGameState::GetState(const std::string& name,
                                                          const std::string& tag) const {
+    return *const_cast<CGameState*>(this)->GetStateShared(name, tag);
+}
+
+std::shared_ptr<CGameState::CGameStateRecord> CGameState::GetStateShared(const std::string& name,
+                                                                         const std::string& tag) {
     auto t = tags_.find(tag);
     if (t != tags_.end()) {
         auto s = t->second.find(name);
@@ -174,10 +195,10 @@ void CGameState::WriteToElement(const XMLDocument::XMLElementPtr& element) const
         tag->AddAttribute(kNameAttribute, t.first);
         tags->AddElement(tag);
         for (const auto& s : t.second) {
-            for (unsigned i = 0; i < s.second.GetSize(); ++i) {
+            for (unsigned i = 0; i < s.second->GetSize(); ++i) {
                 auto state = std::make_shared<XMLDocument::XMLElement>(kStateName);
                 state->AddAttribute(kNameAttribute, s.first);
-                state->AddAttribute(kValueAttribute, s.second.Get(i));
+                state->AddAttribute(kValueAttribute, s.second->Get(i));
                 tag->AddElement(state);
             }
         }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,9 +42,6 @@ public:
         std::vector<std::string> values_;
     };
 
-    typedef std::map<std::string, CGameStateRecord> StateMap;
-    typedef std::map<std::string, StateMap> TagMap;
-
     // An empty state that belongs to the file at path and reads it at once;
     // a file that is missing or does not read leaves the state empty. When
     // saveOnDestroy is true the state writes itself back to path when it is
@@ -64,9 +62,14 @@ public:
     bool HasState(const std::string& name, const std::string& tag = DEFAULT_TAG_NAME) const;
     // The state's record; the state must exist (test HasState first), else
     // std::out_of_range is thrown (a script error when a script asked).
+    // GetStateShared gives the same record to a holder that may outlive its
+    // place in the state: a record removed from the state stays valid for
+    // its holders and no longer belongs to the state.
     CGameStateRecord& GetState(const std::string& name, const std::string& tag = DEFAULT_TAG_NAME);
     const CGameStateRecord& GetState(const std::string& name,
                                      const std::string& tag = DEFAULT_TAG_NAME) const;
+    std::shared_ptr<CGameStateRecord> GetStateShared(const std::string& name,
+                                                     const std::string& tag = DEFAULT_TAG_NAME);
     // Removes the state; the tag is created, empty, when it does not exist.
     void RemoveState(const std::string& name, const std::string& tag = DEFAULT_TAG_NAME);
     // Removes the first equal value, and the state with its last value;
@@ -92,6 +95,13 @@ public:
     void WriteToElement(const XMLDocument::XMLElementPtr& element) const;
 
 private:
+    // Records are held by shared pointers so that a script holding a record
+    // never holds a dangling one; copies of the state copy the records.
+    typedef std::map<std::string, std::shared_ptr<CGameStateRecord>> StateMap;
+    typedef std::map<std::string, StateMap> TagMap;
+
+    static TagMap DeepCopy(const TagMap& tags);
+
     TagMap tags_;
     std::string path_;
     bool saveOnDestroy_;
