@@ -7,6 +7,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "platform/common/paths.h"
+
 namespace Tessarin {
 namespace SaveFile {
 
@@ -21,18 +23,17 @@ const char kTemporarySuffix[] = ".tmp";
 }  // namespace
 
 std::string NativePath(const std::string& path) {
-    std::string native = path;
-    for (char& c : native) {
-        if (c == '\\')
-            c = '/';
-    }
-    return native;
+    return platform::ResolvePath(path);
 }
 
 bool ReadWhole(const std::string& path, std::string& bytes) {
     if (path.empty())
         return false;
-    std::ifstream in(NativePath(path), std::ios::binary);
+    const std::string native = NativePath(path);
+    std::error_code ec;
+    if (fs::is_directory(native, ec))
+        return false;  // a folder opens as a stream on some systems, but is no file
+    std::ifstream in(native, std::ios::binary);
     if (!in)
         return false;
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

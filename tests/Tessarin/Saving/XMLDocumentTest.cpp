@@ -206,6 +206,7 @@ TEST(XMLDocumentFile, FailedLoadsKeepTheTreeAndTellWhy) {
         int errorId;
     } cases[] = {
         {"missing.xml", nullptr, 2},
+        {"folder.xml", nullptr, 2},
         {"empty.xml", "", 12},
         {"blank.xml", " \r\n\t", 12},
         {"comment.xml", "<?xml version=\"1.0\"?><!-- nothing else -->", 12},
@@ -213,6 +214,7 @@ TEST(XMLDocumentFile, FailedLoadsKeepTheTreeAndTellWhy) {
         {"mismatch.xml", "<a><b></a></b>", damaged},
         {"badattr.xml", "<a b=\"1></a>", damaged},
     };
+    std::filesystem::create_directory(folder / "folder.xml");
     for (auto& c : cases) {
         const std::string path = folder / c.name;
         if (c.content != nullptr)
