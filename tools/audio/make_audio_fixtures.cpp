@@ -1,0 +1,196 @@
+// Writes the small sound files the audio tests read, and a sample tone:
+//   make_audio_fixtures <folder>
+// Output (all synthesized here, deterministic for one libvorbisenc version):
+//   level_22050_mono16.wav   11,025 frames of the constant level 10000 (half a second)
+//   level_44100_stereo16.wav 4,410 frames, left 8000, right -8000
+//   level_11025_mono8.wav    2,205 frames of the unsigned byte 192 (level 16384)
+//   truncated.wav            level_22050_mono16.wav cut in the middle of its data
+//   tone_22050_mono.ogg      one second of 440 Hz at 22,050 Hz
+//   tone_44100_stereo.ogg    a quarter second of 660 Hz at 44,100 Hz
+//   corrupt_header.ogg       tone_22050_mono.ogg with its identification header overwritten
+//   garbage_audio.ogg        tone_22050_mono.ogg with the bytes after its headers scrambled
+//   tone.ogg                 the sample tone: two seconds of 440 Hz with a soft start and end
+#include <vorbis/vorbisenc.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void Put16(Bytes& b, uint16_t v) {
+    b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 8));
+}
+void Put32(Bytes& b, uint32_t v) {
+    Put16(b, uint16_t(v));
+    Put16(b, uint16_t(v >> 16));
+}
+void PutTag(Bytes& b, const char* tag) { b.insert(b.end(), tag, tag + 4); }
+
+// A canonical PCM WAV: RIFF header, 16-byte format chunk, data chunk.
+Bytes Wav(int channels, int rate, int bits, const Bytes& data) {
+    Bytes b;
+    PutTag(b, "RIFF");
+    Put32(b, uint32_t(36 + data.size()));
+    PutTag(b, "WAVE");
+    PutTag(b, "fmt ");
+    Put32(b, 16);
+    Put16(b, 1);
+    Put16(b, uint16_t(channels));
+    Put32(b, uint32_t(rate));
+    Put32(b, uint32_t(rate * channels * bits / 8));
+    Put16(b, uint16_t(channels * bits / 8));
+    Put16(b, uint16_t(bits));
+    PutTag(b, "data");
+    Put32(b, uint32_t(data.size()));
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+}
+
+Bytes Level16(int frames, const std::vector<int16_t>& frame) {
+    Bytes d;
+    for (int i = 0; i < frames; ++i)
+        for (int16_t s : frame) Put16(d, uint16_t(s));
+    return d;
+}
+
+// Encodes interleaved float samples (-1..1) as Ogg Vorbis.
+Bytes Vorbis(int channels, int rate, const std::vector<float>& samples) {
+    Bytes out;
+    vorbis_info vi;
+    vorbis_info_init(&vi);
+    if (vorbis_encode_init_vbr(&vi, channels, rate, 0.3f) != 0) {
+        std::fprintf(stderr, "vorbis encoder refused %d channels at %d Hz\n", channels, rate);
+        return out;
+    }
+    vorbis_comment vc;
+    vorbis_comment_init(&vc);
+    vorbis_dsp_state vd;
+    vorbis_analysis_init(&vd, &vi);
+    vorbis_block vb;
+    vorbis_block_init(&vd, &vb);
+    ogg_stream_state os;
+    ogg_stream_init(&os, 20240601);
+    ogg_page page;
+    auto emit = [&](const ogg_page& p) {
+        out.insert(out.end(), p.header, p.header + p.header_len);
+        out.insert(out.end(), p.body, p.body + p.body_len);
+    };
+
+    ogg_packet header, comments, codebooks;
+    vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codebooks);
+    ogg_stream_packetin(&os, &header);
+    ogg_stream_packetin(&os, &comments);
+    ogg_stream_packetin(&os, &codebooks);
+    while (ogg_stream_flush(&os, &page)) emit(page);
+
+    const long frames = long(samples.size()) / channels;
+    const long kBlock = 1024;
+    for (long at = 0;; at += kBlock) {
+        const long n = std::max(0L, std::min(kBlock, frames - at));
+        if (n > 0) {
+            float** buffer = vorbis_analysis_buffer(&vd, int(n));
+            for (long i = 0; i < n; ++i)
+                for (int c = 0; c < channels; ++c) buffer[c][i] = samples[size_t((at + i) * channels + c)];
+        }
+        vorbis_analysis_wrote(&vd, int(n));  // 0 marks the end
+        ogg_packet packet;
+        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
+            vorbis_analysis(&vb, nullptr);
+            vorbis_bitrate_addblock(&vb);
+            while (vorbis_bitrate_flushpacket(&vd, &packet)) {
+                ogg_stream_packetin(&os, &packet);
+                while (ogg_stream_pageout(&os, &page)) emit(page);
+            }
+        }
+        if (n <= 0) break;
+    }
+    while (ogg_stream_flush(&os, &page)) emit(page);
+
+    ogg_stream_clear(&os);
+    vorbis_block_clear(&vb);
+    vorbis_dsp_clear(&vd);
+    vorbis_comment_clear(&vc);
+    vorbis_info_clear(&vi);
+    return out;
+}
+
+std::vector<float> Tone(int channels, int rate, int frames, double hz, double fadeSeconds) {
+    std::vector<float> s(size_t(frames) * channels);
+    const double kPi = 3.14159265358979323846;
+    const double fadeFrames = fadeSeconds * rate;
+    for (int i = 0; i < frames; ++i) {
+        double gain = 0.5;
+        if (fadeFrames > 0) {
+            gain *= std::min(1.0, std::min(i / fadeFrames, (frames - 1 - i) / fadeFrames));
+        }
+        const float v = float(gain * std::sin(2 * kPi * hz * i / rate));
+        for (int c = 0; c < channels; ++c) s[size_t(i) * channels + c] = v;
+    }
+    return s;
+}
+
+// Length of the Ogg pages holding the three Vorbis headers (the first two pages).
+size_t HeaderPagesLength(const Bytes& ogg) {
+    size_t at = 0;
+    for (int page = 0; page < 2 && at + 27 <= ogg.size(); ++page) {
+        const int segments = ogg[at + 26];
+        size_t body = 0;
+        for (int i = 0; i < segments; ++i) body += ogg[at + 27 + size_t(i)];
+        at += 27 + size_t(segments) + body;
+    }
+    return at;
+}
+
+bool Write(const std::string& folder, const char* name, const Bytes& data) {
+    const std::string path = folder + "/" + name;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        return false;
+    }
+    const bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+        return 2;
+    }
+    const std::string dir = argv[1];
+    bool ok = true;
+
+    const Bytes level22 = Wav(1, 22050, 16, Level16(11025, {10000}));
+    ok &= Write(dir, "level_22050_mono16.wav", level22);
+    ok &= Write(dir, "level_44100_stereo16.wav", Wav(2, 44100, 16, Level16(4410, {8000, -8000})));
+    ok &= Write(dir, "level_11025_mono8.wav", Wav(1, 11025, 8, Bytes(2205, 192)));
+    ok &= Write(dir, "truncated.wav", Bytes(level22.begin(), level22.begin() + 44 + 11025));
+
+    const Bytes tone22 = Vorbis(1, 22050, Tone(1, 22050, 22050, 440, 0));
+    ok &= !tone22.empty() && Write(dir, "tone_22050_mono.ogg", tone22);
+    ok &= Write(dir, "tone_44100_stereo.ogg", Vorbis(2, 44100, Tone(2, 44100, 11025, 660, 0)));
+
+    Bytes corrupt = tone22;
+    for (size_t i = 28; i < 58 && i < corrupt.size(); ++i) corrupt[i] = uint8_t(0xA5 ^ i);
+    ok &= Write(dir, "corrupt_header.ogg", corrupt);
+
+    Bytes garbage = tone22;
+    uint32_t state = 12345;
+    for (size_t i = HeaderPagesLength(tone22); i < garbage.size(); ++i) {
+        state = state * 1103515245u + 12345u;
+        garbage[i] = uint8_t(state >> 16);
+    }
+    ok &= Write(dir, "garbage_audio.ogg", garbage);
+
+    ok &= Write(dir, "tone.ogg", Vorbis(2, 44100, Tone(2, 44100, 88200, 440, 0.05)));
+    return ok ? 0 : 1;
+}
