@@ -1,0 +1,230 @@
+// Keyboard and mouse: the per-frame key states, the event queue and the
+// polling operations.
+#include <cstring>
+
+#include "engine2d/TARN_Impl.h"
+
+static inline bool ValidKey(int key) { return key >= 0 && key < 256; }
+
+void TARN_Impl::Input_GetMousePos(float* x, float* y) {
+    if (x) *x = Xpos;
+    if (y) *y = Ypos;
+}
+
+void TARN_Impl::Input_SetMousePos(float x, float y) {
+    POINT pt;
+    pt.x = LONG(x);
+    pt.y = LONG(y);
+    ClientToScreen(hwnd, &pt);
+    SetCursorPos(pt.x, pt.y);
+}
+
+int TARN_Impl::Input_GetMouseWheel() { return Zpos; }
+
+bool TARN_Impl::Input_IsMouseOver() { return bMouseOver; }
+
+bool TARN_Impl::Input_KeyDown(int key) { return ValidKey(key) && (keyz[key] & 1) != 0; }
+
+bool TARN_Impl::Input_KeyUp(int key) { return ValidKey(key) && (keyz[key] & 2) != 0; }
+
+bool TARN_Impl::Input_GetKeyState(int key) {
+    return ValidKey(key) && (GetKeyState(key) & 0x8000) != 0;
+}
+
+const char* TARN_Impl::Input_GetKeyName(int key) { return tarnKeyName(key); }
+
+int TARN_Impl::Input_GetKey() { return VKey; }
+
+int TARN_Impl::Input_GetChar() { return Char; }
+
+bool TARN_Impl::Input_GetEvent(tarnInputEvent* event) {
+    if (!queue) return false;
+    tarnInputEventList* eptr = queue;
+    if (event) *event = eptr->event;
+    queue = eptr->next;
+    delete eptr;
+    return true;
+}
+
+void TARN_Impl::_InputInit() {
+    POINT pt;
+    GetCursorPos(&pt);
+    ScreenToClient(hwnd, &pt);
+    Xpos = float(pt.x);
+    Ypos = float(pt.y);
+    std::memset(keyz, 0, sizeof(keyz));
+}
+
+void TARN_Impl::_UpdateMouse() {
+    POINT pt;
+    RECT rc;
+    GetCursorPos(&pt);
+    GetClientRect(hwnd, &rc);
+    POINT tl = {rc.left, rc.top};
+    POINT br = {rc.right, rc.bottom};
+    ClientToScreen(hwnd, &tl);
+    ClientToScreen(hwnd, &br);
+    bool inside = pt.x >= tl.x && pt.x < br.x && pt.y >= tl.y && pt.y < br.y;
+    bMouseOver = bCaptured || (inside && WindowFromPoint(pt) == hwnd);
+}
+
+void TARN_Impl::_BuildEvent(int type, int key, int scan, int flags, int x, int y) {
+    tarnInputEventList* eptr = new tarnInputEventList;
+    BYTE kbstate[256];
+    POINT pt;
+
+    eptr->event.type = type;
+    eptr->event.key = key;
+    eptr->event.flags = 0;
+    eptr->event.chr = 0;
+    eptr->event.wheel = 0;
+    eptr->next = nullptr;
+    pt.x = x;
+    pt.y = y;
+
+    GetKeyboardState(kbstate);
+
+    // The character a key produces in the current layout (one or two bytes).
+    auto translate = [&]() {
+        WORD chars = 0;
+        int n = ToAscii(UINT(key), UINT(scan), kbstate, &chars, 0);
+        if (n == 1)
+            eptr->event.chr = chars & 0xFF;
+        else if (n == 2)
+            eptr->event.chr = chars;
+    };
+
+    switch (type) {
+        case TARNINPUT_KEYDOWN:
+            if (!(flags & TARNINPUT_REPEAT) && ValidKey(key)) keyz[key] |= 1;
+            translate();
+            break;
+        case TARNINPUT_KEYUP:
+            if (ValidKey(key)) keyz[key] |= 2;
+            translate();
+            break;
+        case TARNINPUT_MBUTTONDOWN:
+            if (ValidKey(key)) keyz[key] |= 1;
+            SetCapture(hwnd);
+            bCaptured = true;
+            break;
+        case TARNINPUT_MBUTTONUP:
+            if (ValidKey(key)) keyz[key] |= 2;
+            ReleaseCapture();
+            Input_SetMousePos(Xpos, Ypos);
+            pt.x = LONG(Xpos);
+            pt.y = LONG(Ypos);
+            bCaptured = false;
+            break;
+        case TARNINPUT_MOUSEWHEEL:
+            eptr->event.key = 0;
+            eptr->event.wheel = key;
+            ScreenToClient(hwnd, &pt);
+            break;
+        default:
+            break;
+    }
+
+    if (kbstate[VK_SHIFT] & 0x80) flags |= TARNINPUT_SHIFT;
+    if (kbstate[VK_CONTROL] & 0x80) flags |= TARNINPUT_CTRL;
+    if (kbstate[VK_MENU] & 0x80) flags |= TARNINPUT_ALT;
+    if (kbstate[VK_CAPITAL] & 0x1) flags |= TARNINPUT_CAPSLOCK;
+    if (kbstate[VK_SCROLL] & 0x1) flags |= TARNINPUT_SCROLLLOCK;
+    if (kbstate[VK_NUMLOCK] & 0x1) flags |= TARNINPUT_NUMLOCK;
+    eptr->event.flags = flags;
+
+    if (pt.x == -1) {
+        eptr->event.x = Xpos;
+        eptr->event.y = Ypos;
+    } else {
+        if (pt.x < 0) pt.x = 0;
+        if (pt.y < 0) pt.y = 0;
+        if (pt.x >= nScreenWidth) pt.x = nScreenWidth - 1;
+        if (pt.y >= nScreenHeight) pt.y = nScreenHeight - 1;
+        eptr->event.x = float(pt.x);
+        eptr->event.y = float(pt.y);
+    }
+
+    if (!queue) {
+        queue = eptr;
+    } else {
+        tarnInputEventList* last = queue;
+        while (last->next) last = last->next;
+        last->next = eptr;
+    }
+
+    if (eptr->event.type == TARNINPUT_KEYDOWN || eptr->event.type == TARNINPUT_MBUTTONDOWN) {
+        VKey = eptr->event.key;
+        Char = eptr->event.chr;
+    } else if (eptr->event.type == TARNINPUT_MOUSEMOVE) {
+        Xpos = eptr->event.x;
+        Ypos = eptr->event.y;
+    } else if (eptr->event.type == TARNINPUT_MOUSEWHEEL) {
+        Zpos += eptr->event.wheel;
+    }
+}
+
+void TARN_Impl::_ClearQueue() {
+    std::memset(keyz, 0, sizeof(keyz));
+    while (queue) {
+        tarnInputEventList* next = queue->next;
+        delete queue;
+        queue = next;
+    }
+    VKey = 0;
+    Char = 0;
+    Zpos = 0;
+}
+
+// ---- Key names ----
+
+namespace {
+
+struct KeyNameTable {
+    const char* names[256];
+    KeyNameTable() {
+        for (int i = 0; i < 256; i++) names[i] = "?";
+        static const char* const digits[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+        static const char* const letters[] = {"A", "B", "C", "D", "E", "F", "G", "H", "I",
+                                              "J", "K", "L", "M", "N", "O", "P", "Q", "R",
+                                              "S", "T", "U", "V", "W", "X", "Y", "Z"};
+        static const char* const numpad[] = {"NumPad 0", "NumPad 1", "NumPad 2", "NumPad 3",
+                                             "NumPad 4", "NumPad 5", "NumPad 6", "NumPad 7",
+                                             "NumPad 8", "NumPad 9"};
+        static const char* const fkeys[] = {"F1", "F2", "F3", "F4",  "F5",  "F6",
+                                            "F7", "F8", "F9", "F10", "F11", "F12"};
+        for (int i = 0; i < 10; i++) names[48 + i] = digits[i];
+        for (int i = 0; i < 26; i++) names[65 + i] = letters[i];
+        for (int i = 0; i < 10; i++) names[96 + i] = numpad[i];
+        for (int i = 0; i < 12; i++) names[112 + i] = fkeys[i];
+        static const struct {
+            int code;
+            const char* name;
+        } named[] = {
+            {1, "Left Mouse Button"}, {2, "Right Mouse Button"}, {4, "Middle Mouse Button"},
+            {8, "Backspace"},         {9, "Tab"},                {13, "Enter"},
+            {16, "Shift"},            {17, "Ctrl"},              {18, "Alt"},
+            {19, "Pause"},            {20, "Caps Lock"},         {27, "Escape"},
+            {32, "Space"},            {33, "Page Up"},           {34, "Page Down"},
+            {35, "End"},              {36, "Home"},              {37, "Left Arrow"},
+            {38, "Up Arrow"},         {39, "Right Arrow"},       {40, "Down Arrow"},
+            {45, "Insert"},           {46, "Delete"},            {91, "Left Win"},
+            {92, "Right Win"},        {93, "Application"},       {106, "Multiply"},
+            {107, "Add"},             {109, "Subtract"},         {110, "Decimal"},
+            {111, "Divide"},          {144, "Num Lock"},         {145, "Scroll Lock"},
+            {186, "Semicolon"},       {187, "Equals"},           {188, "Comma"},
+            {189, "Minus"},           {190, "Period"},           {191, "Slash"},
+            {192, "Grave"},           {219, "Left bracket"},     {220, "Backslash"},
+            {221, "Right bracket"},   {222, "Apostrophe"},
+        };
+        for (const auto& n : named) names[n.code] = n.name;
+    }
+};
+
+}  // namespace
+
+const char* tarnKeyName(int key) {
+    static const KeyNameTable table;
+    if (!ValidKey(key)) return "?";
+    return table.names[key];
+}

@@ -1,0 +1,397 @@
+// The ini file, the log file, resource paths, whole-file loading from ZIP
+// packs and the disk, and file and folder enumeration.
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <unzip.h>
+
+#include "engine2d/TARN_Impl.h"
+
+namespace {
+
+bool IsAbsolute(const char* name) {
+    return name[0] == '\\' || name[0] == '/' || (name[0] && name[1] == ':');
+}
+
+// Upper case with backslashes: the form names are compared in inside packs.
+void PackKey(char* dst, const char* src, size_t n) {
+    size_t i = 0;
+    for (; src[i] && i + 1 < n; i++) {
+        char c = src[i] == '/' ? '\\' : src[i];
+        dst[i] = char(std::toupper((unsigned char)c));
+    }
+    dst[i] = 0;
+}
+
+// Appends text to a file as a text-mode write would: each line feed is stored
+// as a carriage return and a line feed.
+void AppendText(const char* path, const std::string& text) {
+    HANDLE h = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return;
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    SetFilePointer(h, 0, nullptr, FILE_END);
+    DWORD written = 0;
+    WriteFile(h, out.data(), DWORD(out.size()), &written, nullptr);
+    CloseHandle(h);
+}
+
+// minizip reads packs through the platform's own file functions, so pack
+// names resolve the same way as every other file the engine opens.
+voidpf ZCALLBACK ZipOpen(voidpf, const char* filename, int mode) {
+    if (!filename || (mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ)
+        return nullptr;
+    HANDLE h = CreateFileA(filename, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr);
+    return h == INVALID_HANDLE_VALUE ? nullptr : h;
+}
+
+uLong ZCALLBACK ZipRead(voidpf, voidpf stream, void* buf, uLong size) {
+    DWORD read = 0;
+    if (!ReadFile((HANDLE)stream, buf, DWORD(size), &read, nullptr)) return 0;
+    return read;
+}
+
+uLong ZCALLBACK ZipWrite(voidpf, voidpf, const void*, uLong) { return 0; }
+
+long ZCALLBACK ZipTell(voidpf, voidpf stream) {
+    DWORD pos = SetFilePointer((HANDLE)stream, 0, nullptr, FILE_CURRENT);
+    return pos == INVALID_SET_FILE_POINTER ? -1 : long(pos);
+}
+
+long ZCALLBACK ZipSeek(voidpf, voidpf stream, uLong offset, int origin) {
+    DWORD method;
+    switch (origin) {
+        case ZLIB_FILEFUNC_SEEK_SET: method = FILE_BEGIN; break;
+        case ZLIB_FILEFUNC_SEEK_CUR: method = FILE_CURRENT; break;
+        case ZLIB_FILEFUNC_SEEK_END: method = FILE_END; break;
+        default: return -1;
+    }
+    LONG off = LONG(offset);
+    if (origin == ZLIB_FILEFUNC_SEEK_SET && offset > 0x7FFFFFFFul) return -1;
+    DWORD pos = SetFilePointer((HANDLE)stream, off, nullptr, method);
+    return pos == INVALID_SET_FILE_POINTER ? -1 : 0;
+}
+
+int ZCALLBACK ZipClose(voidpf, voidpf stream) { return CloseHandle((HANDLE)stream) ? 0 : -1; }
+
+int ZCALLBACK ZipError(voidpf, voidpf) { return 0; }
+
+unzFile OpenPack(const char* path) {
+    zlib_filefunc_def funcs = {ZipOpen, ZipRead, ZipWrite, ZipTell, ZipSeek, ZipClose, ZipError, nullptr};
+    return unzOpen2(path, &funcs);
+}
+
+}  // namespace
+
+// ---- Log ----
+
+void TARN_Impl::System_Log(const char* format, ...) {
+    if (!szLogFile[0] || !format) return;
+    va_list ap;
+    va_start(ap, format);
+    va_list ap2;
+    va_copy(ap2, ap);
+    int n = std::vsnprintf(nullptr, 0, format, ap);
+    va_end(ap);
+    std::string text;
+    if (n > 0) {
+        text.resize(size_t(n) + 1);
+        std::vsnprintf(&text[0], text.size(), format, ap2);
+        text.resize(size_t(n));
+    }
+    va_end(ap2);
+    text += '\n';
+    AppendText(szLogFile, text);
+}
+
+// ---- Ini ----
+
+void TARN_Impl::Ini_SetInt(const char* section, const char* name, int value) {
+    if (!szIniFile[0]) return;
+    char buf[256];
+    std::snprintf(buf, sizeof(buf), "%d", value);
+    WritePrivateProfileStringA(section, name, buf, szIniFile);
+}
+
+int TARN_Impl::Ini_GetInt(const char* section, const char* name, int def_val) {
+    if (!szIniFile[0]) return def_val;
+    char buf[256];
+    GetPrivateProfileStringA(section, name, "", buf, sizeof(buf), szIniFile);
+    if (!buf[0]) return def_val;
+    return std::atoi(buf);
+}
+
+void TARN_Impl::Ini_SetFloat(const char* section, const char* name, float value) {
+    if (!szIniFile[0]) return;
+    char buf[256];
+    std::snprintf(buf, sizeof(buf), "%f", value);
+    WritePrivateProfileStringA(section, name, buf, szIniFile);
+}
+
+float TARN_Impl::Ini_GetFloat(const char* section, const char* name, float def_val) {
+    if (!szIniFile[0]) return def_val;
+    char buf[256];
+    GetPrivateProfileStringA(section, name, "", buf, sizeof(buf), szIniFile);
+    if (!buf[0]) return def_val;
+    return float(std::atof(buf));
+}
+
+void TARN_Impl::Ini_SetString(const char* section, const char* name, const char* value) {
+    if (!szIniFile[0]) return;
+    WritePrivateProfileStringA(section, name, value, szIniFile);
+}
+
+char* TARN_Impl::Ini_GetString(const char* section, const char* name, const char* def_val) {
+    if (!def_val) def_val = "";
+    if (szIniFile[0]) {
+        GetPrivateProfileStringA(section, name, def_val, szIniString, sizeof(szIniString), szIniFile);
+    } else {
+        std::strncpy(szIniString, def_val, sizeof(szIniString) - 1);
+        szIniString[sizeof(szIniString) - 1] = 0;
+    }
+    return szIniString;
+}
+
+// ---- Paths ----
+
+char* TARN_Impl::Resource_MakePath(const char* filename) {
+    std::string path;
+    if (!filename)
+        path = szAppPath;
+    else if (IsAbsolute(filename))
+        path = filename;
+    else
+        path = std::string(szAppPath) + filename;
+    // A path that does not fit is refused rather than cut: a cut path names
+    // some other file.
+    if (path.size() >= sizeof(szTmpFilename)) path.clear();
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    std::memcpy(szTmpFilename, path.c_str(), path.size() + 1);
+    return szTmpFilename;
+}
+
+// ---- Loading ----
+
+bool TARN_Impl::_LoadFromPack(const tarnPackRecord* pack, const char* upperName, void** data,
+                              uint32_t* size, bool* found) {
+    *found = false;
+    unzFile zip = OpenPack(pack->path);
+    if (!zip) return false;
+
+    int done = unzGoToFirstFile(zip);
+    while (done == UNZ_OK) {
+        unz_file_info info;
+        char name[MAX_PATH];
+        if (unzGetCurrentFileInfo(zip, &info, name, sizeof(name), nullptr, 0, nullptr, 0) == UNZ_OK &&
+            info.size_filename < sizeof(name)) {
+            char key[MAX_PATH];
+            PackKey(key, name, sizeof(key));
+            if (!std::strcmp(key, upperName)) {
+                *found = true;
+                if (unzOpenCurrentFilePassword(zip, pack->password[0] ? pack->password : nullptr) !=
+                    UNZ_OK) {
+                    unzClose(zip);
+                    return false;
+                }
+                uLong want = info.uncompressed_size;
+                void* ptr = want <= 0x7FFFFFFFul ? std::malloc(want ? want : 1) : nullptr;
+                if (!ptr) {
+                    unzCloseCurrentFile(zip);
+                    unzClose(zip);
+                    return false;
+                }
+                int got = unzReadCurrentFile(zip, ptr, unsigned(want));
+                // The close checks the entry's CRC: a damaged or wrongly
+                // decrypted entry fails there, a truncated one reads short.
+                int closed = unzCloseCurrentFile(zip);
+                unzClose(zip);
+                if (got < 0 || uLong(got) != want || closed != UNZ_OK) {
+                    std::free(ptr);
+                    return false;
+                }
+                *data = ptr;
+                *size = uint32_t(want);
+                return true;
+            }
+        }
+        done = unzGoToNextFile(zip);
+    }
+    unzClose(zip);
+    return false;
+}
+
+void* TARN_Impl::Resource_Load(const char* filename, uint32_t* size) {
+    std::lock_guard<std::mutex> lock(resourceMutex);
+    if (!filename) filename = "";
+
+    auto fail = [&]() -> void* {
+        std::string msg = "Can't load resource: ";
+        msg += filename;
+        _PostError(msg.c_str());
+        return nullptr;
+    };
+
+    if (filename[0] && !IsAbsolute(filename) && res) {
+        char key[MAX_PATH];
+        PackKey(key, filename, sizeof(key));
+        if (std::strlen(filename) < sizeof(key)) {
+            for (tarnPackRecord* pack = res; pack; pack = pack->next) {
+                bool found = false;
+                void* data = nullptr;
+                uint32_t sz = 0;
+                bool ok = _LoadFromPack(pack, key, &data, &sz, &found);
+                if (!found) continue;
+                if (!ok) return fail();
+                if (size) *size = sz;
+                return data;
+            }
+        }
+    }
+
+    const char* path = Resource_MakePath(filename);
+    if (!filename[0] || !path[0]) return fail();
+    HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return fail();
+    DWORD sz = GetFileSize(h, nullptr);
+    if (sz == INVALID_FILE_SIZE) {
+        CloseHandle(h);
+        return fail();
+    }
+    void* ptr = std::malloc(sz ? sz : 1);
+    if (!ptr) {
+        CloseHandle(h);
+        return fail();
+    }
+    DWORD read = 0;
+    if (!ReadFile(h, ptr, sz, &read, nullptr) || read != sz) {
+        CloseHandle(h);
+        std::free(ptr);
+        return fail();
+    }
+    CloseHandle(h);
+    if (size) *size = sz;
+    return ptr;
+}
+
+void TARN_Impl::Resource_Free(void* res_) {
+    if (res_) std::free(res_);
+}
+
+// ---- Packs ----
+
+bool TARN_Impl::Resource_AttachPack(const char* filename, const char* password) {
+    if (!filename) return false;
+    char path[MAX_PATH];
+    char key[MAX_PATH];
+    std::strcpy(path, Resource_MakePath(filename));
+    if (!path[0]) return false;
+    PackKey(key, path, sizeof(key));
+    if (password && std::strlen(password) >= sizeof(res->password)) return false;
+
+    for (tarnPackRecord* p = res; p; p = p->next)
+        if (!std::strcmp(key, p->filename)) return false;
+
+    unzFile zip = OpenPack(path);
+    if (!zip) return false;
+    unzClose(zip);
+
+    tarnPackRecord* rec = new tarnPackRecord;
+    std::strcpy(rec->filename, key);
+    std::strcpy(rec->path, path);
+    std::strcpy(rec->password, password ? password : "");
+    rec->next = res;
+    res = rec;
+    return true;
+}
+
+void TARN_Impl::Resource_RemovePack(const char* filename) {
+    if (!filename) return;
+    char key[MAX_PATH];
+    PackKey(key, Resource_MakePath(filename), sizeof(key));
+    tarnPackRecord** link = &res;
+    while (*link) {
+        if (!std::strcmp(key, (*link)->filename)) {
+            tarnPackRecord* dead = *link;
+            *link = dead->next;
+            delete dead;
+            return;
+        }
+        link = &(*link)->next;
+    }
+}
+
+void TARN_Impl::Resource_RemoveAllPacks() {
+    while (res) {
+        tarnPackRecord* next = res->next;
+        delete res;
+        res = next;
+    }
+}
+
+// ---- Enumeration ----
+
+static bool IsDots(const char* name) { return !std::strcmp(name, ".") || !std::strcmp(name, ".."); }
+
+char* TARN_Impl::Resource_EnumFiles(const char* wildcard) {
+    if (wildcard) {
+        if (hSearch) {
+            FindClose(hSearch);
+            hSearch = nullptr;
+        }
+        hSearch = FindFirstFileA(Resource_MakePath(wildcard), &SearchData);
+        if (hSearch == INVALID_HANDLE_VALUE) {
+            hSearch = nullptr;
+            return nullptr;
+        }
+        if (!(SearchData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return SearchData.cFileName;
+        return Resource_EnumFiles();
+    }
+    if (!hSearch) return nullptr;
+    for (;;) {
+        if (!FindNextFileA(hSearch, &SearchData)) {
+            FindClose(hSearch);
+            hSearch = nullptr;
+            return nullptr;
+        }
+        if (!(SearchData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return SearchData.cFileName;
+    }
+}
+
+char* TARN_Impl::Resource_EnumFolders(const char* wildcard) {
+    if (wildcard) {
+        if (hSearch) {
+            FindClose(hSearch);
+            hSearch = nullptr;
+        }
+        hSearch = FindFirstFileA(Resource_MakePath(wildcard), &SearchData);
+        if (hSearch == INVALID_HANDLE_VALUE) {
+            hSearch = nullptr;
+            return nullptr;
+        }
+        if ((SearchData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !IsDots(SearchData.cFileName))
+            return SearchData.cFileName;
+        return Resource_EnumFolders();
+    }
+    if (!hSearch) return nullptr;
+    for (;;) {
+        if (!FindNextFileA(hSearch, &SearchData)) {
+            FindClose(hSearch);
+            hSearch = nullptr;
+            return nullptr;
+        }
+        if ((SearchData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !IsDots(SearchData.cFileName))
+            return SearchData.cFileName;
+    }
+}

@@ -1,0 +1,205 @@
+// The window procedure, activation, the display-mode switch and the window's
+// placement for each mode.
+#include "engine2d/TARN_Impl.h"
+
+bool TARN_Impl::System_SwitchDisplayMode() {
+    TARN_Impl* e = pTarn;
+    e->fDeferredSwitchTime = -1.0f;
+    e->bWinTab = false;
+
+    if (e->procModeChangingFunc && !e->procModeChangingFunc()) return false;
+
+    // The switch can be refused (inside a scene, in a child window, without a
+    // usable full-screen mode): then nothing changed and nobody is told.
+    bool before = e->bWindowed;
+    e->System_SetStateBool(TARN_WINDOWED, !before);
+    if (e->bWindowed == before) return false;
+
+    if (e->procModeChangedFunc) e->procModeChangedFunc();
+    return true;
+}
+
+void TARN_Impl::Input_SetCursor(HCURSOR cursor) { hCursor = cursor; }
+
+void TARN_Impl::_FocusChange(bool bAct) {
+    bActive = bAct;
+    if (bActive) {
+        if (procFocusGainFunc) procFocusGainFunc();
+    } else {
+        if (procFocusLostFunc) procFocusLostFunc();
+    }
+}
+
+void TARN_Impl::_AdjustWindow() {
+    RECT* rc;
+    LONG style;
+    if (bWindowed) {
+        rc = &rectW;
+        style = styleW;
+    } else {
+        rc = &rectFS;
+        style = styleFS;
+    }
+    SetWindowLongA(hwnd, GWL_STYLE, style);
+
+    LONG ex = GetWindowLongA(hwnd, GWL_EXSTYLE);
+    if (bWindowed) {
+        SetWindowLongA(hwnd, GWL_EXSTYLE, ex & ~WS_EX_TOPMOST);
+        SetWindowPos(hwnd, HWND_NOTOPMOST, rc->left, rc->top, rc->right - rc->left,
+                     rc->bottom - rc->top, SWP_FRAMECHANGED);
+    } else {
+        SetWindowLongA(hwnd, GWL_EXSTYLE, ex | WS_EX_TOPMOST);
+        SetWindowPos(hwnd, HWND_TOPMOST, rc->left, rc->top, rc->right - rc->left,
+                     rc->bottom - rc->top, SWP_FRAMECHANGED);
+    }
+}
+
+void TARN_Impl::_Resize(int width, int height) {
+    if (!hwndParent) return;
+    d3dppW.BackBufferWidth = width;
+    d3dppW.BackBufferHeight = height;
+    nScreenWidth = width;
+    nScreenHeight = height;
+    _SetProjectionMatrix(nScreenWidth, nScreenHeight);
+    _GfxRestore();
+}
+
+// Win+Tab in full screen: leave full screen so the desktop's task switcher can
+// take over. When the Windows key is already up again, come straight back.
+void TARN_Impl::_WinTabKey() {
+    if (!System_SwitchDisplayMode()) return;
+    if (!(GetAsyncKeyState(VK_LWIN) & 0x8000) && !(GetAsyncKeyState(VK_RWIN) & 0x8000))
+        System_SwitchDisplayMode();
+    else
+        bWinTab = true;
+}
+
+static inline int SignedLo(LPARAM l) { return GET_X_LPARAM(l); }
+static inline int SignedHi(LPARAM l) { return GET_Y_LPARAM(l); }
+
+LRESULT CALLBACK TARN_Impl::WindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+    TARN_Impl* e = pTarn;
+    if (!e) return DefWindowProcA(hwnd, msg, wparam, lparam);
+
+    switch (msg) {
+        case WM_CREATE:
+            return 0;
+
+        case WM_PAINT:
+            if (e->pD3D && e->pD3DDevice) {
+                if (e->procRenderFunc && e->bWindowed) e->procRenderFunc();
+            } else if (e->hwnd == hwnd) {
+                e->_FillBlack();
+            }
+            break;
+
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            return 0;
+
+        case WM_ACTIVATE: {
+            bool activating = LOWORD(wparam) != WA_INACTIVE && HIWORD(wparam) == 0;
+            if (e->pD3D && e->bActive != activating) e->_FocusChange(activating);
+            if (activating) {
+                if (e->bWinTab && e->bWindowed)
+                    e->fDeferredSwitchTime = e->Timer_GetTime() + 1.0f;
+                else
+                    e->fDeferredSwitchTime = -1.0f;
+            } else {
+                if (e->bWinTab && e->bWindowed && e->fDeferredSwitchTime > 0.0f)
+                    ShowWindow(hwnd, SW_MINIMIZE);
+                e->fDeferredSwitchTime = -1.0f;
+            }
+            return 0;
+        }
+
+        case WM_SETCURSOR:
+            if (e->bActive && LOWORD(lparam) == HTCLIENT && e->bHideMouse)
+                SetCursor(nullptr);
+            else
+                SetCursor(e->hCursor);
+            return 0;
+
+        case WM_SYSKEYDOWN:
+            if (wparam == VK_F4) {
+                if (e->procExitFunc && !e->procExitFunc()) return 0;
+                return DefWindowProcA(hwnd, msg, wparam, lparam);
+            }
+            e->_BuildEvent(TARNINPUT_KEYDOWN, int(wparam), (lparam >> 16) & 0xFF,
+                           (lparam & 0x40000000) ? TARNINPUT_REPEAT : 0, -1, -1);
+            return 0;
+
+        case WM_KEYDOWN:
+            if (wparam == VK_LWIN || wparam == VK_RWIN) return 0;
+            if (wparam == VK_TAB && e->bActive && !e->bWindowed &&
+                ((GetAsyncKeyState(VK_LWIN) & 0x8000) || (GetAsyncKeyState(VK_RWIN) & 0x8000))) {
+                // Swallowed whether or not the switch happens.
+                e->_WinTabKey();
+                return 0;
+            }
+            e->_BuildEvent(TARNINPUT_KEYDOWN, int(wparam), (lparam >> 16) & 0xFF,
+                           (lparam & 0x40000000) ? TARNINPUT_REPEAT : 0, -1, -1);
+            return 0;
+
+        case WM_SYSKEYUP:
+        case WM_KEYUP:
+            e->_BuildEvent(TARNINPUT_KEYUP, int(wparam), (lparam >> 16) & 0xFF, 0, -1, -1);
+            return 0;
+
+        case WM_SYSCOMMAND:
+            if ((wparam & 0xFFF0) == SC_CLOSE) {
+                if (e->procExitFunc && !e->procExitFunc()) return 0;
+                e->bActive = false;
+                return DefWindowProcA(hwnd, msg, wparam, lparam);
+            }
+            break;
+
+        case WM_MOUSEMOVE:
+            e->_BuildEvent(TARNINPUT_MOUSEMOVE, 0, 0, 0, SignedLo(lparam), SignedHi(lparam));
+            return 0;
+
+        case WM_LBUTTONDOWN:
+            SetFocus(hwnd);
+            e->_BuildEvent(TARNINPUT_MBUTTONDOWN, TARNK_LBUTTON, 0, 0, SignedLo(lparam), SignedHi(lparam));
+            return 0;
+        case WM_MBUTTONDOWN:
+            SetFocus(hwnd);
+            e->_BuildEvent(TARNINPUT_MBUTTONDOWN, TARNK_MBUTTON, 0, 0, SignedLo(lparam), SignedHi(lparam));
+            return 0;
+        case WM_RBUTTONDOWN:
+            SetFocus(hwnd);
+            e->_BuildEvent(TARNINPUT_MBUTTONDOWN, TARNK_RBUTTON, 0, 0, SignedLo(lparam), SignedHi(lparam));
+            return 0;
+
+        case WM_LBUTTONDBLCLK:
+            e->_BuildEvent(TARNINPUT_MBUTTONDOWN, TARNK_LBUTTON, 0, TARNINPUT_REPEAT, SignedLo(lparam), SignedHi(lparam));
+            return 0;
+        case WM_MBUTTONDBLCLK:
+            e->_BuildEvent(TARNINPUT_MBUTTONDOWN, TARNK_MBUTTON, 0, TARNINPUT_REPEAT, SignedLo(lparam), SignedHi(lparam));
+            return 0;
+        case WM_RBUTTONDBLCLK:
+            e->_BuildEvent(TARNINPUT_MBUTTONDOWN, TARNK_RBUTTON, 0, TARNINPUT_REPEAT, SignedLo(lparam), SignedHi(lparam));
+            return 0;
+
+        case WM_LBUTTONUP:
+            e->_BuildEvent(TARNINPUT_MBUTTONUP, TARNK_LBUTTON, 0, 0, SignedLo(lparam), SignedHi(lparam));
+            return 0;
+        case WM_MBUTTONUP:
+            e->_BuildEvent(TARNINPUT_MBUTTONUP, TARNK_MBUTTON, 0, 0, SignedLo(lparam), SignedHi(lparam));
+            return 0;
+        case WM_RBUTTONUP:
+            e->_BuildEvent(TARNINPUT_MBUTTONUP, TARNK_RBUTTON, 0, 0, SignedLo(lparam), SignedHi(lparam));
+            return 0;
+
+        case WM_MOUSEWHEEL:
+            e->_BuildEvent(TARNINPUT_MOUSEWHEEL, short(HIWORD(wparam)) / 120, 0, 0, SignedLo(lparam),
+                           SignedHi(lparam));
+            return 0;
+
+        case WM_SIZE:
+            if (e->pD3D && wparam == SIZE_RESTORED) e->_Resize(LOWORD(lparam), HIWORD(lparam));
+            break;
+    }
+
+    return DefWindowProcA(hwnd, msg, wparam, lparam);
+}
