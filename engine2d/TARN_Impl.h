@@ -79,7 +79,7 @@ private:
     uint32_t last_ = 0;
 };
 
-class TARN_Impl : public TARN {
+class TARN_Impl final : public TARN {
 public:
     void Release() override;
 
@@ -216,6 +216,7 @@ public:
     // steady when their cost varies.
     class FrameTimeSmoother {
     public:
+        explicit FrameTimeSmoother(float average = 0.0f) : average_(average) {}
         // cost: the frame's own time in ms; result: extra delay in ms.
         int Update(uint32_t costMs, int fixedDelta);
         float Average() const { return average_; }
