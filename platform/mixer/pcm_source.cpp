@@ -1,13 +1,12 @@
 #include "platform/mixer/pcm_source.h"
 
-#include <dirent.h>
-#include <strings.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
 #include <fstream>
 
+#include "platform/common/paths.h"
 #include "platform/mixer/decoders.h"
 
 namespace platform {
@@ -42,53 +41,6 @@ private:
     PcmBufferPtr buffer_;
     int64_t pos_ = 0;
 };
-
-bool FileExists(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-}
-
-// Finds `name` in `dir` ignoring case; false when no entry matches.
-bool FindIgnoringCase(const std::string& dir, const std::string& name, std::string* found) {
-    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (!d) return false;
-    bool ok = false;
-    while (struct dirent* e = ::readdir(d)) {
-        if (::strcasecmp(e->d_name, name.c_str()) == 0) {
-            *found = e->d_name;
-            ok = true;
-            break;
-        }
-    }
-    ::closedir(d);
-    return ok;
-}
-
-// Backslashes become slashes; when the path does not exist as written, each
-// component is matched against its folder ignoring case.
-std::string ResolvePath(std::string path) {
-    std::replace(path.begin(), path.end(), '\\', '/');
-    if (path.empty() || FileExists(path)) return path;
-    std::string resolved = path[0] == '/' ? "/" : "";
-    size_t start = path[0] == '/' ? 1 : 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos) end = path.size();
-        std::string part = path.substr(start, end - start);
-        if (!part.empty()) {
-            std::string candidate = resolved + part;
-            if (!FileExists(candidate) && part != "." && part != "..") {
-                std::string match;
-                if (!FindIgnoringCase(resolved, part, &match)) return path;
-                candidate = resolved + match;
-            }
-            resolved = candidate;
-            if (end < path.size()) resolved += '/';
-        }
-        start = end + 1;
-    }
-    return resolved;
-}
 
 }  // namespace
 
@@ -143,7 +95,10 @@ std::unique_ptr<PcmSource> MakeBufferSource(PcmBufferPtr buffer) {
 
 bool ReadFileBytes(const std::string& name, Bytes* out) {
     if (name.empty()) return false;
-    std::ifstream in(ResolvePath(name), std::ios::binary);
+    const std::string path = platform::ResolvePath(name);
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;  // folders are no sounds
+    std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     auto bytes = std::make_shared<std::vector<uint8_t>>();
     in.seekg(0, std::ios::end);

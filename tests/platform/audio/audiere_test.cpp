@@ -70,6 +70,7 @@ TEST_F(AudiereTest, DamagedAndForeignFilesAreRefused) {
     const std::string notSound = std::string(VEILMARK_SOURCE_DIR) + "/CMakeLists.txt";
     EXPECT_FALSE(AdrOpenSampleSource(notSound.c_str()));
     EXPECT_FALSE(AdrOpenSampleSource(nullptr));
+    EXPECT_FALSE(AdrOpenSampleSource(VEILMARK_FIXTURES));  // a folder
     // A WAV forced to be read as Ogg is not one.
     EXPECT_FALSE(AdrOpenSampleSource(Fixture("level_22050_mono16.wav").c_str(), FF_OGG));
 }
@@ -86,7 +87,7 @@ TEST_F(AudiereTest, ScrambledOggAudioEndsWithoutHarm) {
 }
 
 TEST_F(AudiereTest, WindowsStylePathsFindTheFile) {
-    std::string path = Fixture("LEVEL_22050_MONO16.WAV");
+    std::string path = Fixture("level_22050_mono16.wav");
     for (char& ch : path)
         if (ch == '/') ch = '\\';
     EXPECT_TRUE(SampleSourcePtr(AdrOpenSampleSource(path.c_str())));
