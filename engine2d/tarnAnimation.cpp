@@ -148,7 +148,12 @@ void tarnAnimation::Update(float fDeltaTime)
         fSinceLastFrame = 0.0f;
         return;
     }
-    if (!(fSpeed > 0.0f) || fSinceLastFrame < fSpeed) return;
+    if (!(fSpeed > 0.0f)) {
+        // No valid rate yet: time does not pile up for a later one.
+        fSinceLastFrame = 0.0f;
+        return;
+    }
+    if (fSinceLastFrame < fSpeed) return;
 
     // The whole frames due, by division, and the time left over. The count is
     // exact at multiples of the frame time, as repeated subtraction would be.

@@ -1,0 +1,183 @@
+// Animation frame stepping, strip layout and refused inputs.
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "engine2d/tarnAnimation.h"
+#include "support/FakeTarn.h"
+
+namespace {
+
+class AnimationTest : public DrawingTest {
+protected:
+    // The stage-0 top-left corner of the frame shown, in texture pixels.
+    std::pair<float, float> FrameOrigin(tarnAnimation& anim, float surfaceW, float surfaceH)
+    {
+        anim.Render(0, 0);
+        const tarnQuad& q = fake().quads.back();
+        return {std::round(std::min(q.v[0].tx, q.v[1].tx) * surfaceW),
+                std::round(std::min(q.v[0].ty, q.v[3].ty) * surfaceH)};
+    }
+};
+
+TEST_F(AnimationTest, ModeTableOnThreeFrames)
+{
+    struct Case {
+        int mode;
+        std::string shown;  // frame after Play, then after each step; '.' once stopped
+    } cases[] = {
+        {0, "012......"},       {1, "210......"},       {2, "01210...."},       {3, "21012...."},
+        {4, "012012012"},       {5, "210210210"},       {6, "012101210"},       {7, "210121012"},
+    };
+    for (const Case& c : cases) {
+        tarnAnimation anim(0, 3, 4.0f, 0, 0, 10, 10);
+        anim.SetMode(c.mode);
+        anim.Play();
+        anim.Update(0.25f);  // only clears the start marker
+        std::string shown = std::to_string(anim.GetFrame());
+        int stopFrame = -1;
+        for (int i = 1; i < static_cast<int>(c.shown.size()); ++i) {
+            anim.Update(0.25f);
+            if (anim.IsPlaying()) {
+                shown += std::to_string(anim.GetFrame());
+            } else {
+                if (stopFrame < 0) stopFrame = anim.GetFrame();
+                shown += '.';
+            }
+        }
+        EXPECT_EQ(shown, c.shown) << "mode " << c.mode;
+        if (c.shown.find('.') != std::string::npos) {
+            // A stopped animation keeps showing the frame it ended on.
+            size_t last = c.shown.find('.') - 1;
+            EXPECT_EQ(stopFrame, c.shown[last] - '0') << "mode " << c.mode;
+        }
+    }
+}
+
+TEST_F(AnimationTest, FirstUpdateAfterPlayIsDroppedThenTimeAccumulates)
+{
+    tarnAnimation anim(0, 4, 4.0f, 0, 0, 10, 10);
+    anim.Play();
+    std::string shown;
+    for (int i = 0; i < 10; ++i) {
+        anim.Update(0.125f);
+        shown += std::to_string(anim.GetFrame());
+    }
+    EXPECT_EQ(shown, "0011223300");
+
+    // Rewinding a playing animation to its end keeps it going forward.
+    anim.Rewind(true);
+    EXPECT_EQ(anim.GetFrame(), 3);
+    anim.Update(0.25f);
+    EXPECT_EQ(anim.GetFrame(), 0);
+    EXPECT_TRUE(anim.IsPlaying());
+}
+
+TEST_F(AnimationTest, StripWrapsToFollowingRowsOnAnImageOfAnyWidth)
+{
+    // A 400-pixel-wide image on a 512-pixel surface; frames 64 wide from x = 192:
+    // three on the first row, then rows of 400 / 64 = 6 frames from x = 0.
+    HTEXTURE tex = fake().MakeTexture(512, 256, 400, 240);
+    tarnAnimation anim(tex, 10, 10.0f, 192, 64, 64, 64);
+    const std::pair<float, float> origins[10] = {
+        {192, 64}, {256, 64}, {320, 64}, {0, 128}, {64, 128}, {128, 128},
+        {192, 128}, {256, 128}, {320, 128}, {0, 192},
+    };
+    for (int n = 0; n < 10; ++n) {
+        anim.SetFrame(n);
+        EXPECT_EQ(FrameOrigin(anim, 512, 256), origins[n]) << "frame " << n;
+    }
+    // Frame numbers wrap both ways.
+    anim.SetFrames(5);
+    anim.SetFrame(-1);
+    EXPECT_EQ(anim.GetFrame(), 4);
+    anim.SetFrame(7);
+    EXPECT_EQ(anim.GetFrame(), 2);
+    fake().Texture_Free(tex);
+}
+
+TEST_F(AnimationTest, TexturesWithoutAWholeFrameAcrossDoNotWrap)
+{
+    HTEXTURE created = fake().MakeTexture(256, 256, 0, 0);  // no image size, like a render target
+    HTEXTURE narrow = fake().MakeTexture(64, 64, 50, 64);   // narrower than one frame
+    struct Case {
+        const char* what;
+        HTEXTURE tex;
+        float surface;
+    } cases[] = {{"no texture", 0, 1}, {"created texture", created, 256}, {"narrow image", narrow, 64}};
+    for (const Case& c : cases) {
+        tarnAnimation anim(c.tex, 4, 10.0f, 0, 0, 60, 20);
+        anim.SetFrame(3);
+        EXPECT_EQ(FrameOrigin(anim, c.surface, c.surface).first, 180.0f) << c.what;
+    }
+    // Frames under one pixel wide, and no frames at all.
+    tarnAnimation thin(narrow, 4, 10.0f, 0, 0, 0.5f, 20);
+    thin.SetFrame(3);
+    tarnAnimation none(narrow, 0, 10.0f, 0, 0, 8, 8);
+    none.SetFrame(5);
+    none.Play();
+    none.Update(0.0f);
+    none.Update(10.0f);
+    EXPECT_EQ(none.GetFrame(), 0);
+    fake().Texture_Free(created);
+    fake().Texture_Free(narrow);
+}
+
+TEST_F(AnimationTest, BadFrameRatesAreRefusedAndUpdatesAlwaysEnd)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float rates[] = {0.0f, -5.0f, std::nanf(""), inf, 1e9f};
+    for (float rate : rates) {
+        fake().logLines.clear();
+        tarnAnimation anim(0, 3, rate, 0, 0, 10, 10);
+        ASSERT_EQ(fake().logLines.size(), 1u) << rate;
+        EXPECT_EQ(fake().logLines[0].rfind("Animation: frame rate ", 0), 0u) << fake().logLines[0];
+        EXPECT_EQ(anim.GetSpeed(), 0.0f);
+        anim.Play();
+        anim.Update(0.0f);
+        anim.Update(100.0f);
+        EXPECT_EQ(anim.GetFrame(), 0) << "no valid rate, no step";
+
+        // A valid rate later starts it; a refused one keeps that rate.
+        anim.SetSpeed(4.0f);
+        anim.SetSpeed(-1.0f);
+        EXPECT_EQ(anim.GetSpeed(), 4.0f);
+        anim.Update(0.25f);
+        EXPECT_EQ(anim.GetFrame(), 1);
+    }
+
+    // Enormous or broken elapsed times end at once and land where stepping would.
+    tarnAnimation anim(0, 3, 4.0f, 0, 0, 10, 10);
+    anim.Play();
+    anim.Update(0.0f);
+    anim.Update(1000.25f);  // 4001 steps
+    EXPECT_EQ(anim.GetFrame(), 4001 % 3);
+    anim.Update(1e30f);
+    anim.Update(inf);
+    anim.Update(std::nanf(""));
+    EXPECT_TRUE(anim.IsPlaying());
+
+    anim.SetMode(TARNANIM_PINGPONG | TARNANIM_LOOP);
+    anim.Update(0.75f * 1000);  // 3000 steps, a whole number of 0-1-2-1 rounds
+    EXPECT_EQ(anim.GetFrame(), 0);
+}
+
+TEST_F(AnimationTest, FlipsAndHotSpotSurviveFrameChanges)
+{
+    HTEXTURE tex = fake().MakeTexture(256, 64, 256, 64);
+    tarnAnimation anim(tex, 4, 10.0f, 0, 0, 64, 64);
+    anim.SetHotSpot(10, 20);
+    anim.SetFlip(true, false, true);
+    float hotX = anim.hotX;
+    for (int n = 0; n < 4; ++n) {
+        anim.SetFrame(n);
+        anim.Render(0, 0);
+        const tarnQuad& q = fake().quads.back();
+        EXPECT_FLOAT_EQ(q.v[0].tx * 256, 64.0f * n + 64) << "frame " << n;
+        EXPECT_FLOAT_EQ(q.v[1].tx * 256, 64.0f * n) << "frame " << n;
+        EXPECT_EQ(anim.hotX, hotX);
+    }
+    fake().Texture_Free(tex);
+}
+
+}  // namespace
