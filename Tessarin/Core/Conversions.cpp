@@ -1,5 +1,7 @@
 #include "Tessarin/Core/Conversions.h"
 
+#include <windows.h>
+
 #include <boost/numeric/conversion/converter_policies.hpp>
 
 #include <cmath>
@@ -84,6 +86,26 @@ std::string UIntToHex8(uint32_t value)
     char text[16];
     std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
     return text;
+}
+
+void MakeAbsolutePath(std::string& path)
+{
+    if (path.empty())
+        return;
+    bool drive = path.size() > 1 && path[1] == ':';
+    bool rooted = path[0] == '/' || path[0] == '\\';
+    if (!drive && !rooted) {
+        char module[MAX_PATH] = {0};
+        DWORD length = GetModuleFileNameA(nullptr, module, MAX_PATH);
+        std::string folder(module, length < MAX_PATH ? length : 0);
+        std::string::size_type cut = folder.find_last_of("\\/");
+        folder = cut == std::string::npos ? std::string() : folder.substr(0, cut + 1);
+        path.insert(0, folder);
+    }
+    for (char& c : path) {
+        if (c == '/')
+            c = '\\';
+    }
 }
 
 std::string ToString(int value)

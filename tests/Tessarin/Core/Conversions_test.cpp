@@ -1,5 +1,7 @@
 #include "Tessarin/Core/Conversions.h"
 
+#include <windows.h>
+
 #include <boost/numeric/conversion/converter_policies.hpp>
 #include <gtest/gtest.h>
 
@@ -108,4 +110,28 @@ TEST(ConversionsTest, ToIntTruncatesAndRefusesWhatDoesNotFit) {
     EXPECT_THROW(ToInt(std::nanf("")), boost::numeric::positive_overflow);
     EXPECT_THROW(ToInt(-2147483904.0f), boost::numeric::negative_overflow);
     EXPECT_THROW(ToInt(-std::numeric_limits<float>::infinity()), boost::numeric::negative_overflow);
+}
+
+TEST(ConversionsTest, MakeAbsolutePathPrefixesOnlyRelativePaths) {
+    char module[MAX_PATH] = {0};
+    DWORD length = GetModuleFileNameA(nullptr, module, MAX_PATH);
+    std::string program(module, length < MAX_PATH ? length : 0);
+    program = program.substr(0, program.find_last_of("\\/") + 1);
+    const struct { const char* path; bool relative; const char* rest; } cases[] = {
+        {"data\\users.xml", true, "data\\users.xml"},
+        {"a/b", true, "a\\b"},
+        {".", true, "."},
+        {".\\users.xml", true, ".\\users.xml"},
+        {"x", true, "x"},
+        {"C:/x/y.xml", false, "C:\\x\\y.xml"},
+        {"/home/player/.local/share/Quelvane/users.xml", false,
+         "\\home\\player\\.local\\share\\Quelvane\\users.xml"},
+        {"\\\\server\\share/a.xml", false, "\\\\server\\share\\a.xml"},
+        {"", false, ""},
+    };
+    for (const auto& c : cases) {
+        std::string path = c.path;
+        MakeAbsolutePath(path);
+        EXPECT_EQ((c.relative ? program : std::string()) + c.rest, path) << '"' << c.path << '"';
+    }
 }

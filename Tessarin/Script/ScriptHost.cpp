@@ -1,0 +1,245 @@
+#include "Tessarin/Script/ScriptHost.h"
+
+#include "Tessarin/Core/Conversions.h"
+#include "Tessarin/Script/ScriptConsole.h"
+#include "Tessarin/System/GameLog.h"
+#include "platform/common/paths.h"
+
+#include <boost/algorithm/string/replace.hpp>
+
+extern "C" {
+#include <lualib.h>
+}
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+ScriptHost* s_host = nullptr;
+
+// Text of an error value; Lua gives no text for values other than strings
+// and numbers, so those are named by their type.
+std::string ErrorText(lua_State* L, int index)
+{
+    if (const char* text = lua_tostring(L, index))
+        return std::string(text, lua_objlen(L, index));
+    return std::string("(error object is a ") + luaL_typename(L, index) + " value)";
+}
+
+// Loads a script file as luaL_loadfile does (a first line beginning with '#'
+// is skipped, the chunk is named after the path as a file name), opening the
+// path, given in Windows form, through the platform's path rules.
+int LoadFile(lua_State* L, const std::string& path)
+{
+    std::ifstream in(platform::ResolvePath(path), std::ios::binary);
+    if (!in) {
+        lua_pushstring(L, ("cannot open " + path).c_str());
+        return LUA_ERRFILE;
+    }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        lua_pushstring(L, ("cannot read " + path).c_str());
+        return LUA_ERRFILE;
+    }
+    if (!text.empty() && text[0] == '#') {
+        // Keep the line end, so that line numbers stay those of the file.
+        std::string::size_type end = text.find('\n');
+        text.erase(0, end == std::string::npos ? text.size() : end);
+    }
+    const std::string chunkName = "@" + path;
+    return luaL_loadbuffer(L, text.data(), text.size(), chunkName.c_str());
+}
+
+int LookupGlobal(lua_State* L)
+{
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    return 1;
+}
+
+}  // namespace
+
+ScriptHost* ScriptHost::GetInstance()
+{
+    if (!s_host) {
+        s_host = new ScriptHost();
+        std::atexit(&ScriptHost::DestroyInstance);
+    }
+    return s_host;
+}
+
+void ScriptHost::DestroyInstance()
+{
+    delete s_host;
+    s_host = nullptr;
+}
+
+ScriptHost::ScriptHost()
+{
+    m_state = luaL_newstate();
+    luaL_openlibs(m_state);
+    // The debug library once more: this leaves its table at stack position 1
+    // for the rest of the run, where the traceback handler expects a value
+    // that is not the error message outside a message handler.
+    luaopen_debug(m_state);
+    lua_settop(m_state, 1);
+    luabind::open(m_state);
+    luabind::set_pcall_callback(&ScriptHost::OnScriptError);
+}
+
+ScriptHost::~ScriptHost()
+{
+    if (luabind::get_pcall_callback() == &ScriptHost::OnScriptError)
+        luabind::set_pcall_callback(nullptr);
+    lua_close(m_state);
+}
+
+lua_State* ScriptHost::GetState()
+{
+    BindingRegistry::GetInstance()->Flush();
+    return m_state;
+}
+
+void ScriptHost::RunString(const std::string& text)
+{
+    lua_State* L = GetState();
+    StackGuard guard(L);
+    try {
+        if (luaL_loadbuffer(L, text.data(), text.size(), text.c_str()) != 0 ||
+            lua_pcall(L, 0, LUA_MULTRET, 0) != 0)
+            ReportChunkError();
+    } catch (const luabind::error&) {
+    } catch (const luabind::cast_failed&) {
+    }
+}
+
+void ScriptHost::RunFile(const std::string& path)
+{
+    lua_State* L = GetState();
+    StackGuard guard(L);
+    if (LoadFile(L, path) != 0 || lua_pcall(L, 0, LUA_MULTRET, 0) != 0)
+        ReportChunkError();
+}
+
+void ScriptHost::CallFunction(const std::string& name)
+{
+    lua_State* L = GetState();
+    Guarded([&] {
+        if (!PushGlobal(name))
+            return;
+        luabind::object function(luabind::from_stack(L, -1));
+        luabind::call_function<void>(function);
+    });
+}
+
+bool ScriptHost::PushGlobal(const std::string& name)
+{
+    lua_State* L = m_state;
+    lua_pushcfunction(L, &LookupGlobal);
+    lua_pushlstring(L, name.data(), name.size());
+    if (lua_pcall(L, 1, 1, 0) == 0)
+        return true;
+    ReportError(L);
+    lua_pop(L, 1);
+    return false;
+}
+
+void ScriptHost::ReportChunkError()
+{
+    std::string message = ErrorText(m_state, -1);
+    Tessarin::IScriptConsole* console = Tessarin::GetScriptConsole();
+    console->Print(message);
+    console->ShowAndActivate();
+    // A chunk that failed to load or run has no traceback: the report is the
+    // message alone.
+    ReportMessage(message, message);
+}
+
+void ScriptHost::ReportError()
+{
+    ReportError(m_state);
+}
+
+void ScriptHost::ReportError(lua_State* L)
+{
+    const int top = lua_gettop(L);
+    std::string message = top > 0 ? ErrorText(L, -1) : std::string();
+    GetTraceback(L);
+    std::string traceback;
+    if (lua_gettop(L) > 0 && !lua_isnil(L, -1))
+        traceback = ErrorText(L, -1);
+    lua_settop(L, top);
+    ReportMessage(message, traceback);
+}
+
+void ScriptHost::ReportFailure(const std::string& message)
+{
+    ReportMessage(message, message);
+}
+
+void ScriptHost::ReportMessage(const std::string& message, const std::string& traceback)
+{
+    Tessarin::IScriptConsole* console = Tessarin::GetScriptConsole();
+    console->Print(message);
+    console->ShowAndActivate();
+
+    const bool withStack = traceback.compare(0, message.size(), message) != 0;
+    std::string report = withStack ? "Lua error: " + message + "\nstack:\n" + traceback
+                                   : "Lua error: " + traceback;
+    // Matching ignores case; every replacement is written as given.
+    if (withStack)
+        boost::algorithm::ireplace_all(report, "stack:", "<strong>stack:</strong>");
+    boost::algorithm::ireplace_all(report, "\n", "<br />\n");
+    boost::algorithm::ireplace_all(report, "Lua error:", "<strong>Lua error:</strong>");
+    boost::algorithm::ireplace_all(report, "stack traceback:", "<strong>stack traceback:</strong>");
+    GameLog::GetInstance()->Error(ToString(report));
+}
+
+int ScriptHost::OnScriptError(lua_State* L)
+{
+    // The handler's one argument, the error value, stays its result, so the
+    // protected call fails with the original message.
+    lua_settop(L, 1);
+    if (s_host)
+        s_host->ReportError(L);
+    lua_settop(L, 1);
+    return 1;
+}
+
+int ScriptHost::GetTraceback(lua_State* L)
+{
+    if (!lua_isstring(L, 1))
+        return 1;
+    lua_getfield(L, LUA_GLOBALSINDEX, "debug");
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return 1;
+    }
+    lua_getfield(L, -1, "traceback");
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 2);
+        return 1;
+    }
+    lua_pushvalue(L, 1);
+    lua_pushinteger(L, 2);
+    lua_call(L, 2, 1);
+    return 1;
+}
+
+bool ScriptHost::IsCallableHolder(const luabind::object& object)
+{
+    if (!object.is_valid())
+        return false;
+    const int type = luabind::type(object);
+    return type == LUA_TTABLE || type == LUA_TUSERDATA;
+}
+
+void CallScriptFunction(const luabind::object& object, const std::string& method)
+{
+    ScriptHost* host = ScriptHost::GetInstance();
+    host->GetState();
+    if (!ScriptHost::IsCallableHolder(object))
+        return;
+    host->Guarded([&] { luabind::object result = luabind::call_member<luabind::object>(object, method.c_str()); });
+}

@@ -1,0 +1,212 @@
+// The script host: owner of the program's one Lua 5.1 state and the only road
+// from program code into scripts. Every operation applies the pending script
+// bindings first, so a script never runs before the vocabulary registered so
+// far is visible. Script errors never reach the caller: they are printed on
+// the developer console, which is shown, and written as an Error row of the
+// game log, with Lua's stack traceback when the error happened inside a call
+// made through luabind. Every operation leaves the Lua stack as it found it.
+#pragma once
+
+#include "Tessarin/Script/BindingRegistry.h"
+
+#include <luabind/luabind.hpp>
+
+#include <exception>
+#include <string>
+
+class ScriptHost {
+public:
+    // The host, created with its state on the first call and destroyed, with
+    // the state closed, at process exit.
+    static ScriptHost* GetInstance();
+
+    // Applies the pending bindings and gives the state; code that registers
+    // bindings or uses luabind directly takes the state from here.
+    lua_State* GetState();
+
+    // Runs a script text (its chunk name is the text itself) or a script
+    // file. A load or run error is printed on the console, shown there, and
+    // reported; results of the chunk are dropped.
+    void RunString(const std::string& text);
+    void RunFile(const std::string& path);
+
+    // Calls a global script function without arguments. A missing function
+    // is reported like any other script error; nothing reaches the caller.
+    void CallFunction(const std::string& name);
+
+    // Calls a global script function with one argument (a bound object, a
+    // number, a text); script errors are reported and swallowed.
+    template <class A>
+    void CallFunctionWithArgument(const std::string& name, const A& argument);
+
+    // Calls the method of that name that a script object holds, with the
+    // object itself and one argument (object:method(argument)); script
+    // errors are reported and swallowed. Objects that are neither tables nor
+    // userdata are skipped.
+    template <class A>
+    void CallMethodWithArgument(const luabind::object& object, const std::string& method,
+                                const A& argument);
+
+    // Calls the global function (console, text[, text]) and gives its text
+    // result; a script error or a result that is not a Lua string gives the
+    // empty text.
+    template <class Console>
+    std::string CallFunctionWithResult(const std::string& name, Console* console,
+                                       const std::string& text);
+    template <class Console>
+    std::string CallFunctionWithResult(const std::string& name, Console* console,
+                                       const std::string& first, const std::string& second);
+
+    // Assigns an object to a script global as a plain pointer: scripts never
+    // own it. Null assigns nil.
+    template <class T>
+    void SetGlobal(const std::string& name, T* object);
+
+    // Reports the error value on top of the stack, with a traceback when
+    // stack position 1 holds the message (inside a message handler).
+    void ReportError();
+
+    // luabind's message handler for every protected call it makes: reports
+    // the error and leaves the original error value as the call's result.
+    static int OnScriptError(lua_State* L);
+
+    // Lua's stand-alone traceback handler over stack position 1; returns 1.
+    static int GetTraceback(lua_State* L);
+
+private:
+    static bool IsCallableHolder(const luabind::object& object);
+    friend void CallScriptFunction(const luabind::object& object, const std::string& method);
+
+    ScriptHost();
+    ~ScriptHost();
+    ScriptHost(const ScriptHost&) = delete;
+    ScriptHost& operator=(const ScriptHost&) = delete;
+    static void DestroyInstance();
+
+    // Report of a failed RunString or RunFile: the message on top of the
+    // stack, printed once here and once more by the report.
+    void ReportChunkError();
+    void ReportError(lua_State* L);
+    // A failure that is not a Lua error value: an exception raised around a
+    // call (an argument of a class that was never bound, say).
+    void ReportFailure(const std::string& message);
+    // Prints the message on the console, shows it, and writes the log row.
+    void ReportMessage(const std::string& message, const std::string& traceback);
+
+    // Pushes the global of that name, looked up in protected mode, so that a
+    // metamethod on the globals table cannot raise an error outside a
+    // protected call; false (nothing pushed, error reported) on failure.
+    bool PushGlobal(const std::string& name);
+
+    // Restores the stack height when the calling scope ends.
+    class StackGuard {
+    public:
+        explicit StackGuard(lua_State* L) : m_state(L), m_top(lua_gettop(L)) {}
+        ~StackGuard() { lua_settop(m_state, m_top); }
+
+    private:
+        lua_State* m_state;
+        int m_top;
+    };
+
+    // Runs a call made through luabind: luabind's error and cast failure are
+    // swallowed (the message handler has reported script errors already),
+    // anything else that escapes is reported, and the stack is restored.
+    template <class Call>
+    bool Guarded(const Call& call);
+
+    // A global function's text result; empty on a script error or a result
+    // that is not a Lua string.
+    template <class... Args>
+    std::string CallForText(const std::string& name, const Args&... args);
+
+    lua_State* m_state;
+};
+
+// Calls the method of that name that a script object holds, with the object
+// itself as its only argument (object:method()); script errors are reported
+// and swallowed. An object that is nil, or not a table or userdata, is
+// skipped.
+void CallScriptFunction(const luabind::object& object, const std::string& method);
+
+template <class Call>
+bool ScriptHost::Guarded(const Call& call)
+{
+    StackGuard guard(m_state);
+    try {
+        call();
+        return true;
+    } catch (const luabind::error&) {
+    } catch (const luabind::cast_failed&) {
+    } catch (const std::exception& e) {
+        ReportFailure(e.what());
+    }
+    return false;
+}
+
+template <class A>
+void ScriptHost::CallFunctionWithArgument(const std::string& name, const A& argument)
+{
+    lua_State* L = GetState();
+    Guarded([&] {
+        if (!PushGlobal(name))
+            return;
+        luabind::object function(luabind::from_stack(L, -1));
+        luabind::call_function<void>(function, argument);
+    });
+}
+
+template <class A>
+void ScriptHost::CallMethodWithArgument(const luabind::object& object, const std::string& method,
+                                        const A& argument)
+{
+    GetState();
+    if (!IsCallableHolder(object))
+        return;
+    // The result is taken as an object: luabind's caller without a result
+    // raises its error from a destructor, which would end the program.
+    Guarded([&] { luabind::object result = luabind::call_member<luabind::object>(object, method.c_str(), argument); });
+}
+
+template <class... Args>
+std::string ScriptHost::CallForText(const std::string& name, const Args&... args)
+{
+    lua_State* L = GetState();
+    std::string result;
+    Guarded([&] {
+        if (!PushGlobal(name))
+            return;
+        luabind::object function(luabind::from_stack(L, -1));
+        std::string value = luabind::call_function<std::string>(function, args...);
+        result = value;
+    });
+    return result;
+}
+
+template <class Console>
+std::string ScriptHost::CallFunctionWithResult(const std::string& name, Console* console,
+                                               const std::string& text)
+{
+    return CallForText(name, console, text);
+}
+
+template <class Console>
+std::string ScriptHost::CallFunctionWithResult(const std::string& name, Console* console,
+                                               const std::string& first,
+                                               const std::string& second)
+{
+    return CallForText(name, console, first, second);
+}
+
+template <class T>
+void ScriptHost::SetGlobal(const std::string& name, T* object)
+{
+    lua_State* L = GetState();
+    StackGuard guard(L);
+    if (object) {
+        luabind::globals(L)[name] = object;
+    } else {
+        lua_pushnil(L);
+        lua_setfield(L, LUA_GLOBALSINDEX, name.c_str());
+    }
+}

@@ -1,0 +1,365 @@
+#include "Tessarin/Core/ScriptInvocationArg.h"
+#include "Tessarin/Script/ScriptConsole.h"
+#include "Tessarin/Script/ScriptHost.h"
+#include "Tessarin/System/GameLog.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the script host printed on the console.
+class RecordingConsole : public Tessarin::IScriptConsole {
+public:
+    void Print(const std::string& line) override { lines.push_back(line); }
+    void ShowAndActivate() override { ++shown; }
+    std::vector<std::string> lines;
+    int shown = 0;
+};
+
+RecordingConsole* s_console = nullptr;
+Tessarin::IScriptConsole* ProvideConsole() { return s_console; }
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Script classes for the tests, bound through the registry like every
+// registering source file does.
+struct Shape {
+    virtual ~Shape() = default;
+    virtual int Sides() const { return 0; }
+    std::string Describe() const { return "sides=" + std::to_string(Sides()); }
+};
+struct Square : Shape {
+    int Sides() const override { return 4; }
+    int Scaled(int k) const { return k * Sides(); }
+};
+struct TestConsole {
+    std::string name = "console";
+};
+
+bool RegisterTestShapeBindings()
+{
+    luabind::module(ScriptHost::GetInstance()->GetState())[
+        luabind::class_<Shape>("TestShape")
+            .def("Sides", &Shape::Sides)
+            .def("Describe", &Shape::Describe),
+        luabind::class_<TestConsole>("TestConsole")
+            .def_readonly("name", &TestConsole::name)
+    ];
+    return true;
+}
+
+bool RegisterTestSquareBindings()
+{
+    luabind::module(ScriptHost::GetInstance()->GetState())[
+        luabind::class_<Square, Shape>("TestSquare")
+            .def(luabind::constructor<>())
+            .def("Scaled", &Square::Scaled)
+    ];
+    return true;
+}
+
+// Added derived-first: the registry must still bind the base first.
+const bool s_squareRegistered = RegisterBinding(BindingOrder::Entity, &RegisterTestSquareBindings);
+const bool s_shapeRegistered = RegisterBinding(BindingOrder::Timer, &RegisterTestShapeBindings);
+
+class ScriptHostTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() /
+                 ("veilmark_host_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        logPath = folder / "Log.html";
+        GameLog::GetInstance()->SetPath(logPath.string());
+        GameLog::GetInstance()->WriteHeader();
+        s_console = &console;
+        Tessarin::SetScriptConsoleProvider(&ProvideConsole);
+        L = host->GetState();
+        top = lua_gettop(L);
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(top, lua_gettop(L)) << "the stack height changed";
+        Tessarin::SetScriptConsoleProvider(nullptr);
+        s_console = nullptr;
+        GameLog::GetInstance()->SetPath("");
+        fs::remove_all(folder);
+    }
+
+    // The bodies of the Error rows written to the log, in order.
+    std::vector<std::string> ErrorRows()
+    {
+        const std::string open = "<FONT color=\"red\">Error:</FONT>\r\n\t\t</STRONG></FONT>";
+        const std::string close = "\t</FONT></TD>\r\n</TR>\r\n";
+        const std::string text = ReadFile(logPath);
+        std::vector<std::string> rows;
+        for (size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + 1)) {
+            size_t begin = at + open.size();
+            rows.push_back(text.substr(begin, text.find(close, begin) - begin));
+        }
+        return rows;
+    }
+
+    std::string Global(const std::string& name)
+    {
+        lua_getglobal(L, name.c_str());
+        std::string value = lua_isstring(L, -1) ? lua_tostring(L, -1) : "(not a string)";
+        lua_pop(L, 1);
+        return value;
+    }
+
+    ScriptHost* host = ScriptHost::GetInstance();
+    RecordingConsole console;
+    fs::path folder;
+    fs::path logPath;
+    lua_State* L = nullptr;
+    int top = 0;
+};
+
+}  // namespace
+
+TEST_F(ScriptHostTest, RunStringAndRunFileRunScripts) {
+    host->RunString("host_string = 'ran' return 1, 2, 3");
+    EXPECT_EQ("ran", Global("host_string"));
+    std::ofstream(folder / "script.lua") << "#!/comment line skipped\nhost_file = 'file ' .. (2 + 3)\n";
+    host->RunFile((folder / "script.lua").string());
+    EXPECT_EQ("file 5", Global("host_file"));
+    // Paths in Windows form name the same file.
+    std::ofstream(folder / "other.lua") << "host_other = 'other'";
+    host->RunFile(folder.string() + "\\other.lua");
+    EXPECT_EQ("other", Global("host_other"));
+    EXPECT_TRUE(console.lines.empty());
+    EXPECT_TRUE(ErrorRows().empty());
+}
+
+TEST_F(ScriptHostTest, SyntaxErrorInAFileGivesTwoConsoleLinesAndAPlainRow) {
+    std::ofstream(folder / "broken.lua") << "# first line\n\nx = = 1\n";
+    const fs::path old = fs::current_path();
+    fs::current_path(folder);
+    host->RunFile("broken.lua");
+    fs::current_path(old);
+    const std::string message = "broken.lua:3: unexpected symbol near '='";
+    EXPECT_EQ((std::vector<std::string>{message, message}), console.lines);
+    EXPECT_EQ(2, console.shown);
+    EXPECT_EQ((std::vector<std::string>{"<strong>Lua error:</strong> " + message}), ErrorRows());
+}
+
+TEST_F(ScriptHostTest, MissingFileIsReportedWithItsName) {
+    const std::string missing = (folder / "missing.lua").string();
+    host->RunFile(missing);
+    ASSERT_EQ(2u, console.lines.size());
+    EXPECT_EQ(0u, console.lines[0].find("cannot open " + missing));
+    ASSERT_EQ(1u, ErrorRows().size());
+}
+
+TEST_F(ScriptHostTest, RunStringErrorReportsTheMessageWithLineBreaks) {
+    host->RunString("error('first\\nsecond')");
+    ASSERT_EQ(2u, console.lines.size());
+    const std::string message = "[string \"error('first\\nsecond')\"]:1: first\nsecond";
+    EXPECT_EQ(message, console.lines[0]);
+    EXPECT_EQ((std::vector<std::string>{
+                  "<strong>Lua error:</strong> [string \"error('first\\nsecond')\"]:1: first<br />\r\nsecond"}),
+              ErrorRows());
+}
+
+TEST_F(ScriptHostTest, FailingCallGivesOneConsoleLineAndATracebackRow) {
+    host->RunString("function host_fails()\n  error('boom')\nend");
+    host->CallFunction("host_fails");
+    const std::string message = "[string \"function host_fails()...\"]:2: boom";
+    EXPECT_EQ((std::vector<std::string>{message}), console.lines);
+    EXPECT_EQ(1, console.shown);
+    const std::string chunk = "[string \"function host_fails()...\"]";
+    EXPECT_EQ((std::vector<std::string>{"<strong>Lua error:</strong> " + message + "<br />\r\n"
+                                        "<strong>stack traceback:</strong><br />\r\n"
+                                        "\t[C]: in function 'error'<br />\r\n"
+                                        "\t" + chunk + ":2: in function <" + chunk + ":1>"}),
+              ErrorRows());
+}
+
+TEST_F(ScriptHostTest, ReplacementsIgnoreCase) {
+    host->RunString("function host_shouts() error('LUA ERROR: and STACK TRACEBACK: here', 0) end");
+    host->CallFunction("host_shouts");
+    const std::vector<std::string> rows = ErrorRows();
+    ASSERT_EQ(1u, rows.size());
+    EXPECT_EQ(0u, rows[0].find("<strong>Lua error:</strong> <strong>Lua error:</strong> and "
+                               "<strong>stack traceback:</strong> here<br />"));
+}
+
+TEST_F(ScriptHostTest, CallingAMissingFunctionIsReportedAndReturns) {
+    host->CallFunction("host_no_such_function");
+    ASSERT_EQ(1u, console.lines.size());
+    EXPECT_NE(std::string::npos, console.lines[0].find("attempt to call a nil value"));
+    EXPECT_EQ(1u, ErrorRows().size());
+}
+
+TEST_F(ScriptHostTest, ErrorValueSurvivesTheMessageHandler) {
+    // The handler must hand back the original error value: a handler that
+    // answers a yield or leaves its own values behind changes it.
+    host->RunString("function host_table_error() error({code = 7}) end\n"
+                    "function host_string_error() error('kept', 0) end");
+    try {
+        luabind::call_function<void>(L, "host_string_error");
+        ADD_FAILURE() << "no error raised";
+    } catch (const luabind::error& e) {
+        EXPECT_STREQ("kept", lua_tostring(e.state(), -1));
+        lua_pop(e.state(), 1);
+    }
+    try {
+        luabind::call_function<void>(L, "host_table_error");
+        ADD_FAILURE() << "no error raised";
+    } catch (const luabind::error& e) {
+        ASSERT_TRUE(lua_istable(e.state(), -1));
+        lua_getfield(e.state(), -1, "code");
+        EXPECT_EQ(7, lua_tointeger(e.state(), -1));
+        lua_pop(e.state(), 2);
+    }
+    // A value with no text of its own is named by its type.
+    EXPECT_EQ("(error object is a table value)", console.lines.at(1));
+    // Inside Lua, a protected call through a bound function sees the same.
+    host->RunString("local ok, value = pcall(error, 'plain', 0) host_pcall = tostring(ok) .. ' ' .. value");
+    EXPECT_EQ("false plain", Global("host_pcall"));
+}
+
+TEST_F(ScriptHostTest, TextResultsOnlyFromStrings) {
+    TestConsole testConsole;
+    host->RunString("function host_echo(console, a, b) return console.name .. ':' .. a .. (b or '') end\n"
+                    "function host_nil() return nil end\n"
+                    "function host_number() return 42 end\n"
+                    "function host_table() return {} end\n"
+                    "function host_raises() error('no result') end");
+    EXPECT_EQ("console:x", host->CallFunctionWithResult("host_echo", &testConsole, "x"));
+    EXPECT_EQ("console:xy", host->CallFunctionWithResult("host_echo", &testConsole, "x", "y"));
+    EXPECT_EQ("", host->CallFunctionWithResult("host_nil", &testConsole, "x"));
+    EXPECT_EQ("", host->CallFunctionWithResult("host_number", &testConsole, "x", "y"));
+    EXPECT_EQ("", host->CallFunctionWithResult("host_table", &testConsole, "x"));
+    EXPECT_TRUE(console.lines.empty());
+    EXPECT_EQ("", host->CallFunctionWithResult("host_raises", &testConsole, "x"));
+    EXPECT_EQ(1u, console.lines.size());
+}
+
+TEST_F(ScriptHostTest, StackHeightStaysAfterManyCalls) {
+    host->RunString("host_counter = 0 function host_bad() error('bad') end");
+    for (int i = 0; i < 10000; ++i) {
+        host->RunString("host_counter = host_counter + 1 return host_counter, 'x'");
+        ASSERT_EQ(top, lua_gettop(L)) << "after call " << i;
+    }
+    EXPECT_EQ("10000", Global("host_counter"));
+    Tessarin::SetScriptConsoleProvider(nullptr);
+    GameLog::GetInstance()->SetPath((folder / "quiet.html").string());
+    for (int i = 0; i < 100; ++i) {
+        host->RunString("error('again')");
+        host->RunString("syntax error here");
+        host->CallFunction("host_bad");
+        host->CallFunction("host_missing");
+        ASSERT_EQ(top, lua_gettop(L)) << "after failing call " << i;
+    }
+    Tessarin::SetScriptConsoleProvider(&ProvideConsole);
+}
+
+TEST_F(ScriptHostTest, ClassWithABaseCalledBothWays) {
+    host->RunString("function host_make(k) local q = TestSquare() return q:Scaled(k) + q:Sides() end\n"
+                    "function host_describe(shape) host_described = shape:Describe() end\n"
+                    "class 'HostWidget'\n"
+                    "function HostWidget:__init() self.clicks = 0 end\n"
+                    "function HostWidget:OnClick() self.clicks = self.clicks + 1 host_clicks = self.clicks end\n"
+                    "host_widget = HostWidget()");
+    int made = luabind::call_function<int>(L, "host_make", 5);
+    EXPECT_EQ(24, made);
+
+    Square square;
+    host->CallFunctionWithArgument("host_describe", &square);
+    EXPECT_EQ("sides=4", Global("host_described"));
+
+    luabind::object widget = luabind::globals(L)["host_widget"];
+    CallScriptFunction(widget, "OnClick");
+    CallScriptFunction(widget, "OnClick");
+    EXPECT_EQ("2", Global("host_clicks"));
+    EXPECT_TRUE(console.lines.empty());
+
+    // A method that fails is reported and swallowed; nil objects are skipped.
+    CallScriptFunction(widget, "NoSuchMethod");
+    EXPECT_EQ(1u, console.lines.size());
+    CallScriptFunction(luabind::object(), "OnClick");
+    CallScriptFunction(luabind::globals(L)["host_nothing"], "OnClick");
+    EXPECT_EQ(1u, console.lines.size());
+}
+
+TEST_F(ScriptHostTest, ArgumentOfAnUnboundClassIsReportedNotThrown) {
+    struct Unbound {};
+    Unbound unbound;
+    host->RunString("function host_takes(x) end");
+    host->CallFunctionWithArgument("host_takes", &unbound);
+    ASSERT_EQ(1u, console.lines.size());
+    EXPECT_EQ(1u, ErrorRows().size());
+}
+
+TEST_F(ScriptHostTest, SetGlobalHandsOutAPlainPointer) {
+    Square square;
+    host->SetGlobal("host_square", &square);
+    host->RunString("host_sides = host_square:Sides()");
+    EXPECT_EQ("4", Global("host_sides"));
+    host->SetGlobal<Square>("host_square", nullptr);
+    host->RunString("host_gone = tostring(host_square == nil)");
+    EXPECT_EQ("true", Global("host_gone"));
+}
+
+TEST_F(ScriptHostTest, PendingBindingsApplyBeforeEveryUse) {
+    RegisterBinding([this] {
+        lua_State* state = host->GetState();
+        lua_pushstring(state, "late");
+        lua_setglobal(state, "host_late_binding");
+        return true;
+    });
+    host->RunString("host_seen = host_late_binding");
+    EXPECT_EQ("late", Global("host_seen"));
+}
+
+TEST_F(ScriptHostTest, StrictGlobalsCannotAbortTheProgram) {
+    // A metamethod on the globals table that raises for unknown names must
+    // not raise outside a protected call.
+    host->RunString("setmetatable(_G, {__index = function(_, k) error('undeclared ' .. k, 2) end})");
+    host->CallFunction("host_undeclared");
+    host->RunString("setmetatable(_G, nil)");
+    ASSERT_EQ(1u, console.lines.size());
+    EXPECT_NE(std::string::npos, console.lines[0].find("undeclared host_undeclared"));
+}
+
+TEST_F(ScriptHostTest, ScriptCallbacksCallGlobalsOrMethods) {
+    host->RunString("function host_on_shape(shape) host_global_sides = shape:Sides() end\n"
+                    "class 'HostListener'\n"
+                    "function HostListener:__init() self.seen = 0 end\n"
+                    "function HostListener:OnShape(shape) self.seen = self.seen + shape:Sides() "
+                    "host_method_seen = self.seen end\n"
+                    "host_listener = HostListener()");
+    Square square;
+    Tessarin::CPointer<Tessarin::CInvocationArg<Shape*>> global(
+        new Tessarin::CScriptInvocationArg<Shape*>("host_on_shape"));
+    global->Invoke(&square);
+    EXPECT_EQ("4", Global("host_global_sides"));
+
+    Tessarin::CPointer<Tessarin::CInvocationArg<Shape*>> method(new Tessarin::CScriptInvocationArg<Shape*>(
+        "OnShape", luabind::globals(L)["host_listener"]));
+    method->Invoke(&square);
+    method->Invoke(&square);
+    EXPECT_EQ("8", Global("host_method_seen"));
+    EXPECT_EQ(nullptr, method->GetTarget());
+    EXPECT_TRUE(console.lines.empty());
+
+    // A callback whose script side fails reports and returns.
+    Tessarin::CScriptInvocationArg<Shape*> broken("NoSuchMethod", luabind::globals(L)["host_listener"]);
+    broken.Invoke(&square);
+    EXPECT_EQ(1u, console.lines.size());
+}

@@ -1,0 +1,208 @@
+#include "Tessarin/System/GameLog.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+size_t Count(const std::string& text, const std::string& what)
+{
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+const char kFooter[] = "</TBODY></TABLE></FONT><FONT color=\"#999999\"></P></FONT></body></html>";
+
+// The log with a fixed clock (day given per start, 09:07:03) and a fixed
+// system report, writing into a scratch folder.
+class GameLogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() /
+                 ("veilmark_gamelog_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        path = folder / "Log.html";
+        log->SetPath(path.string());
+        log->SetClock([this] {
+            std::tm t = {};
+            t.tm_mday = day;
+            t.tm_mon = 1;
+            t.tm_year = 111;
+            t.tm_hour = 9;
+            t.tm_min = 7;
+            t.tm_sec = 3;
+            return t;
+        });
+        log->SetSystemReportSource([this] {
+            GameLog::SystemReport report;
+            report.computerName = computerName;
+            report.os = "Linux 6.1.0";
+            report.language = "English (United States)";
+            report.processor = "GenuineIntel, Test CPU, ~2400 Mhz";
+            report.video = "Software Device, D3D Driver: vm.so, Version: 1.0.0.0, MaxSimultaneousTextures: 2";
+            report.memory = "physical 1024.0 mb (available 512.0 mb), virtual 2048.0 mb (available 1024.0 mb)";
+            return report;
+        });
+    }
+    void TearDown() override
+    {
+        log->SetClock(nullptr);
+        log->SetSystemReportSource(nullptr);
+        log->SetPath("");
+        fs::remove_all(folder);
+    }
+
+    // One start of the program with its own computer name and date, and
+    // two rows.
+    void Start(int n)
+    {
+        computerName = "pc" + std::to_string(n);
+        day = n;
+        log->WriteHeader();
+        log->Info("first row of start " + std::to_string(n));
+        log->Warning("second row of start " + std::to_string(n));
+    }
+
+    GameLog* log = GameLog::GetInstance();
+    fs::path folder;
+    fs::path path;
+    std::string computerName = "veilmark-test";
+    int day = 5;
+};
+
+}  // namespace
+
+TEST_F(GameLogTest, FirstRunIsHeaderStartBlockRowAndFooter) {
+    log->WriteHeader();
+    const std::string header = ReadFile(path);
+    EXPECT_EQ(std::string(kFooter), header.substr(header.size() - 70));
+    log->Info("<b>markup</b> & text");
+    EXPECT_EQ(ReadFile(VEILMARK_FIXTURES "/Tessarin/System/first_run_with_row_log.html"), ReadFile(path));
+}
+
+TEST_F(GameLogTest, TagsAndTimeStamps) {
+    log->WriteHeader();
+    log->Debug("d");
+    log->Error("e");
+    log->Warning("w");
+    const std::string text = ReadFile(path);
+    EXPECT_NE(std::string::npos, text.find("09:07:03:  \t\t</FONT></TD>\t<TD"));
+    EXPECT_NE(std::string::npos, text.find("<FONT color=\"green\">Debug:</FONT>\r\n\t\t</STRONG></FONT>d\t</FONT>"));
+    EXPECT_NE(std::string::npos, text.find("<FONT color=\"red\">Error:</FONT>\r\n\t\t</STRONG></FONT>e\t</FONT>"));
+    EXPECT_NE(std::string::npos, text.find("<FONT color=\"blue\">Warning:</FONT>\r\n\t\t</STRONG></FONT>w\t</FONT>"));
+    EXPECT_LT(text.find(">d\t"), text.find(">e\t"));
+    EXPECT_LT(text.find(">e\t"), text.find(">w\t"));
+    EXPECT_EQ(std::string(kFooter), text.substr(text.size() - 70));
+    EXPECT_NE(std::string::npos, text.find("05.02.2011, 09:07</FONT>"));
+}
+
+TEST_F(GameLogTest, ThreeEarlierStartsAllRemain) {
+    for (int n = 1; n <= 3; ++n)
+        Start(n);
+    const std::string before = ReadFile(path);
+    Start(4);
+    const std::string after = ReadFile(path);
+    // Everything between the old header and footer is kept as it was.
+    EXPECT_EQ(before.substr(0, before.size() - 70), after.substr(0, before.size() - 70));
+    for (int n = 1; n <= 4; ++n) {
+        EXPECT_NE(std::string::npos, after.find("Computername: pc" + std::to_string(n) + "<"));
+        EXPECT_NE(std::string::npos, after.find("0" + std::to_string(n) + ".02.2011, 09:07"));
+        EXPECT_NE(std::string::npos, after.find("second row of start " + std::to_string(n)));
+    }
+}
+
+TEST_F(GameLogTest, FiveEarlierStartsRemainTheOldestWithoutItsDateRows) {
+    for (int n = 1; n <= 5; ++n)
+        Start(n);
+    Start(6);
+    const std::string text = ReadFile(path);
+    EXPECT_EQ(6u, Count(text, "Computername:"));
+    EXPECT_EQ(std::string::npos, text.find("01.02.2011"));
+    EXPECT_NE(std::string::npos, text.find("02.02.2011"));
+    EXPECT_NE(std::string::npos, text.find("first row of start 1"));
+    // The oldest block now begins at the table row of its computer name,
+    // right after the header.
+    const std::string afterHeader = text.substr(text.find("<TBODY>\r\n") + 9);
+    EXPECT_EQ(0u, afterHeader.find("\t\t\t<TR>\r\n\t\t\t\t<TD width=\"96\" colSpan=\"2\" height=\"1\">\r\n"
+                                   "\t\t\t\t\t<P><FONT color=\"black\" size=\"2\">Computername: pc1<"));
+}
+
+TEST_F(GameLogTest, SixEarlierStartsKeepTheLastFive) {
+    for (int n = 1; n <= 7; ++n)
+        Start(n);
+    const std::string text = ReadFile(path);
+    EXPECT_EQ(6u, Count(text, "Computername:"));
+    EXPECT_EQ(std::string::npos, text.find("pc1<"));
+    EXPECT_EQ(std::string::npos, text.find("row of start 1"));
+    EXPECT_EQ(std::string::npos, text.find("02.02.2011"));
+    for (int n = 2; n <= 7; ++n)
+        EXPECT_NE(std::string::npos, text.find("second row of start " + std::to_string(n)));
+    const std::string afterHeader = text.substr(text.find("<TBODY>\r\n") + 9);
+    EXPECT_NE(std::string::npos, afterHeader.substr(0, 200).find("Computername: pc2<"));
+}
+
+TEST_F(GameLogTest, ForeignOrDamagedFilesAreReplaced) {
+    // A file this log never wrote is not kept at the next start.
+    WriteFile(path, "<html>not a game log</html>\r\nline\r\n");
+    log->WriteHeader();
+    EXPECT_EQ(std::string::npos, ReadFile(path).find("not a game log"));
+
+    // A file cut short loses its footer: the row must not overwrite its last
+    // 70 bytes blindly; a fresh file is started instead.
+    const std::string complete = ReadFile(path);
+    WriteFile(path, complete.substr(0, complete.size() - 30));
+    log->Info("after the damage");
+    std::string text = ReadFile(path);
+    EXPECT_EQ(1u, Count(text, "<html>"));
+    EXPECT_EQ(1u, Count(text, "Computername:"));
+    EXPECT_NE(std::string::npos, text.find("after the damage\t</FONT></TD>\r\n</TR>\r\n</TBODY>"));
+    EXPECT_EQ(std::string(kFooter), text.substr(text.size() - 70));
+
+    // A file removed while the program runs is started again.
+    fs::remove(path);
+    log->Info("after the removal");
+    text = ReadFile(path);
+    EXPECT_NE(std::string::npos, text.find("after the removal"));
+    EXPECT_EQ(std::string(kFooter), text.substr(text.size() - 70));
+}
+
+TEST_F(GameLogTest, RowBeforeTheSaveFolderIsKnownGoesToTheCurrentFolder) {
+    const fs::path old = fs::current_path();
+    fs::current_path(folder);
+    log->SetPath("");
+    log->Warning("early");
+    fs::current_path(old);
+    EXPECT_EQ("Log.html", log->GetPath());
+    const std::string text = ReadFile(folder / "Log.html");
+    EXPECT_EQ(0u, text.find("<html>\r\n"));
+    EXPECT_NE(std::string::npos, text.find("Computername: veilmark-test<"));
+    EXPECT_NE(std::string::npos, text.find("</FONT>early\t</FONT>"));
+}
+
+TEST_F(GameLogTest, UnwritableFolderIsSkippedSilently) {
+    log->SetPath((folder / "missing" / "Log.html").string());
+    log->WriteHeader();
+    log->Error("dropped");
+    EXPECT_FALSE(fs::exists(folder / "missing"));
+}
