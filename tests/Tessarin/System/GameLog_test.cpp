@@ -1,5 +1,7 @@
 #include "Tessarin/System/GameLog.h"
 
+#include "Tessarin/Core/Engine.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -198,6 +200,16 @@ TEST_F(GameLogTest, RowBeforeTheSaveFolderIsKnownGoesToTheCurrentFolder) {
     EXPECT_EQ(0u, text.find("<html>\r\n"));
     EXPECT_NE(std::string::npos, text.find("Computername: veilmark-test<"));
     EXPECT_NE(std::string::npos, text.find("</FONT>early\t</FONT>"));
+}
+
+TEST_F(GameLogTest, FirstRowUsesTheEngineSaveFolder) {
+    EbrelFramework::CEngine engine;
+    engine.SetSaveFolder(folder.string() + "\\Save\\");
+    fs::create_directories(folder / "Save");
+    log->SetPath("");
+    log->Info("into the save folder");
+    EXPECT_EQ(folder.string() + "\\Save\\Log.html", log->GetPath());
+    EXPECT_NE(std::string::npos, ReadFile(folder / "Save" / "Log.html").find("into the save folder"));
 }
 
 TEST_F(GameLogTest, UnwritableFolderIsSkippedSilently) {
