@@ -32,7 +32,7 @@ void PackKey(char* dst, const char* src, size_t n) {
 void AppendText(const char* path, const std::string& text) {
     HANDLE h = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return;
+    if (h == INVALID_HANDLE_VALUE || !h) return;
     std::string out;
     out.reserve(text.size() + 8);
     for (char c : text) {
@@ -263,7 +263,7 @@ void* TARN_Impl::Resource_Load(const char* filename, uint32_t* size) {
     if (!filename[0] || !path[0]) return fail();
     HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return fail();
+    if (h == INVALID_HANDLE_VALUE || !h) return fail();
     DWORD sz = GetFileSize(h, nullptr);
     if (sz == INVALID_FILE_SIZE) {
         CloseHandle(h);
@@ -351,7 +351,7 @@ char* TARN_Impl::Resource_EnumFiles(const char* wildcard) {
             hSearch = nullptr;
         }
         hSearch = FindFirstFileA(Resource_MakePath(wildcard), &SearchData);
-        if (hSearch == INVALID_HANDLE_VALUE) {
+        if (hSearch == INVALID_HANDLE_VALUE || !hSearch) {
             hSearch = nullptr;
             return nullptr;
         }
@@ -376,7 +376,7 @@ char* TARN_Impl::Resource_EnumFolders(const char* wildcard) {
             hSearch = nullptr;
         }
         hSearch = FindFirstFileA(Resource_MakePath(wildcard), &SearchData);
-        if (hSearch == INVALID_HANDLE_VALUE) {
+        if (hSearch == INVALID_HANDLE_VALUE || !hSearch) {
             hSearch = nullptr;
             return nullptr;
         }

@@ -497,7 +497,7 @@ void TARN_Impl::System_SetStateString(tarnStringState state, const char* value) 
                 if (!szLogFile[0]) break;
                 HANDLE h = CreateFileA(szLogFile, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-                if (h == INVALID_HANDLE_VALUE)
+                if (h == INVALID_HANDLE_VALUE || !h)
                     szLogFile[0] = 0;
                 else
                     CloseHandle(h);
