@@ -497,13 +497,6 @@ typedef struct _D3DADAPTER_IDENTIFIER8 {
     DWORD WHQLLevel;
 } D3DADAPTER_IDENTIFIER8;
 
-typedef struct _D3DDEVICE_CREATION_PARAMETERS {
-    UINT AdapterOrdinal;
-    D3DDEVTYPE DeviceType;
-    HWND hFocusWindow;
-    DWORD BehaviorFlags;
-} D3DDEVICE_CREATION_PARAMETERS;
-
 typedef struct _D3DSURFACE_DESC {
     D3DFORMAT Format;
     D3DRESOURCETYPE Type;
@@ -656,27 +649,13 @@ struct IDirect3DVertexBuffer8;
 struct IDirect3DIndexBuffer8;
 
 struct IDirect3D8 : public IUnknown {
-    virtual HRESULT RegisterSoftwareDevice(void* initializeFunction) = 0;
     virtual UINT GetAdapterCount() = 0;
     virtual HRESULT GetAdapterIdentifier(UINT adapter, DWORD flags,
                                          D3DADAPTER_IDENTIFIER8* identifier) = 0;
     virtual UINT GetAdapterModeCount(UINT adapter) = 0;
     virtual HRESULT EnumAdapterModes(UINT adapter, UINT mode, D3DDISPLAYMODE* displayMode) = 0;
     virtual HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* displayMode) = 0;
-    virtual HRESULT CheckDeviceType(UINT adapter, D3DDEVTYPE checkType, D3DFORMAT displayFormat,
-                                    D3DFORMAT backBufferFormat, BOOL windowed) = 0;
-    virtual HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat,
-                                      DWORD usage, D3DRESOURCETYPE resourceType,
-                                      D3DFORMAT checkFormat) = 0;
-    virtual HRESULT CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE deviceType,
-                                               D3DFORMAT surfaceFormat, BOOL windowed,
-                                               D3DMULTISAMPLE_TYPE multiSampleType) = 0;
-    virtual HRESULT CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE deviceType,
-                                           D3DFORMAT adapterFormat,
-                                           D3DFORMAT renderTargetFormat,
-                                           D3DFORMAT depthStencilFormat) = 0;
     virtual HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE deviceType, D3DCAPS8* caps) = 0;
-    virtual HMONITOR GetAdapterMonitor(UINT adapter) = 0;
     virtual HRESULT CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focusWindow,
                                  DWORD behaviorFlags, D3DPRESENT_PARAMETERS* presentationParameters,
                                  IDirect3DDevice8** returnedDevice) = 0;
@@ -687,11 +666,7 @@ protected:
 
 struct IDirect3DDevice8 : public IUnknown {
     virtual HRESULT TestCooperativeLevel() = 0;
-    virtual UINT GetAvailableTextureMem() = 0;
-    virtual HRESULT GetDirect3D(IDirect3D8** direct3d) = 0;
     virtual HRESULT GetDeviceCaps(D3DCAPS8* caps) = 0;
-    virtual HRESULT GetDisplayMode(D3DDISPLAYMODE* mode) = 0;
-    virtual HRESULT GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* parameters) = 0;
     virtual HRESULT Reset(D3DPRESENT_PARAMETERS* presentationParameters) = 0;
     virtual HRESULT Present(const RECT* sourceRect, const RECT* destRect,
                             HWND destWindowOverride, const void* dirtyRegion) = 0;
@@ -709,11 +684,6 @@ struct IDirect3DDevice8 : public IUnknown {
     virtual HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format,
                                               D3DMULTISAMPLE_TYPE multiSample,
                                               IDirect3DSurface8** surface) = 0;
-    virtual HRESULT CreateImageSurface(UINT width, UINT height, D3DFORMAT format,
-                                       IDirect3DSurface8** surface) = 0;
-    virtual HRESULT CopyRects(IDirect3DSurface8* sourceSurface, const RECT* sourceRects,
-                              UINT rectCount, IDirect3DSurface8* destinationSurface,
-                              const POINT* destPoints) = 0;
     virtual HRESULT SetRenderTarget(IDirect3DSurface8* renderTarget,
                                     IDirect3DSurface8* newZStencil) = 0;
     virtual HRESULT GetRenderTarget(IDirect3DSurface8** renderTarget) = 0;
@@ -739,9 +709,6 @@ struct IDirect3DDevice8 : public IUnknown {
     virtual HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE primitiveType, UINT minIndex,
                                          UINT numVertices, UINT startIndex,
                                          UINT primitiveCount) = 0;
-    virtual HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT primitiveCount,
-                                    const void* vertexStreamZeroData,
-                                    UINT vertexStreamZeroStride) = 0;
     virtual HRESULT SetVertexShader(DWORD handle) = 0;
     virtual HRESULT GetVertexShader(DWORD* handle) = 0;
     virtual HRESULT SetStreamSource(UINT streamNumber, IDirect3DVertexBuffer8* streamData,
@@ -757,9 +724,6 @@ protected:
 
 struct IDirect3DResource8 : public IUnknown {
     virtual HRESULT GetDevice(IDirect3DDevice8** device) = 0;
-    virtual DWORD SetPriority(DWORD priorityNew) = 0;
-    virtual DWORD GetPriority() = 0;
-    virtual void PreLoad() = 0;
     virtual D3DRESOURCETYPE GetType() = 0;
 
 protected:
@@ -767,8 +731,6 @@ protected:
 };
 
 struct IDirect3DBaseTexture8 : public IDirect3DResource8 {
-    virtual DWORD SetLOD(DWORD lodNew) = 0;
-    virtual DWORD GetLOD() = 0;
     virtual DWORD GetLevelCount() = 0;
 
 protected:
@@ -781,7 +743,6 @@ struct IDirect3DTexture8 : public IDirect3DBaseTexture8 {
     virtual HRESULT LockRect(UINT level, D3DLOCKED_RECT* lockedRect, const RECT* rect,
                              DWORD flags) = 0;
     virtual HRESULT UnlockRect(UINT level) = 0;
-    virtual HRESULT AddDirtyRect(const RECT* dirtyRect) = 0;
 
 protected:
     ~IDirect3DTexture8() = default;

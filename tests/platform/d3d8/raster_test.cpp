@@ -1,0 +1,366 @@
+// Pixel-exact pictures of the software device. Expected values are worked out
+// from Direct3D 8's rules and the device's documented rounding (products
+// a*b/255 rounded to nearest, bilinear weights in 1/256 with each lerp
+// (a*(256-f) + b*f + 128) >> 8, horizontal first).
+#include "device_fixture.h"
+
+namespace {
+
+using d3d8test::DeviceTest;
+using d3d8test::Vertex;
+
+constexpr uint32_t kBlack = 0xff000000;
+
+// 4x4 texels, all different, opaque.
+std::vector<uint32_t> Texels4x4() {
+    std::vector<uint32_t> t(16);
+    for (int i = 0; i < 16; ++i) t[size_t(i)] = 0xff000000u | uint32_t(i * 0x101010 + 0x030201);
+    return t;
+}
+
+TEST_F(DeviceTest, OneToOneBlitReproducesTexelsWithEveryFilterAndAddressMode) {
+    const auto texels = Texels4x4();
+    IDirect3DTexture8* tex = MakeTexture(4, 4, texels);
+    const struct { DWORD filter, address; } cases[] = {
+        {D3DTEXF_POINT, D3DTADDRESS_WRAP}, {D3DTEXF_POINT, D3DTADDRESS_CLAMP},
+        {D3DTEXF_LINEAR, D3DTADDRESS_WRAP}, {D3DTEXF_LINEAR, D3DTADDRESS_CLAMP}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "filter " << c.filter << " address " << c.address);
+        dev_->Clear(0, nullptr, D3DCLEAR_TARGET, kBlack, 1, 0);
+        dev_->SetTexture(0, tex);
+        Filter(0, c.filter);
+        Address(0, c.address);
+        Quad(2, 3, 6, 7, 0, 0, 1, 1);
+        const auto px = Pixels();
+        for (int y = 0; y < h_; ++y)
+            for (int x = 0; x < w_; ++x) {
+                const bool inside = x >= 2 && x < 6 && y >= 3 && y < 7;
+                const uint32_t want = inside ? texels[size_t((y - 3) * 4 + (x - 2))] : kBlack;
+                ASSERT_EQ(px[size_t(y * w_ + x)], want) << "pixel " << x << "," << y;
+            }
+    }
+}
+
+TEST_F(DeviceTest, BilinearBlendsNeighboursAtSubTexelOffsets) {
+    // Two texels across: red 0 and 255; green 100 and 201. Drawn 4 pixels
+    // wide, the pixel centres fall at texel coordinates 0.25, 0.75, 1.25 and
+    // 1.75, so the weights are 192/64 around the texel centres.
+    IDirect3DTexture8* tex = MakeTexture(2, 2, {0xff006400, 0xffffc900, 0xff006400, 0xffffc900});
+    dev_->SetTexture(0, tex);
+    Filter(0, D3DTEXF_LINEAR);
+    const struct {
+        DWORD address;
+        uint32_t want[4];
+    } cases[] = {
+        // clamp: t0, lerp(t0,t1,64), lerp(t0,t1,192), t1
+        {D3DTADDRESS_CLAMP, {0xff006400, 0xff407d00, 0xffbfb000, 0xffffc900}},
+        // wrap: the outer pixels blend with the opposite edge
+        {D3DTADDRESS_WRAP, {0xff407d00, 0xff407d00, 0xffbfb000, 0xffbfb000}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        Address(0, c.address);
+        Quad(0, 0, 4, 1, 0, 0.25f, 1, 0.25f);
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(Pixel(x, 0), c.want[x]) << "x " << x;
+    }
+
+    // Half a texel both ways: every pixel is the centre of four texels,
+    // horizontal lerps first: red (0,255)->128 and (100,201)->151, then 140.
+    IDirect3DTexture8* quad = MakeTexture(2, 2, {0xff000000, 0xffff0000, 0xff640000, 0xffc90000});
+    dev_->SetTexture(0, quad);
+    Address(0, D3DTADDRESS_WRAP);
+    Quad(0, 2, 2, 4, 0.25f, 0.25f, 1.25f, 1.25f);
+    for (int y = 2; y < 4; ++y)
+        for (int x = 0; x < 2; ++x) EXPECT_EQ(Pixel(x, y), 0xff8c0000u) << x << "," << y;
+}
+
+TEST_F(DeviceTest, PointSamplingWrapsOrClampsOutsideTheTexture) {
+    // u from -0.5 to 1.5 over 8 pixels of a 4-texel row: texel k-2 at pixel k.
+    IDirect3DTexture8* tex = MakeTexture(4, 1, {0xff000010, 0xff000020, 0xff000030, 0xff000040});
+    dev_->SetTexture(0, tex);
+    Filter(0, D3DTEXF_POINT);
+    const struct {
+        DWORD address;
+        int texel[8];
+    } cases[] = {{D3DTADDRESS_WRAP, {2, 3, 0, 1, 2, 3, 0, 1}},
+                 {D3DTADDRESS_CLAMP, {0, 0, 0, 1, 2, 3, 3, 3}}};
+    for (const auto& c : cases) {
+        Address(0, c.address);
+        Quad(0, 0, 8, 1, -0.5f, 0.5f, 1.5f, 0.5f);
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(Pixel(x, 0), 0xff000010u + 0x10u * uint32_t(c.texel[x])) << c.address << " " << x;
+    }
+}
+
+// Blending of S = (a 0x80, r 0x40, g 0xC0, b 0x20) over D = (0x60, 0xA0, 0x30,
+// 0xFF) in an A8R8G8B8 target, each factor on its own.
+TEST_F(DeviceTest, EveryBlendFactor) {
+    IDirect3DSurface8* rt = nullptr;
+    ASSERT_EQ(dev_->CreateRenderTarget(4, 4, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, TRUE, &rt), D3D_OK);
+    ASSERT_EQ(dev_->SetRenderTarget(rt, nullptr), D3D_OK);
+    SetProjection(4, 4);
+    Stage0(D3DTOP_MODULATE, D3DTOP_MODULATE);  // diffuse colour and alpha
+    dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    const struct {
+        DWORD src, dest;
+        uint32_t want;
+    } cases[] = {
+        {D3DBLEND_ZERO, D3DBLEND_ZERO, 0x00000000},
+        {D3DBLEND_ONE, D3DBLEND_ZERO, 0x8040C020},
+        {D3DBLEND_SRCCOLOR, D3DBLEND_ZERO, 0x40109104},
+        {D3DBLEND_INVSRCCOLOR, D3DBLEND_ZERO, 0x40302F1C},
+        {D3DBLEND_SRCALPHA, D3DBLEND_ZERO, 0x40206010},
+        {D3DBLEND_INVSRCALPHA, D3DBLEND_ZERO, 0x40206010},
+        {D3DBLEND_DESTALPHA, D3DBLEND_ZERO, 0x3018480C},
+        {D3DBLEND_INVDESTALPHA, D3DBLEND_ZERO, 0x50287814},
+        {D3DBLEND_DESTCOLOR, D3DBLEND_ZERO, 0x30282420},
+        {D3DBLEND_INVDESTCOLOR, D3DBLEND_ZERO, 0x50189C00},
+        {D3DBLEND_ZERO, D3DBLEND_ONE, 0x60A030FF},
+        {D3DBLEND_ZERO, D3DBLEND_SRCCOLOR, 0x30282420},
+        {D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR, 0x30780CDF},
+        {D3DBLEND_ZERO, D3DBLEND_SRCALPHA, 0x30501880},
+        {D3DBLEND_ZERO, D3DBLEND_INVSRCALPHA, 0x3050187F},
+        {D3DBLEND_ZERO, D3DBLEND_DESTALPHA, 0x243C1260},
+        {D3DBLEND_ZERO, D3DBLEND_INVDESTALPHA, 0x3C641E9F},
+        {D3DBLEND_ZERO, D3DBLEND_DESTCOLOR, 0x246409FF},
+        {D3DBLEND_ZERO, D3DBLEND_INVDESTCOLOR, 0x3C3C2700},
+        // The pairs the engine uses, and a sum that saturates.
+        {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0x7070788F},
+        {D3DBLEND_SRCALPHA, D3DBLEND_ONE, 0xA0C090FF},
+        {D3DBLEND_ONE, D3DBLEND_ONE, 0xE0E0F0FF},
+    };
+    for (const auto& c : cases) {
+        dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x60A030FF, 1, 0);
+        dev_->SetRenderState(D3DRS_SRCBLEND, c.src);
+        dev_->SetRenderState(D3DRS_DESTBLEND, c.dest);
+        Quad(0, 0, 4, 4, 0, 0, 1, 1, 0x8040C020);  // no texture: the diffuse colour
+        D3DLOCKED_RECT lr;
+        ASSERT_EQ(rt->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+        const uint32_t got = static_cast<const uint32_t*>(lr.pBits)[5];
+        rt->UnlockRect();
+        EXPECT_EQ(got, c.want) << "src " << c.src << " dest " << c.dest;
+    }
+    rt->Release();
+}
+
+TEST_F(DeviceTest, BackBufferDestinationAlphaReadsOpaque) {
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00204060, 1, 0);
+    EXPECT_EQ(Pixel(0, 0), 0xff204060u);
+    dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
+    dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_DESTALPHA);
+    Stage0(D3DTOP_MODULATE, D3DTOP_MODULATE);
+    Quad(0, 0, 2, 2, 0, 0, 1, 1, 0x10101010);
+    EXPECT_EQ(Pixel(0, 0), 0xff204060u);
+}
+
+TEST_F(DeviceTest, ColourAddSaturatesAndAlphaModulates) {
+    IDirect3DTexture8* tex = MakeTexture(1, 1, {0x80C04010});
+    dev_->SetTexture(0, tex);
+    Stage0(D3DTOP_ADD, D3DTOP_MODULATE);
+    IDirect3DSurface8* rt = nullptr;
+    ASSERT_EQ(dev_->CreateRenderTarget(2, 2, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, TRUE, &rt), D3D_OK);
+    ASSERT_EQ(dev_->SetRenderTarget(rt, nullptr), D3D_OK);
+    SetProjection(2, 2);
+    Quad(0, 0, 2, 2, 0, 0, 1, 1, 0xff808080);
+    D3DLOCKED_RECT lr;
+    ASSERT_EQ(rt->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+    // red 0xC0+0x80 saturates, green 0x40+0x80, blue 0x10+0x80; alpha 0x80 x 0xFF.
+    EXPECT_EQ(static_cast<const uint32_t*>(lr.pBits)[0], 0x80FFC090u);
+    rt->UnlockRect();
+    rt->Release();
+}
+
+TEST_F(DeviceTest, AlphaTestDropsPixels) {
+    IDirect3DTexture8* tex = MakeTexture(4, 1, {0x00ff0000, 0x01ff0000, 0x80ff0000, 0xffff0000});
+    dev_->SetTexture(0, tex);
+    dev_->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    const struct {
+        DWORD func, ref;
+        bool drawn[4];
+    } cases[] = {
+        {D3DCMP_GREATEREQUAL, 1, {false, true, true, true}},  // the engine's test
+        {D3DCMP_GREATER, 0x80, {false, false, false, true}},
+        {D3DCMP_LESS, 0x80, {true, true, false, false}},
+    };
+    for (const auto& c : cases) {
+        dev_->Clear(0, nullptr, D3DCLEAR_TARGET, kBlack, 1, 0);
+        dev_->SetRenderState(D3DRS_ALPHAFUNC, c.func);
+        dev_->SetRenderState(D3DRS_ALPHAREF, c.ref);
+        Quad(0, 0, 4, 1, 0, 0, 1, 1);
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(Pixel(x, 0), c.drawn[x] ? 0xffff0000u : kBlack) << c.func << " " << x;
+    }
+    // With alpha blending the alpha-0 texel leaves the target as it was too.
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff123456, 1, 0);
+    dev_->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+    dev_->SetRenderState(D3DRS_ALPHAREF, 1);
+    dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    Quad(0, 0, 4, 1, 0, 0, 1, 1);
+    EXPECT_EQ(Pixel(0, 0), 0xff123456u);
+    EXPECT_EQ(Pixel(3, 0), 0xffff0000u);
+}
+
+TEST_F(DeviceTest, NoTextureStagePassesDiffuseThrough) {
+    // The engine's stages with nothing bound: stage 0 texture x diffuse,
+    // stage 1 texture x current; both textures read opaque white.
+    Stage0(D3DTOP_MODULATE, D3DTOP_MODULATE);
+    dev_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    dev_->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    Quad(0, 0, 2, 2, 0, 0, 1, 1, 0xff3366cc);
+    EXPECT_EQ(Pixel(1, 1), 0xff3366ccu);
+    // Vertex colours are interpolated at the pixel centres: blue 0 to 255
+    // across four pixels gives 255 * (x + 0.5) / 4 rounded.
+    const Vertex q[4] = {V(0, 4, 0, 0, 0xff000000), V(4, 4, 0, 0, 0xff0000ff),
+                         V(4, 5, 0, 0, 0xff0000ff), V(0, 5, 0, 0, 0xff000000)};
+    Triangles({q[0], q[1], q[2], q[2], q[3], q[0]});
+    const uint32_t want[4] = {0xff000020, 0xff000060, 0xff00009f, 0xff0000df};
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(Pixel(x, 4), want[x]) << x;
+}
+
+TEST_F(DeviceTest, SecondStageMasksThroughItsTextureTransform) {
+    // Stage 0 is opaque white; stage 1 modulates by a 4x1 mask whose
+    // coordinates go through the stage-1 transform u' = 2u - 0.25 (the
+    // translation sits in the third row for two-component coordinates).
+    IDirect3DTexture8* white = MakeTexture(1, 1, {0xffffffff});
+    IDirect3DTexture8* mask = MakeTexture(4, 1, {0x00ffffff, 0xff00ff00, 0x80ff0000, 0xff0000ff});
+    dev_->SetTexture(0, white);
+    dev_->SetTexture(1, mask);
+    Stage0(D3DTOP_MODULATE, D3DTOP_MODULATE);
+    dev_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    dev_->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    dev_->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    dev_->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    dev_->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    dev_->SetTextureStageState(1, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
+    dev_->SetTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+    Address(1, D3DTADDRESS_CLAMP);
+    D3DXMATRIX m;
+    D3DXMatrixScaling(&m, 2, 1, 1);
+    m._31 = -0.25f;
+    dev_->SetTransform(D3DTS_TEXTURE1, &m);
+    dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff404040, 1, 0);
+    Quad(0, 0, 4, 1, 0, 0, 1, 1);
+    // Pixel centres u = 1/8, 3/8, 5/8, 7/8 -> u' = 0, 0.5, 1.0, 1.5 -> texels
+    // 0, 2, 3 (clamped), 3. Texel 0 has alpha 0; texel 2 is half red.
+    EXPECT_EQ(Pixel(0, 0), 0xff404040u);
+    EXPECT_EQ(Pixel(1, 0), 0xffa02020u);
+    EXPECT_EQ(Pixel(2, 0), 0xff0000ffu);
+    EXPECT_EQ(Pixel(3, 0), 0xff0000ffu);
+
+    // Without the transform the mask maps 1:1.
+    dev_->SetTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+    Quad(0, 1, 4, 2, 0, 0, 1, 1);
+    EXPECT_EQ(Pixel(0, 1), 0xff404040u);
+    EXPECT_EQ(Pixel(1, 1), 0xff00ff00u);
+}
+
+TEST_F(DeviceTest, DepthTestAndWrite) {
+    Destroy();
+    Create(8, 8, true);
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBlack, 1.0f, 0);
+    Quad(0, 0, 4, 4, 0, 0, 1, 1, 0xffff0000, 0.5f);   // red at 0.5
+    Quad(2, 0, 6, 4, 0, 0, 1, 1, 0xff00ff00, 0.7f);   // green behind: only where nothing was
+    dev_->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    Quad(0, 4, 8, 6, 0, 0, 1, 1, 0xff0000ff, 0.3f);   // blue in front, depth not written
+    Quad(0, 0, 8, 6, 0, 0, 1, 1, 0xffffff00, 0.6f);   // yellow: behind red and green's 0.7? no
+    EXPECT_EQ(Pixel(1, 1), 0xffff0000u);   // red kept (0.6 > 0.5)
+    EXPECT_EQ(Pixel(5, 1), 0xffffff00u);   // yellow over green (0.6 <= 0.7)
+    EXPECT_EQ(Pixel(1, 5), 0xffffff00u);   // blue wrote no depth, yellow passes 1.0
+    EXPECT_EQ(Pixel(1, 7), kBlack);
+    dev_->SetRenderState(D3DRS_ZFUNC, D3DCMP_GREATER);
+    Quad(0, 0, 8, 8, 0, 0, 1, 1, 0xffffffff, 0.55f);  // only where depth < 0.55 (red)
+    EXPECT_EQ(Pixel(1, 1), 0xffffffffu);
+    EXPECT_EQ(Pixel(5, 1), 0xffffff00u);
+}
+
+TEST_F(DeviceTest, ViewportClipsDrawingAndClearing) {
+    D3DVIEWPORT8 vp{4, 5, 6, 3, 0, 1};
+    ASSERT_EQ(dev_->SetViewport(&vp), D3D_OK);
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff0000ff, 1, 0);
+    // The engine's clipping projection for that rectangle.
+    D3DXMATRIX s, t, o, p;
+    D3DXMatrixScaling(&s, 1, -1, 1);
+    D3DXMatrixTranslation(&t, -0.5f, 0.5f, 0);
+    D3DXMatrixOrthoOffCenterLH(&o, 4, 10, -8, -5, 0, 1);
+    p = s * t * o;
+    dev_->SetTransform(D3DTS_PROJECTION, &p);
+    Quad(0, 0, 16, 7, 0, 0, 1, 1, 0xffff0000);
+    const auto px = Pixels();
+    for (int y = 0; y < h_; ++y)
+        for (int x = 0; x < w_; ++x) {
+            const bool inVp = x >= 4 && x < 10 && y >= 5 && y < 8;
+            const uint32_t want = !inVp ? kBlack : (y < 7 ? 0xffff0000u : 0xff0000ffu);
+            ASSERT_EQ(px[size_t(y * w_ + x)], want) << x << "," << y;
+        }
+    D3DVIEWPORT8 bad{10, 0, 7, 1, 0, 1};
+    EXPECT_EQ(dev_->SetViewport(&bad), D3DERR_INVALIDCALL);
+}
+
+// Quads at fractional positions, drawn with additive blending: every pixel
+// whose centre (x + 0.5 in game coordinates) lies in [left, right) x [top,
+// bottom) is written exactly once, whichever way the quad is split.
+TEST_F(DeviceTest, TopLeftFillRuleCoversEachPixelOnce) {
+    dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    const struct {
+        float x0, y0, x1, y1;
+        int px0, py0, px1, py1;  // covered pixels, exclusive end
+    } cases[] = {
+        {2, 3, 6, 7, 2, 3, 6, 7},
+        {2.25f, 3.5f, 5.5f, 7.75f, 2, 3, 5, 8},
+        {1.5f, 1.5f, 2.5f, 2.5f, 1, 1, 2, 2},
+        {0.4f, 0.6f, 0.6f, 1.4f, 0, 0, 0, 0},   // no centre inside
+        {-3, -3, 2, 2, 0, 0, 2, 2},
+    };
+    for (const auto& c : cases) {
+        for (int split = 0; split < 3; ++split) {
+            dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1, 0);
+            const Vertex a = V(c.x0, c.y0, 0, 0, 0x00000010), b = V(c.x1, c.y0, 0, 0, 0x00000010),
+                         cc = V(c.x1, c.y1, 0, 0, 0x00000010), d = V(c.x0, c.y1, 0, 0, 0x00000010);
+            const float mx = (c.x0 + c.x1) / 2, my = (c.y0 + c.y1) / 2;
+            const Vertex m = V(mx, my, 0, 0, 0x00000010);
+            if (split == 0) Triangles({a, b, cc, cc, d, a});           // the engine's quad
+            if (split == 1) Triangles({a, b, d, b, cc, d});            // the other diagonal
+            if (split == 2) Triangles({m, a, b, m, b, cc, m, cc, d, m, d, a});  // a fan
+            const auto px = Pixels();
+            for (int y = 0; y < h_; ++y)
+                for (int x = 0; x < w_; ++x) {
+                    const bool in = x >= c.px0 && x < c.px1 && y >= c.py0 && y < c.py1;
+                    ASSERT_EQ(px[size_t(y * w_ + x)], in ? 0xff000010u : 0xff000000u)
+                        << "rect " << c.x0 << "," << c.y0 << " split " << split << " pixel "
+                        << x << "," << y;
+                }
+        }
+    }
+}
+
+TEST_F(DeviceTest, LinesCoverTheirPixels) {
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, kBlack, 1, 0);
+    Lines({V(2, 5, 0, 0, 0xffffffff), V(10, 5, 0, 0, 0xffffffff),
+           V(3, 7, 0, 0, 0xffff0000), V(3, 12, 0, 0, 0xffff0000)});
+    auto px = Pixels();
+    for (int y = 0; y < h_; ++y)
+        for (int x = 0; x < w_; ++x) {
+            uint32_t want = kBlack;
+            if (y == 5 && x >= 2 && x <= 10) want = 0xffffffff;  // last pixel included
+            if (x == 3 && y >= 7 && y <= 12) want = 0xffff0000;
+            ASSERT_EQ(px[size_t(y * w_ + x)], want) << x << "," << y;
+        }
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, kBlack, 1, 0);
+    dev_->SetRenderState(D3DRS_LASTPIXEL, FALSE);
+    Lines({V(2, 5, 0, 0, 0xffffffff), V(10, 5, 0, 0, 0xffffffff)});
+    px = Pixels();
+    EXPECT_EQ(px[size_t(5 * w_ + 1)], kBlack);
+    EXPECT_EQ(px[size_t(5 * w_ + 2)], 0xffffffffu);
+    EXPECT_EQ(px[size_t(5 * w_ + 9)], 0xffffffffu);
+    EXPECT_EQ(px[size_t(5 * w_ + 10)], kBlack);
+}
+
+}  // namespace
