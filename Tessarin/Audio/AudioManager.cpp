@@ -4,6 +4,8 @@
 #include <boost/make_shared.hpp>
 #include <cmath>
 
+#include "Tessarin/System/GameLog.h"
+
 using EbrelFramework::CAmbientSoundTrack;
 using EbrelFramework::CMusicTrack;
 using EbrelFramework::CSoundTrack;
@@ -32,12 +34,18 @@ bool AudioManager::Load(std::vector<boost::shared_ptr<T>>& table, const std::str
                         const std::string& fileName, float volume, bool streaming) {
     if (!device_) return true;
     audiere::SampleSourcePtr source(audiere::AdrOpenSampleSource(fileName.c_str(), audiere::FF_AUTODETECT));
-    if (!source) return false;
+    if (!source) {
+        GameLog::GetInstance()->Warning("Can't open sound file: " + fileName);
+        return false;
+    }
     int channels = 0, sampleRate = 0;
     audiere::SampleFormat format;
     source->getFormat(channels, sampleRate, format);
     audiere::OutputStreamPtr stream(audiere::AdrOpenSound(device_.get(), source.get(), streaming));
-    if (!stream) return false;
+    if (!stream) {
+        GameLog::GetInstance()->Warning("Can't open sound file: " + fileName);
+        return false;
+    }
     boost::shared_ptr<T> track = boost::make_shared<T>(name, stream, this, sampleRate);
     track->SetVolume(volume);
     table.push_back(track);

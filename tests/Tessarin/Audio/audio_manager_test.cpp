@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <limits>
 
 #include "Tessarin/Audio/AudioManager.h"
+#include "Tessarin/System/GameLog.h"
 #include "platform/audio/audio_test_util.h"
 #include "platform/common/platform_internal.h"
 
@@ -296,13 +300,22 @@ TEST(AudioManagerSilent, WithoutADeviceLoadsSucceedAndNothingIsThere) {
     EXPECT_EQ(silent.GetCurrentMusicName(), "");
 }
 
-TEST_F(AudioManagerTest, UnreadableFilesAreNotLoaded) {
+TEST_F(AudioManagerTest, UnreadableFilesAreNotLoadedAndLogged) {
+    const std::string log = testing::TempDir() + "audio_manager_Log.html";
+    std::remove(log.c_str());
+    const std::string oldPath = GameLog::GetInstance()->GetPath();
+    GameLog::GetInstance()->SetPath(log);
     for (const char* name : {"truncated.wav", "corrupt_header.ogg", "missing.wav"}) {
         EXPECT_FALSE(am.LoadSound("s", Fixture(name), 1.0f)) << name;
         EXPECT_FALSE(am.LoadMusic("m", Fixture(name), 1.0f)) << name;
     }
+    GameLog::GetInstance()->SetPath(oldPath);
     EXPECT_FALSE(am.HasSound("s"));
     EXPECT_FALSE(am.HasMusic("m"));
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Can't open sound file: " + Fixture("corrupt_header.ogg")), std::string::npos);
+    std::remove(log.c_str());
 }
 
 // Tracks are handed out counted: one kept after its unloading is silent and
