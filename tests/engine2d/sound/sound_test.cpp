@@ -1,23 +1,42 @@
-// The engine's own sound operations: without the sound library every one of
-// them answers with its "no sound" value.
+// The engine's own sound operations: through the sound library loaded from
+// the program folder while TARN_USESOUND is on, and with their "no sound"
+// answers while it is off.
 #include <gtest/gtest.h>
 
-#include "engine2d/TARN_Impl.h"
-#include "headless.h"
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "engine2d/interface/engine_fixture.h"
+#include "platform/audio/audio_test_util.h"
+
+using audiotest::AdvanceMs;
+using audiotest::Fixture;
 
 namespace {
 
-class EngineSound : public ::testing::Test {
+class EngineSound : public EngineTest {
 protected:
-    void SetUp() override {
-        platform::headless::Enable();
-        engine = static_cast<TARN_Impl*>(tarnCreate(TARN_VERSION));
-        ASSERT_NE(engine, nullptr);
+    // Starts the engine with the sound state on; the engine log goes to a
+    // temporary file that LogText reads.
+    bool StartWithSound() {
+        logPath = testing::TempDir() + "engine_sound.log";
+        std::remove(logPath.c_str());
+        engine->System_SetStateString(TARN_LOGFILE, logPath.c_str());
+        engine->System_SetStateBool(TARN_WINDOWED, true);
+        engine->System_SetStateBool(TARN_USESOUND, true);
+        return engine->System_Initiate();
+    }
+    std::string LogText() const {
+        std::ifstream in(logPath);
+        return std::string(std::istreambuf_iterator<char>(in), {});
     }
     void TearDown() override {
-        while (nTarnRef > 0) pTarn->Release();
+        if (engine) engine->System_Shutdown();
+        EngineTest::TearDown();
+        platform::mixer::SetHeadlessDeviceAvailable(true);
     }
-    TARN_Impl* engine = nullptr;
+    std::string logPath;
 };
 
 TEST_F(EngineSound, WithoutTheLibraryEveryOperationAnswersNoSound) {
