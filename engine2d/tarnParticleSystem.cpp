@@ -210,10 +210,16 @@ void tarnParticleSystem::Update(float fDeltaTime)
     // New particles.
     if (fAge != -2.0f) {
         float needed = info.nEmission * fDeltaTime + fEmissionResidue;
-        if (!std::isfinite(needed)) needed = 0.0f;
-        float whole = std::trunc(needed);
-        fEmissionResidue = needed - whole;
-        int count = ClampCount(whole);
+        int count;
+        if (std::isfinite(needed)) {
+            float whole = std::trunc(needed);
+            fEmissionResidue = needed - whole;
+            count = ClampCount(whole);
+        } else {
+            // Beyond any float: as many as there is room for, or none.
+            fEmissionResidue = 0.0f;
+            count = needed > 0.0f ? MAX_PARTICLES : 0;
+        }
 
         for (int n = 0; n < count && nParticlesAlive < MAX_PARTICLES; ++n) {
             tarnParticle* par = &particles[nParticlesAlive];
