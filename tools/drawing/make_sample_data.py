@@ -230,9 +230,11 @@ BURST = particle_record(
 # ---------------------------------------------------------------------------
 # Texts
 
-STRINGS = r'''[TARNSTRINGTABLE]
+# Bytes of Windows-1252: the text is written as Latin-1, so "\x97" is the dash
+# and "\xe9" the e with an acute accent.
+STRINGS = '''[TARNSTRINGTABLE]
 ; Veilmark's texts. A value may run over several lines: each line break and
-; the blanks around it become one blank. \n is a line feed.
+; the blanks around it become one blank. \\n is a line feed.
 
 DEMO_TITLE = "Veilmark"
 DEMO_PARAGRAPH = "Behind the veil of the old house every shelf hides something:
@@ -344,9 +346,6 @@ Target Offscreen { size = 256, 64 zbuffer = false }
 '''
 
 
-def latin1(text):
-    """The escapes \\x.. in the texts above are Windows-1252 bytes."""
-    return text.encode("latin-1").decode("unicode_escape").encode("latin-1")
 
 
 def crlf(data):
@@ -372,7 +371,7 @@ def main():
         f.write(BURST)
 
     with open(os.path.join(data, "Text", "Strings.txt"), "wb") as f:
-        f.write(crlf(latin1(STRINGS)))
+        f.write(crlf(STRINGS.encode("latin-1")))
     with open(os.path.join(data, "Resource", "main.res"), "wb") as f:
         f.write(crlf(MAIN_RES.encode("ascii")))
     with open(os.path.join(data, "Resource", "fonts.res"), "wb") as f:
