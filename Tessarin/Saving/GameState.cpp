@@ -1,10 +1,13 @@
 #include "Tessarin/Saving/GameState.h"
 
 #include <algorithm>
-#include <iostream>
 #include <stdexcept>
 
 #include "Tessarin/Saving/SaveFile.h"
+#include "Tessarin/Script/ScriptHost.h"
+#include "Tessarin/System/GameLog.h"
+
+#include <luabind/std_shared_ptr_converter.hpp>
 
 namespace Tessarin {
 
@@ -18,7 +21,7 @@ const char kStateName[] = "State";
 const char kNameAttribute[] = "Name";
 const char kValueAttribute[] = "Value";
 
-void LogError(const std::string& text) { std::cerr << text << "\n"; }
+void LogError(const std::string& text) { GameLog::GetInstance()->Error(text); }
 
 }  // namespace
 
@@ -206,3 +209,73 @@ void CGameState::WriteToElement(const XMLDocument::XMLElementPtr& element) const
 }
 
 }  // namespace Tessarin
+
+// --- script classes -------------------------------------------------------------
+
+namespace {
+
+using Tessarin::CGameState;
+typedef CGameState::CGameStateRecord Record;
+
+// The script forms without a tag work on the tag "Default".
+void AddStateDefault(CGameState& s, const std::string& name, const std::string& value) {
+    s.AddState(name, value);
+}
+void SetStateDefault(CGameState& s, const std::string& name, const std::string& value) {
+    s.SetState(name, value);
+}
+bool HasStateDefault(const CGameState& s, const std::string& name) { return s.HasState(name); }
+std::shared_ptr<Record> GetStateTagged(CGameState& s, const std::string& name, const std::string& tag) {
+    return s.GetStateShared(name, tag);
+}
+std::shared_ptr<Record> GetStateDefault(CGameState& s, const std::string& name) {
+    return s.GetStateShared(name);
+}
+void RemoveStateDefault(CGameState& s, const std::string& name) { s.RemoveState(name); }
+void RemoveStateValueDefault(CGameState& s, const std::string& name, const std::string& value) {
+    s.RemoveStateValue(name, value);
+}
+void ClearAll(CGameState& s) { s.Clear(std::string()); }
+void ClearTag(CGameState& s, const std::string& tag) { s.Clear(tag); }
+std::string GetPathCopy(const CGameState& s) { return s.GetPath(); }
+void SaveTo(CGameState& s, const std::string& path) { s.Save(path); }
+bool LoadFrom(CGameState& s, const std::string& path) { return s.Load(path); }
+std::string RecordGet(const Record& r, unsigned index) { return r.Get(index); }
+
+bool RegisterGameStateBindings() {
+    lua_State* L = ScriptHost::GetInstance()->GetState();
+    luabind::module(L)[
+        luabind::class_<Record, std::shared_ptr<Record>>("CGameStateRecord")
+            .def(luabind::constructor<>())
+            .def("AddValue", &Record::AddValue)
+            .def("HasValue", &Record::HasValue)
+            .def("GetSize", &Record::GetSize)
+            .def("Get", &RecordGet),
+        luabind::class_<CGameState>("CGameState")
+            .def(luabind::constructor<const std::string&>())
+            .def("AddState", &CGameState::AddState)
+            .def("AddState", &AddStateDefault)
+            .def("SetState", &CGameState::SetState)
+            .def("SetState", &SetStateDefault)
+            .def("HasState", &CGameState::HasState)
+            .def("HasState", &HasStateDefault)
+            .def("GetState", &GetStateTagged)
+            .def("GetState", &GetStateDefault)
+            .def("RemoveState", &CGameState::RemoveState)
+            .def("RemoveState", &RemoveStateDefault)
+            .def("RemoveStateValue", &CGameState::RemoveStateValue)
+            .def("RemoveStateValue", &RemoveStateValueDefault)
+            .def("Clear", &ClearTag)
+            .def("Clear", &ClearAll)
+            .def("GetPath", &GetPathCopy)
+            .def("Save", &SaveTo)
+            .def("Load", &LoadFrom)
+    ];
+    luabind::globals(L)["DEFAULT_TAG_NAME"] = Tessarin::DEFAULT_TAG_NAME;
+    return true;
+}
+
+const bool s_gameStateBindingsRegistered =
+    RegisterBinding(BindingOrder::GameState, &RegisterGameStateBindings);
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include "Tessarin/Saving/Player.h"
 
 #include "Tessarin/Core/Conversions.h"
+#include "Tessarin/Script/ScriptHost.h"
 
 namespace Tessarin {
 
@@ -109,3 +110,37 @@ SPlayer::SPlayer(const std::string& name, const std::string& statePath)
     : name(name), gameState(statePath, false) {}
 
 }  // namespace Tessarin
+
+// --- script class ---------------------------------------------------------------
+
+namespace {
+
+using Tessarin::CGameState;
+using Tessarin::SPlayer;
+
+// Reading gives the player's own state object, which keeps the record alive.
+CGameState& GetPlayerState(SPlayer& player) { return player.gameState; }
+
+// Writing copies the given state's tags and states into the player's state.
+// The player's state keeps its own file: it is the file the game writes the
+// player to, named after the player.
+void SetPlayerState(SPlayer& player, const CGameState& state) {
+    const std::string path = player.gameState.GetPath();
+    player.gameState = state;
+    player.gameState.SetPath(path);
+}
+
+bool RegisterPlayerBindings() {
+    lua_State* L = ScriptHost::GetInstance()->GetState();
+    luabind::module(L)[
+        luabind::class_<SPlayer>("SPlayer")
+            .property("gameState", &GetPlayerState, &SetPlayerState,
+                      luabind::dependency(luabind::result, _1))
+            .def_readonly("name", &SPlayer::name)
+    ];
+    return true;
+}
+
+const bool s_playerBindingsRegistered = RegisterBinding(BindingOrder::SPlayer, &RegisterPlayerBindings);
+
+}  // namespace

@@ -3,10 +3,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <system_error>
 
+#include "Tessarin/Core/Conversions.h"
+#include "Tessarin/System/GameLog.h"
 #include "platform/common/paths.h"
 
 namespace Tessarin {
@@ -23,7 +24,11 @@ const char kTemporarySuffix[] = ".tmp";
 }  // namespace
 
 std::string NativePath(const std::string& path) {
-    return platform::ResolvePath(path);
+    // A relative path names a file under the program's folder, wherever the
+    // current folder is.
+    std::string absolute = path;
+    MakeAbsolutePath(absolute);
+    return platform::ResolvePath(absolute);
 }
 
 bool ReadWhole(const std::string& path, std::string& bytes) {
@@ -81,7 +86,7 @@ bool WriteReplacing(const std::string& path, const std::string& bytes) {
 }
 
 void ReportFailure(const std::string& path, const std::string& why) {
-    std::cerr << "Unable to save \"" << path << "\": " << why << "\n";
+    GameLog::GetInstance()->Error("Unable to save \"" + path + "\": " + why);
 }
 
 void SetWriteFailureForTesting(bool fail) { g_failWrites = fail; }

@@ -7,8 +7,10 @@
 namespace Tessarin {
 namespace SaveFile {
 
-// The file-system form of a path given by data or scripts. Reads and writes
-// both go through here, so a path names the same file for Load and Save.
+// The file-system form of a path given by data or scripts: made absolute
+// (relative paths lie under the program's folder), then resolved by the
+// platform (backslashes, letter case). Reads and writes both go through here,
+// so a path names the same file for Load and Save.
 std::string NativePath(const std::string& path);
 
 // Reads the whole file; false when it cannot be opened or read.

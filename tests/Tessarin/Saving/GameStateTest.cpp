@@ -211,3 +211,26 @@ TEST(GameState, OnlyTheFilesOwnObjectSavesOnDestruction) {
     EXPECT_FALSE(std::filesystem::exists(".tmp"));
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / ".tmp"));
 }
+
+TEST(GameState, SetStateOnSeveralValuesLogsItsRow) {
+    TempFolder folder;
+    CGameState s(folder / "unused.xml", false);
+    s.AddState("a", "1");
+    s.AddState("a", "2");
+    const std::string row = "Assertion failed: (rec.GetSize() == 1)<br>";
+    const size_t before = savingtest::Count(savingtest::GameLogText(), row);
+    s.SetState("a", "3");
+    const std::string log = savingtest::GameLogText();
+    EXPECT_EQ(before + 1, savingtest::Count(log, row));
+    const size_t at = log.rfind(row);
+    ASSERT_NE(std::string::npos, at);
+    const std::string location = log.substr(at + row.size(), log.find('\n', at) - at - row.size());
+    EXPECT_NE(std::string::npos, location.find("GameState.cpp(")) << location;
+    EXPECT_NE(std::string::npos, location.find("SetState")) << location;
+    EXPECT_EQ("3", s.GetState("a").Get(0));
+    EXPECT_EQ("2", s.GetState("a").Get(1));
+
+    s.SetState("b", "1");
+    s.SetState("b", "2");
+    EXPECT_EQ(before + 1, savingtest::Count(savingtest::GameLogText(), row)) << "a single value is no fault";
+}

@@ -56,3 +56,20 @@ inline std::string CrLf(const std::string& text) {
 }
 
 }  // namespace savingtest
+
+#include "Tessarin/System/GameLog.h"
+
+namespace savingtest {
+
+// The game log of the saving tests goes to a file in a folder of their own
+// (set up once for the test program, see XMLDocumentTest.cpp).
+inline std::string GameLogText() { return ReadFile(GameLog::GetInstance()->GetPath()); }
+
+inline size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+}  // namespace savingtest

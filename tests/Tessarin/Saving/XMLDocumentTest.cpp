@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <filesystem>
 
 #include "Tessarin/Saving/SaveFile.h"
+#include "platform/common/paths.h"
 #include "tests/Tessarin/Saving/SavingTestSupport.h"
 
 using Tessarin::XMLDocument;
@@ -15,6 +18,19 @@ using savingtest::TempFolder;
 using savingtest::WriteFile;
 
 namespace {
+
+// Every row the saving code writes to the game log lands in a temporary file.
+class GameLogEnvironment : public testing::Environment {
+public:
+    void SetUp() override {
+        GameLog::GetInstance()->SetPath(folder_ / "Log.html");
+        GameLog::GetInstance()->WriteHeader();
+    }
+
+private:
+    TempFolder folder_;
+};
+testing::Environment* const g_logEnvironment = testing::AddGlobalTestEnvironment(new GameLogEnvironment);
 
 ElementPtr Make(const std::string& name, const std::string& text = std::string()) {
     auto e = std::make_shared<Element>(name);
@@ -281,6 +297,7 @@ TEST(XMLDocumentFile, FailedSaveLeavesThePreviousFile) {
     WriteFile(path, "<Players>previous</Players>");
     XMLDocument doc("Players");
     doc.GetRoot()->SetText("new");
+    const size_t logged = savingtest::Count(savingtest::GameLogText(), "Unable to save");
 
     Tessarin::SaveFile::SetWriteFailureForTesting(true);
     EXPECT_FALSE(doc.Save(path));
@@ -301,6 +318,8 @@ TEST(XMLDocumentFile, FailedSaveLeavesThePreviousFile) {
     EXPECT_TRUE(std::filesystem::is_directory(folder / "taken.xml"));
 
     EXPECT_FALSE(doc.Save(""));
+    EXPECT_EQ(logged + 4, savingtest::Count(savingtest::GameLogText(), "Unable to save"))
+        << "every refused save writes its row";
 
     size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
@@ -308,4 +327,34 @@ TEST(XMLDocumentFile, FailedSaveLeavesThePreviousFile) {
         ++files;
     }
     EXPECT_EQ(2u, files) << "temporary files left behind";
+}
+
+// A relative path names a file under the program's folder for both Save and
+// Load, whatever the current folder is at either moment.
+TEST(XMLDocumentFile, RelativePathsResolveTheSameForSaveAndLoad) {
+    char module[MAX_PATH] = {0};
+    if (GetModuleFileNameA(nullptr, module, MAX_PATH) == 0)
+        GTEST_SKIP() << "the platform does not know the program's file yet";
+    const std::filesystem::path programFolder =
+        std::filesystem::path(platform::ResolvePath(module)).parent_path();
+    const std::string relative = "saving_test_files\\Sub\\state.xml";
+    const std::filesystem::path expected = programFolder / "saving_test_files" / "Sub" / "state.xml";
+    const std::filesystem::path home = std::filesystem::current_path();
+    TempFolder first;
+    TempFolder second;
+
+    XMLDocument doc("GameState");
+    doc.GetRoot()->SetText("relative");
+    std::filesystem::current_path(first.Path());
+    const bool saved = doc.Save(relative);
+    std::filesystem::current_path(second.Path());
+    XMLDocument back("");
+    const bool loaded = back.Load("saving_test_files/sub/STATE.xml");  // other separators and case
+    std::filesystem::current_path(home);
+
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(std::filesystem::exists(expected));
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ("relative", back.GetRoot()->GetText());
+    std::filesystem::remove_all(programFolder / "saving_test_files");
 }
