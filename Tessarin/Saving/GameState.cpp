@@ -189,6 +189,8 @@ bool CGameState::Load(const std::string& path) {
 }
 
 void CGameState::WriteToElement(const XMLDocument::XMLElementPtr& element) const {
+    if (!element)
+        return;
     auto data = std::make_shared<XMLDocument::XMLElement>(kDataName);
     element->AddElement(data);
     auto tags = std::make_shared<XMLDocument::XMLElement>(kTagsName);

@@ -164,3 +164,25 @@ TEST(Player, StateAndPreferencesComeBackFromTheComposedFile) {
     { SPlayer gone("Bo", path); gone.gameState.Clear(""); }
     EXPECT_EQ(saved, ReadFile(path));
 }
+
+TEST(PlayerPreferences, SaveToFileUpdatesOnlyAFileThatReads) {
+    TempFolder folder;
+    const std::string path = folder / "p.xml";
+    WriteFile(path, "<GameState><Data><Tags/></Data></GameState>");
+    SPlayerPreferences p;
+    p.Fullscreen = false;
+    p.SaveToFile(path);
+    EXPECT_EQ(savingtest::CrLf("<GameState>\n    <Data>\n        <Tags/>\n        <Preferences>\n"
+                               "            <MusicVolume>0.5</MusicVolume>\n"
+                               "            <SoundVolume>0.5</SoundVolume>\n"
+                               "            <Fullscreen>0</Fullscreen>\n"
+                               "            <CustomCursor>1</CustomCursor>\n"
+                               "        </Preferences>\n    </Data>\n</GameState>"),
+              ReadFile(path));
+
+    WriteFile(path, "<GameState><Data>");
+    p.SaveToFile(path);
+    p.SaveToFile(folder / "missing.xml");
+    EXPECT_EQ("<GameState><Data>", ReadFile(path));
+    EXPECT_FALSE(std::filesystem::exists(folder / "missing.xml"));
+}
