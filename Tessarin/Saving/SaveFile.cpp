@@ -1,6 +1,5 @@
 #include "Tessarin/Saving/SaveFile.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
