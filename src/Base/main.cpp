@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "engine2d/TARN.h"
+#include "src/Base/DemoScene.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ void SetQuad(tarnQuad* q, float x, float y, float w, float h, uint32_t col, int 
 
 bool FrameFunc() {
     frames++;
+    DemoScene::Frame(tarn->Timer_GetDelta());
     if (headless && frames == 3) {
         tarn->System_Snapshot();
         return true;
@@ -94,6 +96,7 @@ bool RenderFunc() {
         tarn->Gfx_RenderLine(560, y, 960, y, 0xFFFFE080);
     }
 
+    DemoScene::Render();
     tarn->Gfx_EndScene();
     return false;
 }
@@ -125,7 +128,9 @@ int main() {
     tex = tarn->Texture_Load("data\\Textures\\Test\\test_pattern.png");
     if (!tex) std::fprintf(stderr, "veilmark: %s\n", tarn->System_GetErrorMessage());
 
+    DemoScene::Start();
     tarn->System_Start();
+    DemoScene::Stop();
 
     tarn->Texture_Free(tex);
     tarn->System_Shutdown();
