@@ -8,6 +8,7 @@
 #include <d3d8.h>
 #include <d3dx8.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 

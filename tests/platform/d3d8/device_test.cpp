@@ -1,0 +1,351 @@
+// The device's API contract: creation, capabilities, resources and their
+// counting, locking, scenes, render targets, reset and lost devices, and the
+// draw log.
+#include "device_fixture.h"
+
+namespace {
+
+using d3d8test::DeviceTest;
+using d3d8test::FakeWindow;
+using platform::d3d8::DrawLogKind;
+
+TEST(Direct3D8, AdapterCapsAndModes) {
+    platform::SetHeadless(true);
+    EXPECT_EQ(Direct3DCreate8(31), nullptr);
+    IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+    ASSERT_NE(d3d, nullptr);
+    D3DADAPTER_IDENTIFIER8 id;
+    ASSERT_EQ(d3d->GetAdapterIdentifier(D3DADAPTER_DEFAULT, D3DENUM_NO_WHQL_LEVEL, &id), D3D_OK);
+    EXPECT_STRNE(id.Description, "");
+    EXPECT_STRNE(id.Driver, "");
+    D3DCAPS8 caps;
+    ASSERT_EQ(d3d->GetDeviceCaps(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, &caps), D3D_OK);
+    EXPECT_EQ(caps.MaxSimultaneousTextures, 2u);
+    EXPECT_GE(caps.MaxTextureWidth, 1024u);
+    EXPECT_TRUE(caps.TextureCaps & D3DPTEXTURECAPS_POW2);
+
+    D3DDISPLAYMODE desktop;
+    ASSERT_EQ(d3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &desktop), D3D_OK);
+    EXPECT_EQ(desktop.Format, D3DFMT_X8R8G8B8);
+    const UINT n = d3d->GetAdapterModeCount(D3DADAPTER_DEFAULT);
+    EXPECT_EQ(n, UINT(platform::DisplayModeCount()));
+    bool has1024 = false;
+    for (UINT i = 0; i < n; ++i) {
+        D3DDISPLAYMODE m;
+        ASSERT_EQ(d3d->EnumAdapterModes(D3DADAPTER_DEFAULT, i, &m), D3D_OK);
+        has1024 = has1024 || (m.Width == 1024 && m.Height == 768 && m.Format == D3DFMT_X8R8G8B8);
+    }
+    EXPECT_TRUE(has1024);
+    D3DDISPLAYMODE m;
+    EXPECT_EQ(d3d->EnumAdapterModes(D3DADAPTER_DEFAULT, n, &m), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d3d->Release(), 0u);
+}
+
+TEST(Direct3D8, CreateDeviceRefusesBadPresentationParameters) {
+    platform::SetHeadless(true);
+    IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+    auto params = [] {
+        D3DPRESENT_PARAMETERS p{};
+        p.BackBufferWidth = 1024;
+        p.BackBufferHeight = 768;
+        p.BackBufferFormat = D3DFMT_X8R8G8B8;
+        p.BackBufferCount = 1;
+        p.SwapEffect = D3DSWAPEFFECT_FLIP;
+        p.hDeviceWindow = FakeWindow();
+        p.Windowed = FALSE;
+        p.FullScreen_PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+        return p;
+    };
+    const struct {
+        const char* name;
+        void (*change)(D3DPRESENT_PARAMETERS*);
+        HRESULT want;
+    } cases[] = {
+        {"full screen 1024x768", [](D3DPRESENT_PARAMETERS*) {}, D3D_OK},
+        {"no such mode", [](D3DPRESENT_PARAMETERS* p) { p->BackBufferWidth = 1000; }, D3DERR_INVALIDCALL},
+        {"16-bit", [](D3DPRESENT_PARAMETERS* p) { p->BackBufferFormat = D3DFMT_R5G6B5; }, D3DERR_INVALIDCALL},
+        {"multisampled", [](D3DPRESENT_PARAMETERS* p) { p->MultiSampleType = D3DMULTISAMPLE_2_SAMPLES; },
+         D3DERR_INVALIDCALL},
+        {"24-bit depth", [](D3DPRESENT_PARAMETERS* p) {
+             p->EnableAutoDepthStencil = TRUE;
+             p->AutoDepthStencilFormat = D3DFMT_D24S8;
+         }, D3DERR_INVALIDCALL},
+        {"windowed, any size", [](D3DPRESENT_PARAMETERS* p) {
+             p->Windowed = TRUE;
+             p->BackBufferWidth = 1000;
+             p->SwapEffect = D3DSWAPEFFECT_COPY_VSYNC;
+         }, D3D_OK},
+        {"windowed, no size", [](D3DPRESENT_PARAMETERS* p) {
+             p->Windowed = TRUE;
+             p->BackBufferWidth = 0;
+         }, D3DERR_INVALIDCALL},
+    };
+    for (const auto& c : cases) {
+        D3DPRESENT_PARAMETERS p = params();
+        c.change(&p);
+        IDirect3DDevice8* dev = nullptr;
+        EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, FakeWindow(), D3DCREATE_SOFTWARE_VERTEXPROCESSING,
+                                    &p, &dev),
+                  c.want)
+            << c.name;
+        EXPECT_EQ(dev != nullptr, c.want == D3D_OK) << c.name;
+        if (dev) dev->Release();
+    }
+    EXPECT_EQ(d3d->Release(), 0u);
+}
+
+TEST_F(DeviceTest, TexturesArePowersOfTwoInKnownFormats) {
+    IDirect3DTexture8* tex = nullptr;
+    EXPECT_EQ(dev_->CreateTexture(300, 256, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev_->CreateTexture(8192, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev_->CreateTexture(8, 8, 1, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &tex), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev_->CreateTexture(8, 8, 5, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex), D3DERR_INVALIDCALL);
+    EXPECT_EQ(tex, nullptr);
+    ASSERT_EQ(dev_->CreateTexture(8, 2, 0, 0, D3DFMT_R5G6B5, D3DPOOL_MANAGED, &tex), D3D_OK);
+    EXPECT_EQ(tex->GetLevelCount(), 4u);  // 8x2, 4x1, 2x1, 1x1
+    D3DSURFACE_DESC d;
+    ASSERT_EQ(tex->GetLevelDesc(1, &d), D3D_OK);
+    EXPECT_EQ(d.Width, 4u);
+    EXPECT_EQ(d.Height, 1u);
+    EXPECT_EQ(d.Format, D3DFMT_R5G6B5);
+    EXPECT_EQ(tex->GetLevelDesc(4, &d), D3DERR_INVALIDCALL);
+    tex->Release();
+}
+
+TEST_F(DeviceTest, LockingRules) {
+    IDirect3DTexture8* managed = MakeTexture(4, 4, std::vector<uint32_t>(16, 0x11223344));
+    D3DLOCKED_RECT lr;
+    const RECT inside{1, 2, 3, 4}, outside{2, 2, 5, 3};
+    ASSERT_EQ(managed->LockRect(0, &lr, &inside, 0), D3D_OK);
+    EXPECT_EQ(lr.Pitch, 16);
+    EXPECT_EQ(managed->LockRect(0, &lr, nullptr, 0), D3DERR_INVALIDCALL);  // already locked
+    EXPECT_EQ(managed->UnlockRect(0), D3D_OK);
+    EXPECT_EQ(managed->UnlockRect(0), D3DERR_INVALIDCALL);
+    EXPECT_EQ(managed->LockRect(0, &lr, &outside, 0), D3DERR_INVALIDCALL);
+
+    // Render-target textures live in the default pool and cannot be locked;
+    // nor can a back buffer created without the lockable flag.
+    IDirect3DTexture8* target = nullptr;
+    ASSERT_EQ(dev_->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &target),
+              D3D_OK);
+    EXPECT_EQ(target->LockRect(0, &lr, nullptr, D3DLOCK_READONLY), D3DERR_INVALIDCALL);
+    target->Release();
+
+    // A 16-bit texture reads back in its own format and samples as ARGB.
+    IDirect3DTexture8* r565 = nullptr;
+    ASSERT_EQ(dev_->CreateTexture(1, 1, 1, 0, D3DFMT_R5G6B5, D3DPOOL_MANAGED, &r565), D3D_OK);
+    ASSERT_EQ(r565->LockRect(0, &lr, nullptr, 0), D3D_OK);
+    *static_cast<uint16_t*>(lr.pBits) = 0xf81f;  // magenta
+    r565->UnlockRect(0);
+    dev_->SetTexture(0, r565);
+    Quad(0, 0, 2, 2, 0, 0, 1, 1);
+    EXPECT_EQ(Pixel(1, 1), 0xffff00ffu);
+    dev_->SetTexture(0, nullptr);
+    r565->Release();
+}
+
+TEST_F(DeviceTest, BoundResourcesOutliveTheirLastRelease) {
+    IDirect3DTexture8* tex = nullptr;
+    ASSERT_EQ(dev_->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex), D3D_OK);
+    D3DLOCKED_RECT lr;
+    tex->LockRect(0, &lr, nullptr, 0);
+    *static_cast<uint32_t*>(lr.pBits) = 0xff00ff00;
+    tex->UnlockRect(0);
+    IDirect3DSurface8* level = nullptr;
+    ASSERT_EQ(tex->GetSurfaceLevel(0, &level), D3D_OK);
+    EXPECT_EQ(tex->Release(), 1u);  // the surface keeps its texture
+    dev_->SetTexture(0, tex);
+    EXPECT_EQ(level->Release(), 0u);
+    // Still bound, so still drawable.
+    Quad(0, 0, 2, 2, 0, 0, 1, 1);
+    EXPECT_EQ(Pixel(0, 0), 0xff00ff00u);
+    IDirect3DBaseTexture8* got = nullptr;
+    ASSERT_EQ(dev_->GetTexture(0, &got), D3D_OK);
+    EXPECT_EQ(got, static_cast<IDirect3DBaseTexture8*>(tex));
+    got->Release();
+    dev_->SetTexture(0, nullptr);  // frees it
+}
+
+TEST_F(DeviceTest, ScenesAndDrawCallsAreChecked) {
+    EXPECT_EQ(dev_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3DERR_INVALIDCALL);  // outside a scene
+    ASSERT_EQ(dev_->BeginScene(), D3D_OK);
+    EXPECT_EQ(dev_->BeginScene(), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_INVALIDCALL);
+    BYTE* p = nullptr;
+    ASSERT_EQ(vb_->Lock(0, 0, &p, 0), D3D_OK);
+    EXPECT_EQ(dev_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3DERR_INVALIDCALL);  // buffer locked
+    vb_->Unlock();
+    EXPECT_EQ(dev_->DrawPrimitive(D3DPT_TRIANGLELIST, 3999, 1), D3DERR_INVALIDCALL);  // past the end
+    EXPECT_EQ(dev_->DrawPrimitive(D3DPT_POINTLIST, 0, 1), D3DERR_INVALIDCALL);
+    dev_->SetRenderState(D3DRS_LIGHTING, TRUE);  // not implemented: refused, not drawn wrongly
+    EXPECT_EQ(dev_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3DERR_INVALIDCALL);
+    dev_->SetRenderState(D3DRS_LIGHTING, FALSE);
+    EXPECT_EQ(dev_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3D_OK);
+
+    // Indexed draws refuse indices outside the range they name.
+    IDirect3DIndexBuffer8* ib = nullptr;
+    ASSERT_EQ(dev_->CreateIndexBuffer(12, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &ib), D3D_OK);
+    ASSERT_EQ(ib->Lock(0, 0, &p, 0), D3D_OK);
+    const uint16_t idx[6] = {0, 1, 2, 2, 3, 0};
+    std::memcpy(p, idx, sizeof(idx));
+    ib->Unlock();
+    dev_->SetIndices(ib, 0);
+    EXPECT_EQ(dev_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2), D3D_OK);
+    EXPECT_EQ(dev_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 3, 0, 2), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 4, 2), D3DERR_INVALIDCALL);
+    ASSERT_EQ(dev_->EndScene(), D3D_OK);
+    EXPECT_EQ(dev_->EndScene(), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    dev_->SetIndices(nullptr, 0);
+    ib->Release();
+}
+
+TEST_F(DeviceTest, DrawLogRecordsCallsAndStates) {
+    platform::d3d8::ClearDrawLog(dev_);
+    dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    dev_->SetTextureStageState(1, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+    Quad(0, 0, 4, 4, 0, 0, 1, 1);
+    dev_->Present(nullptr, nullptr, nullptr, nullptr);
+    const auto& log = platform::d3d8::GetDrawLog(dev_);
+    ASSERT_GE(log.size(), 6u);
+    EXPECT_EQ(log[0].kind, DrawLogKind::RenderState);
+    EXPECT_EQ(log[0].a, DWORD(D3DRS_ALPHABLENDENABLE));
+    EXPECT_EQ(log[0].b, DWORD(TRUE));
+    EXPECT_EQ(log[1].kind, DrawLogKind::TextureStageState);
+    EXPECT_EQ(log[1].stage, 1u);
+    EXPECT_EQ(log[1].b, DWORD(D3DTADDRESS_CLAMP));
+    const auto draw = std::find_if(log.begin(), log.end(), [](const platform::d3d8::DrawLogEntry& e) {
+        return e.kind == DrawLogKind::DrawPrimitive;
+    });
+    ASSERT_NE(draw, log.end());
+    EXPECT_EQ(draw->a, DWORD(D3DPT_TRIANGLELIST));
+    EXPECT_EQ(draw->b, 2u);
+    EXPECT_EQ(platform::d3d8::CountDrawLog(dev_, DrawLogKind::Present), 1u);
+    EXPECT_EQ(platform::d3d8::CountDrawLog(dev_, DrawLogKind::BeginScene), 1u);
+}
+
+TEST_F(DeviceTest, RenderToTextureAndBack) {
+    IDirect3DTexture8* target = nullptr;
+    ASSERT_EQ(dev_->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &target),
+              D3D_OK);
+    IDirect3DSurface8* color = nullptr;
+    IDirect3DSurface8* depth = nullptr;
+    IDirect3DSurface8* small = nullptr;
+    ASSERT_EQ(target->GetSurfaceLevel(0, &color), D3D_OK);
+    ASSERT_EQ(dev_->CreateDepthStencilSurface(8, 8, D3DFMT_D16, D3DMULTISAMPLE_NONE, &depth), D3D_OK);
+    ASSERT_EQ(dev_->CreateDepthStencilSurface(4, 4, D3DFMT_D16, D3DMULTISAMPLE_NONE, &small), D3D_OK);
+    EXPECT_EQ(dev_->SetRenderTarget(color, small), D3DERR_INVALIDCALL);  // depth smaller than target
+    IDirect3DSurface8* screen = nullptr;
+    ASSERT_EQ(dev_->GetRenderTarget(&screen), D3D_OK);
+
+    ASSERT_EQ(dev_->SetRenderTarget(color, depth), D3D_OK);
+    D3DVIEWPORT8 vp;
+    dev_->GetViewport(&vp);
+    EXPECT_EQ(vp.Width, 8u);  // the viewport follows the new target
+    SetProjection(8, 8);
+    dev_->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff0000ff, 1.0f, 0);
+    Quad(0, 0, 4, 8, 0, 0, 1, 1, 0xffff0000);
+
+    // Back to the screen; draw the target texture 1:1.
+    ASSERT_EQ(dev_->SetRenderTarget(screen, nullptr), D3D_OK);
+    SetProjection(w_, h_);
+    dev_->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    dev_->SetTexture(0, target);
+    Quad(0, 0, 8, 8, 0, 0, 1, 1);
+    EXPECT_EQ(Pixel(1, 1), 0xffff0000u);
+    EXPECT_EQ(Pixel(6, 1), 0xff0000ffu);
+    EXPECT_EQ(Pixel(9, 1), 0xff000000u);
+    dev_->SetTexture(0, nullptr);
+    screen->Release();
+    small->Release();
+    depth->Release();
+    color->Release();
+    target->Release();
+}
+
+TEST_F(DeviceTest, ResetNeedsDefaultPoolResourcesReleasedAndRestoresDefaults) {
+    D3DPRESENT_PARAMETERS pp{};
+    pp.BackBufferWidth = 32;
+    pp.BackBufferHeight = 24;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.SwapEffect = D3DSWAPEFFECT_COPY;
+    pp.hDeviceWindow = FakeWindow();
+    pp.Windowed = TRUE;
+    pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+
+    IDirect3DSurface8* bb = nullptr;
+    ASSERT_EQ(dev_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb), D3D_OK);
+    EXPECT_EQ(dev_->Reset(&pp), D3DERR_INVALIDCALL);  // back buffer still held
+    EXPECT_EQ(dev_->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+    bb->Release();
+    EXPECT_EQ(dev_->Reset(&pp), D3DERR_INVALIDCALL);  // the vertex buffer too
+    dev_->SetStreamSource(0, nullptr, 0);
+    vb_->Release();
+    vb_ = nullptr;
+    ASSERT_EQ(dev_->Reset(&pp), D3D_OK);
+    EXPECT_EQ(dev_->TestCooperativeLevel(), D3D_OK);
+    DWORD lighting = 0;
+    dev_->GetRenderState(D3DRS_LIGHTING, &lighting);
+    EXPECT_EQ(lighting, DWORD(TRUE));
+    D3DVIEWPORT8 vp;
+    dev_->GetViewport(&vp);
+    EXPECT_EQ(vp.Width, 32u);
+    EXPECT_EQ(vp.Height, 24u);
+}
+
+TEST_F(DeviceTest, LostDeviceRefusesPresentUntilReset) {
+    platform::d3d8::LoseDevice(dev_);
+    EXPECT_EQ(dev_->TestCooperativeLevel(), D3DERR_DEVICELOST);
+    EXPECT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+    // Drawing while lost succeeds and does nothing.
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1, 0);
+    Quad(0, 0, 4, 4, 0, 0, 1, 1, 0xffffffff);
+    D3DPRESENT_PARAMETERS pp{};
+    pp.BackBufferWidth = 16;
+    pp.BackBufferHeight = 16;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.SwapEffect = D3DSWAPEFFECT_COPY;
+    pp.hDeviceWindow = FakeWindow();
+    pp.Windowed = TRUE;
+    EXPECT_EQ(dev_->Reset(&pp), D3DERR_DEVICELOST);
+    platform::d3d8::RestoreDevice(dev_);
+    EXPECT_EQ(dev_->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+    dev_->SetStreamSource(0, nullptr, 0);
+    vb_->Release();
+    vb_ = nullptr;
+    EXPECT_EQ(dev_->Reset(&pp), D3D_OK);
+    EXPECT_EQ(dev_->TestCooperativeLevel(), D3D_OK);
+    EXPECT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+}
+
+TEST_F(DeviceTest, MipLevelFollowsMinification) {
+    // Three levels of solid colours; point mip filtering picks the level
+    // whose texel size matches the pixel size.
+    IDirect3DTexture8* tex = MakeTexture(4, 4, std::vector<uint32_t>(16, 0xffff0000), 3);
+    const uint32_t colours[3] = {0xffff0000, 0xff00ff00, 0xff0000ff};
+    for (UINT level = 1; level < 3; ++level) {
+        D3DLOCKED_RECT lr;
+        ASSERT_EQ(tex->LockRect(level, &lr, nullptr, 0), D3D_OK);
+        const UINT size = 4u >> level;
+        for (UINT y = 0; y < size; ++y)
+            for (UINT x = 0; x < size; ++x)
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.pBits) + y * UINT(lr.Pitch))[x] =
+                    colours[level];
+        tex->UnlockRect(level);
+    }
+    dev_->SetTexture(0, tex);
+    const struct {
+        DWORD mipFilter;
+        float size;
+        uint32_t want;
+    } cases[] = {{D3DTEXF_POINT, 4, 0xffff0000}, {D3DTEXF_POINT, 2, 0xff00ff00},
+                 {D3DTEXF_POINT, 1, 0xff0000ff}, {D3DTEXF_NONE, 1, 0xffff0000}};
+    for (const auto& c : cases) {
+        dev_->SetTextureStageState(0, D3DTSS_MIPFILTER, c.mipFilter);
+        Quad(0, 0, c.size, c.size, 0, 0, 1, 1);
+        EXPECT_EQ(Pixel(0, 0), c.want) << c.mipFilter << " " << c.size;
+    }
+}
+
+}  // namespace
