@@ -46,7 +46,7 @@ struct Event {
         MouseMotion,    // x, y
         MouseButtonDown,  // button, x, y
         MouseButtonUp,    // button, x, y
-        MouseWheel,     // wheelY (notches; positive away from the user)
+        MouseWheel,     // wheelY: notches, positive away from the user
         FocusGained,
         FocusLost,
         Minimized,
@@ -65,7 +65,10 @@ struct Event {
     int x = 0;          // window pixels as the desktop sees the window
     int y = 0;
     int button = 1;     // SDL numbering: 1 left, 2 middle, 3 right
-    int wheelY = 0;
+    float wheelY = 0;   // notches, SDL-like (fractions from precise wheels)
+    // When it happened on the process clock (timeGetTime); PostEvent fills in
+    // the clock's time when it is 0. Double clicks are judged by it.
+    uint32_t time = 0;
 };
 
 void PostEvent(const Event& event);

@@ -1,7 +1,8 @@
-// First cut of the platform seams: headless behaviour only. The Windows
-// stand-in replaces the window-backed parts.
+// The headless switch and the process clock. The window-backed seams
+// (presenting, display modes, full screen) live with the Windows stand-in.
 #include "platform_internal.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -11,48 +12,31 @@
 namespace platform {
 
 namespace {
-int g_headless = -1;  // -1: not decided yet, read from the environment
-uint32_t g_manualMs = 0;
-uint32_t g_autoStep = 0;
-
-const DisplayMode kHeadlessModes[] = {
-    {640, 480, 60}, {800, 600, 60}, {1024, 768, 60}, {1280, 1024, 60},
-};
+std::atomic<int> g_headless{-1};  // -1: not decided yet, read from the environment
+std::atomic<uint32_t> g_manualMs{0};
+std::atomic<uint32_t> g_autoStep{0};
 }  // namespace
 
 bool IsHeadless() {
-    if (g_headless < 0) {
+    int value = g_headless.load();
+    if (value < 0) {
         const char* env = std::getenv("VEILMARK_HEADLESS");
-        g_headless = (env && std::strcmp(env, "0") != 0 && *env) ? 1 : 0;
+        value = (env && *env && std::strcmp(env, "0") != 0) ? 1 : 0;
+        g_headless.store(value);
     }
-    return g_headless == 1;
+    return value == 1;
 }
 
-void SetHeadless(bool headless) { g_headless = headless ? 1 : 0; }
-
-bool PresentToWindow(HWND, const uint32_t*, int, int, int) { return true; }
-
-int DisplayModeCount() { return int(sizeof(kHeadlessModes) / sizeof(kHeadlessModes[0])); }
-
-bool GetDisplayMode(int index, DisplayMode* mode) {
-    if (index < 0 || index >= DisplayModeCount() || !mode) return false;
-    *mode = kHeadlessModes[index];
-    return true;
-}
-
-bool GetDesktopDisplayMode(DisplayMode* mode) { return GetDisplayMode(3, mode); }
+void SetHeadless(bool headless) { g_headless.store(headless ? 1 : 0); }
 
 uint32_t ClockMs() {
-    if (IsHeadless()) {
-        g_manualMs += g_autoStep;
-        return g_manualMs;
-    }
+    if (IsHeadless()) return g_manualMs.fetch_add(g_autoStep.load()) + g_autoStep.load();
     using namespace std::chrono;
     return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-void SetManualClock(uint32_t ms) { g_manualMs = ms; }
-void AdvanceManualClock(uint32_t ms) { g_manualMs += ms; }
-void SetManualClockAutoStep(uint32_t stepMs) { g_autoStep = stepMs; }
+void SetManualClock(uint32_t ms) { g_manualMs.store(ms); }
+void AdvanceManualClock(uint32_t ms) { g_manualMs.fetch_add(ms); }
+void SetManualClockAutoStep(uint32_t stepMs) { g_autoStep.store(stepMs); }
 
 }  // namespace platform

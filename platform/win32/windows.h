@@ -28,7 +28,9 @@
 // ---------------------------------------------------------------------------
 #define INFINITE 0xFFFFFFFFu
 
-typedef INT_PTR (*FARPROC)();
+// Returns nothing, unlike the platform's INT_PTR: casting it to the real
+// function type then draws no function-cast warning.
+typedef void (*FARPROC)();
 
 #define MAKEINTRESOURCEA(i) ((LPSTR)(ULONG_PTR)((WORD)(i)))
 #define MAKEINTATOM(i) ((LPSTR)(ULONG_PTR)((WORD)(i)))

@@ -1,0 +1,97 @@
+#include "paths.h"
+
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <vector>
+
+namespace platform {
+
+namespace {
+bool Exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// The entry of folder whose name equals name ignoring ASCII case: the first in
+// byte order when several differ only in case. Empty when none.
+std::string FindIgnoringCase(const std::string& folder, const std::string& name) {
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return std::string();
+    std::string best;
+    while (dirent* entry = readdir(dir)) {
+        if (strcasecmp(entry->d_name, name.c_str()) == 0 && (best.empty() || best > entry->d_name)) {
+            best = entry->d_name;
+        }
+    }
+    closedir(dir);
+    return best;
+}
+}  // namespace
+
+std::string ToPosixPath(const std::string& path) {
+    std::string out = path;
+    for (char& c : out) {
+        if (c == '\\') c = '/';
+    }
+    if (out.size() >= 2 && out[1] == ':' && std::isalpha(static_cast<unsigned char>(out[0]))) {
+        out.erase(0, 2);
+        if (out.empty() || out[0] != '/') out.insert(out.begin(), '/');
+    }
+    return out;
+}
+
+std::string ToWindowsPath(const std::string& path) {
+    std::string out = path;
+    for (char& c : out) {
+        if (c == '/') c = '\\';
+    }
+    return out;
+}
+
+std::string ResolvePath(const std::string& path) {
+    const std::string posix = ToPosixPath(path);
+    if (posix.empty() || Exists(posix)) return posix;
+
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= posix.size()) {
+        const size_t slash = posix.find('/', start);
+        const size_t end = slash == std::string::npos ? posix.size() : slash;
+        if (end > start) parts.push_back(posix.substr(start, end - start));
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+
+    std::string result = posix[0] == '/' ? "/" : "";
+    bool lookUp = true;  // false once a component exists in no case
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const std::string& part = parts[i];
+        std::string chosen = part;
+        if (lookUp && part != "." && part != "..") {
+            if (!Exists(result + part)) {
+                const std::string found = FindIgnoringCase(result, part);
+                if (found.empty()) lookUp = false;
+                else chosen = found;
+            }
+        }
+        result += chosen;
+        if (i + 1 < parts.size()) result += '/';
+    }
+    if (posix.size() > 1 && posix.back() == '/' && result.back() != '/') result += '/';
+    return result;
+}
+
+std::string ProgramFolder() {
+    std::vector<char> buffer(4096);
+    const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+    if (n <= 0) return "./";
+    std::string exe(buffer.data(), size_t(n));
+    const size_t slash = exe.rfind('/');
+    return slash == std::string::npos ? "./" : exe.substr(0, slash + 1);
+}
+
+}  // namespace platform

@@ -1,0 +1,87 @@
+// The test control of platform/common/headless.h for the Windows stand-in.
+#include <SDL2/SDL_keyboard.h>
+
+#include "clock.h"
+#include "platform_internal.h"
+#include "win_internal.h"
+
+namespace platform {
+namespace headless {
+
+void Enable() {
+    SetHeadless(true);
+    Reset();
+}
+
+void Reset() {
+    win32::ResetWindows();
+    win32::ResetInputState();
+    win32::ResetClipboard();
+    win32::ResetRegistry();
+    win32::ResetProcesses();
+    win32::backend::ResetBackend();
+    win32::MessageBoxRecords().clear();
+    win32::LaunchRecords().clear();
+    SetManualClock(0);
+    SetManualClockAutoStep(0);
+}
+
+void SetDesktopSize(int width, int height) {
+    win32::Screen().desktopWidth = width;
+    win32::Screen().desktopHeight = height;
+}
+
+void PostEvent(const Event& event) {
+    Event stamped = event;
+    if (stamped.time == 0) stamped.time = ClockMs();
+    win32::HeadlessEvents().push_back(stamped);
+}
+
+int Scancode(const char* keyName) { return keyName ? int(SDL_GetScancodeFromName(keyName)) : 0; }
+
+void KeyDown(const char* keyName, bool repeat) {
+    Event e;
+    e.type = Event::KeyDown;
+    e.scancode = Scancode(keyName);
+    e.repeat = repeat;
+    PostEvent(e);
+}
+
+void KeyUp(const char* keyName) {
+    Event e;
+    e.type = Event::KeyUp;
+    e.scancode = Scancode(keyName);
+    PostEvent(e);
+}
+
+void TypeText(const std::string& utf8) {
+    Event e;
+    e.type = Event::TextInput;
+    e.text = utf8;
+    PostEvent(e);
+}
+
+void MouseMove(int x, int y) {
+    Event e;
+    e.type = Event::MouseMotion;
+    e.x = x;
+    e.y = y;
+    PostEvent(e);
+}
+
+void MouseButton(int button, bool down, int x, int y) {
+    Event e;
+    e.type = down ? Event::MouseButtonDown : Event::MouseButtonUp;
+    e.button = button;
+    e.x = x;
+    e.y = y;
+    PostEvent(e);
+}
+
+void SetDesktopCursor(int x, int y) { win32::SetDesktopCursorState(x, y); }
+
+const std::vector<MessageBoxRecord>& MessageBoxes() { return win32::MessageBoxRecords(); }
+const std::vector<LaunchRecord>& Launches() { return win32::LaunchRecords(); }
+
+}  // namespace headless
+}  // namespace platform

@@ -1,0 +1,186 @@
+// shell32 stand-in: shell folders, opening web links; message boxes and system
+// parameters of user32.
+#include <spawn.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "codepage.h"
+#include "paths.h"
+#include "platform_internal.h"
+#include "win_internal.h"
+
+extern char** environ;
+
+namespace win32 {
+
+namespace {
+std::vector<platform::headless::MessageBoxRecord> g_boxes;
+std::vector<platform::headless::LaunchRecord> g_launches;
+
+std::string Home() {
+    const char* home = std::getenv("HOME");
+    return home && *home ? home : "/tmp";
+}
+
+std::string XdgFolder(const char* variable, const char* fallback) {
+    const char* value = std::getenv(variable);
+    if (value && *value == '/') return value;
+    return Home() + "/" + fallback;
+}
+
+// A folder of user-dirs.dirs (XDG_DOCUMENTS_DIR="$HOME/Documents"), or the fallback.
+std::string UserDir(const char* name, const char* fallback) {
+    std::ifstream in(XdgFolder("XDG_CONFIG_HOME", ".config") + "/user-dirs.dirs");
+    std::string line;
+    const std::string prefix = std::string(name) + "=";
+    while (std::getline(in, line)) {
+        if (line.compare(0, prefix.size(), prefix) != 0) continue;
+        std::string value = line.substr(prefix.size());
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        if (value.compare(0, 5, "$HOME") == 0) value = Home() + value.substr(5);
+        if (!value.empty() && value[0] == '/') return value;
+    }
+    return Home() + "/" + fallback;
+}
+
+bool MakeFolders(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash))) return false;
+    return mkdir(path.c_str(), 0777) == 0 || errno == EEXIST;
+}
+}  // namespace
+
+std::vector<platform::headless::MessageBoxRecord>& MessageBoxRecords() { return g_boxes; }
+std::vector<platform::headless::LaunchRecord>& LaunchRecords() { return g_launches; }
+
+}  // namespace win32
+
+using namespace win32;
+
+HRESULT SHGetFolderPathA(HWND /*hwnd*/, int folder, HANDLE /*token*/, DWORD /*flags*/, LPSTR path) {
+    if (!path) return E_INVALIDARG;
+    path[0] = 0;
+    std::string dir;
+    switch (folder & ~CSIDL_FLAG_MASK) {
+        case CSIDL_APPDATA:
+        case CSIDL_LOCAL_APPDATA:
+            dir = XdgFolder("XDG_DATA_HOME", ".local/share");
+            break;
+        case CSIDL_PERSONAL:
+            dir = UserDir("XDG_DOCUMENTS_DIR", "Documents");
+            break;
+        case CSIDL_DESKTOP:
+        case CSIDL_DESKTOPDIRECTORY:
+            dir = UserDir("XDG_DESKTOP_DIR", "Desktop");
+            break;
+        default:
+            return E_FAIL;
+    }
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0) {
+        if (!(folder & CSIDL_FLAG_CREATE)) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+        if (!MakeFolders(dir)) return HRESULT_FROM_WIN32(ErrorFromErrno(errno));
+    }
+    const std::string windows = platform::ToWindowsPath(dir);
+    if (windows.size() >= MAX_PATH) return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
+    std::memcpy(path, windows.c_str(), windows.size() + 1);
+    return S_OK;
+}
+
+BOOL SHGetSpecialFolderPathA(HWND hwnd, LPSTR path, int folder, BOOL create) {
+    return SUCCEEDED(SHGetFolderPathA(hwnd, folder | (create ? CSIDL_FLAG_CREATE : 0), nullptr,
+                                      SHGFP_TYPE_CURRENT, path))
+               ? TRUE
+               : FALSE;
+}
+
+HINSTANCE ShellExecuteA(HWND /*hwnd*/, LPCSTR operation, LPCSTR file, LPCSTR /*parameters*/,
+                        LPCSTR /*directory*/, INT /*showCmd*/) {
+    auto result = [](int code) { return reinterpret_cast<HINSTANCE>(intptr_t(code)); };
+    if (operation && *operation && strcasecmp(operation, "open") != 0) return result(SE_ERR_NOASSOC);
+    if (!file) return result(SE_ERR_FNF);
+    // Only web links, handed over whole as one argument: a link cannot become
+    // an option or a second argument, and no shell ever reads it.
+    const std::string link = file;
+    const bool web = strncasecmp(file, "http://", 7) == 0 || strncasecmp(file, "https://", 8) == 0;
+    bool clean = web && link.size() > (link[4] == ':' ? 7u : 8u);
+    for (unsigned char c : link) {
+        if (c <= 0x20 || c == 0x7F) clean = false;
+    }
+    if (!clean) {
+        std::fprintf(stderr, "ShellExecuteA: refused to open \"%s\": only http and https links are opened\n",
+                     file);
+        return result(SE_ERR_ACCESSDENIED);
+    }
+    platform::headless::LaunchRecord record;
+    record.argv = {"xdg-open", platform::Cp1252ToUtf8(link)};
+    if (platform::IsHeadless()) {
+        g_launches.push_back(record);
+        return result(33);
+    }
+    std::vector<char*> argv;
+    for (std::string& a : record.argv) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int err = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv.data(), environ);
+    if (err != 0) return result(err == ENOENT ? SE_ERR_FNF : SE_ERR_ACCESSDENIED);
+    ReapLater(pid);
+    return result(33);
+}
+
+BOOL SystemParametersInfoA(UINT action, UINT /*param*/, PVOID data, UINT /*winIni*/) {
+    if (action == SPI_GETWORKAREA && data) {
+        RECT* r = static_cast<RECT*>(data);
+        r->left = 0;
+        r->top = 0;
+        r->right = Screen().desktopWidth;
+        r->bottom = Screen().desktopHeight;
+        if (!platform::IsHeadless()) {
+            int w = 0, h = 0;
+            backend::DesktopSize(&w, &h);
+            if (w > 0 && h > 0) {
+                r->right = w;
+                r->bottom = h;
+            }
+        }
+        return TRUE;
+    }
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+}
+
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+    const std::string body = text ? text : "";
+    const std::string title = caption ? caption : "Error";
+    // The default button of each button set.
+    static const int kButtons[6][3] = {
+        {IDOK, 0, 0},           {IDOK, IDCANCEL, 0},  {IDABORT, IDRETRY, IDIGNORE},
+        {IDYES, IDNO, IDCANCEL}, {IDYES, IDNO, 0},    {IDRETRY, IDCANCEL, 0},
+    };
+    const UINT set = (type & 0xF) < 6 ? (type & 0xF) : 0;
+    UINT index = (type >> 8) & 0xF;
+    if (index > 2 || kButtons[set][index] == 0) index = 0;
+    const int defaultAnswer = kButtons[set][index];
+
+    bool shown = false;
+    int answer = defaultAnswer;
+    if (!platform::IsHeadless()) answer = backend::ShowMessageBox(owner, body, title, type, defaultAnswer, &shown);
+    if (!shown) {
+        std::fprintf(stderr, "MessageBox [%s]: %s\n", platform::Cp1252ToUtf8(title).c_str(),
+                     platform::Cp1252ToUtf8(body).c_str());
+        answer = defaultAnswer;
+    }
+    g_boxes.push_back({owner, body, title, unsigned(type), answer});
+    return answer;
+}

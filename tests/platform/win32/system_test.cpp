@@ -1,0 +1,353 @@
+// Time, the registry, dynamic libraries, processes and links, message boxes,
+// shell folders, mutexes and system information.
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <thread>
+
+#include "codepage.h"
+#include "paths.h"
+#include "win32_fixture.h"
+
+namespace win32 {
+std::string LibraryPathForName(const std::string& fileName);
+}
+
+namespace win32test {
+namespace {
+
+class SystemTest : public Win32Test {
+protected:
+    void SetUp() override {
+        Win32Test::SetUp();
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "HOME"}) {
+            const char* old = std::getenv(v);
+            saved_.emplace_back(v, old ? old : "");
+        }
+        setenv("XDG_CONFIG_HOME", (scratch_ + "/config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (scratch_ + "/share").c_str(), 1);
+        setenv("HOME", scratch_.c_str(), 1);
+        platform::headless::Reset();
+    }
+    void TearDown() override {
+        for (auto& v : saved_) setenv(v.first.c_str(), v.second.c_str(), 1);
+        Win32Test::TearDown();
+    }
+    std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+TEST_F(SystemTest, ManualClockWrapsAndSleepAdvancesIt) {
+    platform::SetManualClock(0xFFFFFFF0u);
+    LARGE_INTEGER before, after, frequency;
+    ASSERT_TRUE(QueryPerformanceFrequency(&frequency));
+    ASSERT_TRUE(QueryPerformanceCounter(&before));
+    EXPECT_EQ(timeGetTime(), 0xFFFFFFF0u);
+    Sleep(0x20);
+    EXPECT_EQ(timeGetTime(), 0x10u);
+    EXPECT_EQ(GetTickCount(), 0x10u);
+    ASSERT_TRUE(QueryPerformanceCounter(&after));
+    EXPECT_EQ(after.QuadPart - before.QuadPart, 0x20 * frequency.QuadPart / 1000) << "the counter does not wrap";
+    platform::SetManualClockAutoStep(5);
+    const DWORD a = timeGetTime();
+    EXPECT_EQ(timeGetTime() - a, 5u);
+    EXPECT_EQ(timeBeginPeriod(1), UINT(TIMERR_NOERROR));
+    EXPECT_EQ(timeEndPeriod(1), UINT(TIMERR_NOERROR));
+    EXPECT_EQ(timeBeginPeriod(0), UINT(TIMERR_NOCANDO));
+}
+
+TEST_F(SystemTest, RegistryValuesSurviveInTheUserStore) {
+    HKEY key = nullptr;
+    DWORD disposition = 0;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, nullptr, 0, KEY_READ | KEY_WRITE,
+                              nullptr, &key, &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(disposition, DWORD(REG_CREATED_NEW_KEY));
+    const char text[] = "C:\\GAMES\\VEIL~1\\SAVER.SCR";
+    ASSERT_EQ(RegSetValueExA(key, "SCRNSAVE.EXE", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof(text)),
+              ERROR_SUCCESS);
+    const std::string tricky = std::string("tab\there\nnewline %41 \x01", 22);
+    ASSERT_EQ(RegSetValueExA(key, "odd\tname", 0, REG_BINARY, reinterpret_cast<const BYTE*>(tricky.data()),
+                             DWORD(tricky.size())),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    EXPECT_NE(RegCloseKey(key), ERROR_SUCCESS);
+
+    platform::headless::Reset();  // forget the cache: the store is read back from its file
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "control panel\\DESKTOP", 0, nullptr, 0, KEY_READ | KEY_WRITE,
+                              nullptr, &key, &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(disposition, DWORD(REG_OPENED_EXISTING_KEY));
+    BYTE buffer[255] = {};
+    DWORD size = sizeof(buffer), type = 0;
+    ASSERT_EQ(RegQueryValueExA(key, "scrnsave.exe", nullptr, &type, buffer, &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, DWORD(REG_SZ));
+    EXPECT_EQ(size, DWORD(sizeof(text)));
+    EXPECT_STREQ(reinterpret_cast<char*>(buffer), text);
+    size = sizeof(buffer);
+    ASSERT_EQ(RegQueryValueExA(key, "ODD\tNAME", nullptr, &type, buffer, &size), ERROR_SUCCESS);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), size), tricky);
+    EXPECT_EQ(RegQueryValueExA(key, "missing", nullptr, nullptr, buffer, &size), LSTATUS(ERROR_FILE_NOT_FOUND));
+
+    // A value too long for the buffer: the size needed, the buffer untouched.
+    const std::string longText(300, 'x');
+    RegSetValueExA(key, "Long", 0, REG_SZ, reinterpret_cast<const BYTE*>(longText.c_str()), 301);
+    std::memset(buffer, 0, sizeof(buffer));
+    size = sizeof(buffer);
+    EXPECT_EQ(RegQueryValueExA(key, "Long", nullptr, nullptr, buffer, &size), LSTATUS(ERROR_MORE_DATA));
+    EXPECT_EQ(size, 301u);
+    EXPECT_EQ(buffer[0], 0);
+    RegCloseKey(key);
+
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Nobody", 0, KEY_READ, &key), LSTATUS(ERROR_FILE_NOT_FOUND));
+    // A store file that is not ours, or damaged, is read as far as it makes sense.
+    std::ofstream(scratch_ + "/config/veilmark/registry.txt", std::ios::trunc)
+        << "veilmark registry 1\nV\tHKEY_CURRENT_USER\\A\tx\t1\t41420\nV\tbroken\nK\n\xff\xfe\n";
+    platform::headless::Reset();
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "a", 0, KEY_READ, &key), ERROR_SUCCESS);
+    size = sizeof(buffer);
+    EXPECT_EQ(RegQueryValueExA(key, "X", nullptr, nullptr, buffer, &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, 2u) << "an odd hex digit at the end is dropped";
+    RegCloseKey(key);
+}
+
+TEST_F(SystemTest, LocalMachineDescribesTheProcessorAndRefusesWrites) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", 0, KEY_READ,
+                            &key),
+              ERROR_SUCCESS);
+    char text[256] = {};
+    DWORD size = sizeof(text);
+    EXPECT_EQ(RegQueryValueExA(key, "Identifier", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size),
+              ERROR_SUCCESS);
+    EXPECT_GT(std::strlen(text), 0u);
+    DWORD mhz = 0, type = 0;
+    size = sizeof(mhz);
+    EXPECT_EQ(RegQueryValueExA(key, "~MHz", nullptr, &type, reinterpret_cast<BYTE*>(&mhz), &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, DWORD(REG_DWORD));
+    EXPECT_EQ(RegSetValueExA(key, "Identifier", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2),
+              LSTATUS(ERROR_ACCESS_DENIED));
+    RegCloseKey(key);
+    DWORD disposition;
+    EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Veilmark", 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                              &disposition),
+              LSTATUS(ERROR_ACCESS_DENIED));
+}
+
+TEST_F(SystemTest, LoadLibraryMapsDllNamesToSharedObjects) {
+    const std::string folder = platform::ProgramFolder();
+    EXPECT_EQ(win32::LibraryPathForName("bass.dll"), folder + "libbass.so");
+    EXPECT_EQ(win32::LibraryPathForName("soundlib"), folder + "libsoundlib.so");
+    EXPECT_EQ(win32::LibraryPathForName("C:\\Plugins\\Foo.DLL"), "/Plugins/libFoo.so");
+    EXPECT_EQ(win32::LibraryPathForName("/opt/x/libz.so.1"), "/opt/x/libz.so.1");
+
+    EXPECT_EQ(LoadLibraryA("no-such-library.dll"), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
+    // A file that is there but is no library.
+    std::ofstream(scratch_ + "/libjunk.so") << "not an ELF file";
+    EXPECT_EQ(LoadLibraryA(platform::ToWindowsPath(scratch_ + "/junk.dll").c_str()), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_BAD_FORMAT));
+
+    // A real library under a Windows name: the maths library, reached through a link.
+    Dl_info info{};
+    void* cosine = dlsym(RTLD_DEFAULT, "cos");
+    ASSERT_NE(cosine, nullptr);
+    ASSERT_NE(dladdr(cosine, &info), 0);
+    ASSERT_EQ(symlink(info.dli_fname, (scratch_ + "/libvmmath.so").c_str()), 0);
+    const HMODULE module = LoadLibraryA(platform::ToWindowsPath(scratch_ + "/VMMATH.dll").c_str());
+    ASSERT_NE(module, nullptr);
+    auto cosProc = reinterpret_cast<double (*)(double)>(GetProcAddress(module, "cos"));
+    ASSERT_NE(cosProc, nullptr);
+    EXPECT_DOUBLE_EQ(cosProc(0.0), 1.0);
+    EXPECT_EQ(GetProcAddress(module, "no_such_function"), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_PROC_NOT_FOUND));
+    EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCEA(3)), nullptr);
+    EXPECT_EQ(GetModuleHandleA("vmmath.DLL"), module);
+    char name[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameA(module, name, sizeof(name)), 0u);
+    EXPECT_EQ(std::string(name), platform::ToWindowsPath(scratch_ + "/libvmmath.so"));
+    EXPECT_TRUE(FreeLibrary(module));
+    EXPECT_FALSE(FreeLibrary(module));
+
+    // The power status function is looked up in a library Linux does not have.
+    EXPECT_EQ(LoadLibraryA("kernel32.dll"), nullptr);
+    SYSTEM_POWER_STATUS power;
+    EXPECT_FALSE(GetSystemPowerStatus(&power));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_SUPPORTED));
+}
+
+TEST_F(SystemTest, ShellOpensOnlyWebLinksAsOneArgument) {
+    struct Case {
+        const char* verb;
+        const char* file;
+        intptr_t result;  // 33: accepted
+    };
+    const Case cases[] = {
+        {"open", "http://example.com/game?a=1&b=2", 33},
+        {nullptr, "HTTPS://example.com/", 33},
+        {"open", "https://example.com/caf\xe9", 33},
+        {"open", "ftp://example.com/file", SE_ERR_ACCESSDENIED},
+        {"open", "file:///etc/passwd", SE_ERR_ACCESSDENIED},
+        {"open", "javascript:alert(1)", SE_ERR_ACCESSDENIED},
+        {"open", "C:\\Games\\setup.exe", SE_ERR_ACCESSDENIED},
+        {"open", "--help", SE_ERR_ACCESSDENIED},
+        {"open", "http://a.com/ --new-window", SE_ERR_ACCESSDENIED},
+        {"open", "http://a.com/\n--x", SE_ERR_ACCESSDENIED},
+        {"open", "http://", SE_ERR_ACCESSDENIED},
+        {"open", "", SE_ERR_ACCESSDENIED},
+        {"print", "http://example.com/", SE_ERR_NOASSOC},
+    };
+    for (const Case& c : cases) {
+        const intptr_t r = reinterpret_cast<intptr_t>(ShellExecuteA(nullptr, c.verb, c.file, nullptr, nullptr, SW_SHOW));
+        EXPECT_EQ(r, c.result) << c.file;
+    }
+    const auto& launches = platform::headless::Launches();
+    ASSERT_EQ(launches.size(), 3u);
+    const std::vector<std::string> first = {"xdg-open", "http://example.com/game?a=1&b=2"};
+    EXPECT_EQ(launches[0].argv, first);
+    EXPECT_EQ(launches[2].argv[1], u8"https://example.com/café");
+}
+
+TEST_F(SystemTest, CreateProcessRunsProgramsWithoutAShell) {
+    // "/bin/CP.exe" resolves to /bin/cp; quotes keep a name with blanks whole.
+    std::ofstream(scratch_ + "/source file.txt") << "copied";
+    std::string line = "\\bin\\CP.exe \"" + scratch_ + "/source file.txt\" \"" + scratch_ + "/target; rm -rf x\"";
+    STARTUPINFOA si{};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 10000), WAIT_OBJECT_0);
+    EXPECT_TRUE(CloseHandle(pi.hProcess));
+    EXPECT_TRUE(CloseHandle(pi.hThread));
+    std::ifstream copied(scratch_ + "/target; rm -rf x");
+    std::string text;
+    std::getline(copied, text);
+    EXPECT_EQ(text, "copied");
+
+    std::string missing = platform::ToWindowsPath(scratch_ + "/saver.exe");
+    EXPECT_FALSE(CreateProcessA(nullptr, &missing[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+    std::ofstream(scratch_ + "/saver.exe") << "MZ";  // a Windows program: not runnable here
+    EXPECT_FALSE(CreateProcessA(nullptr, &missing[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+}
+
+TEST_F(SystemTest, HeadlessMessageBoxesAreRecordedAndAnsweredWithTheDefault) {
+    EXPECT_EQ(MessageBoxA(nullptr, "Sound Card not detected.", "Warning", MB_OK | MB_ICONEXCLAMATION), IDOK);
+    EXPECT_EQ(MessageBoxA(nullptr, "Quit?", "Q", MB_YESNO | MB_DEFBUTTON2), IDNO);
+    EXPECT_EQ(MessageBoxA(nullptr, "Again?", "Q", MB_RETRYCANCEL | MB_DEFBUTTON3), IDRETRY);
+    const auto& boxes = platform::headless::MessageBoxes();
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[0].text, "Sound Card not detected.");
+    EXPECT_EQ(boxes[0].caption, "Warning");
+    EXPECT_EQ(boxes[0].type, unsigned(MB_OK | MB_ICONEXCLAMATION));
+    EXPECT_EQ(boxes[1].answer, IDNO);
+}
+
+TEST_F(SystemTest, ShellFoldersFollowTheXdgFolders) {
+    char path[MAX_PATH];
+    EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path),
+              HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+    ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, path), S_OK);
+    EXPECT_EQ(std::string(path), platform::ToWindowsPath(scratch_ + "/share"));
+    struct stat st;
+    EXPECT_EQ(stat((scratch_ + "/share").c_str(), &st), 0);
+    EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, path), E_FAIL);
+
+    mkdir((scratch_ + "/config").c_str(), 0777);
+    std::ofstream(scratch_ + "/config/user-dirs.dirs") << "# comment\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n";
+    ASSERT_TRUE(SHGetSpecialFolderPathA(nullptr, path, CSIDL_PERSONAL, TRUE));
+    EXPECT_EQ(std::string(path), platform::ToWindowsPath(scratch_ + "/Dokumente"));
+    EXPECT_FALSE(SystemParametersInfoA(SPI_SETDESKWALLPAPER, 0, path, SPIF_UPDATEINIFILE));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_SUPPORTED));
+}
+
+TEST_F(SystemTest, MutexesBelongToAThreadAndCount) {
+    HANDLE m = CreateMutexA(nullptr, TRUE, nullptr);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0) << "the owner takes it again";
+    DWORD other = 0;
+    BOOL released = TRUE;
+    std::thread t([&] {
+        other = WaitForSingleObject(m, 10);
+        released = ReleaseMutex(m);
+    });
+    t.join();
+    EXPECT_EQ(other, WAIT_TIMEOUT);
+    EXPECT_FALSE(released);
+    EXPECT_TRUE(ReleaseMutex(m));
+    EXPECT_TRUE(ReleaseMutex(m));
+    EXPECT_FALSE(ReleaseMutex(m));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_OWNER));
+    std::thread([&] { other = WaitForSingleObject(m, 1000); ReleaseMutex(m); }).join();
+    EXPECT_EQ(other, WAIT_OBJECT_0);
+    HANDLE named = CreateMutexA(nullptr, FALSE, "veilmark");
+    HANDLE again = CreateMutexA(nullptr, FALSE, "veilmark");
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
+    EXPECT_TRUE(CloseHandle(named));
+    EXPECT_TRUE(CloseHandle(again));
+    EXPECT_TRUE(CloseHandle(m));
+    EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_FAILED);
+    volatile LONG count = 0;
+    EXPECT_EQ(InterlockedIncrement(&count), 1);
+    EXPECT_EQ(InterlockedExchange(&count, 9), 1);
+    EXPECT_EQ(InterlockedDecrement(&count), 8);
+}
+
+TEST_F(SystemTest, SystemDescriptionsAreLinuxsOwn) {
+    OSVERSIONINFOEXA ex{};
+    ex.dwOSVersionInfoSize = sizeof(ex);
+    ASSERT_TRUE(GetVersionExA(reinterpret_cast<LPOSVERSIONINFOA>(&ex)));
+    EXPECT_EQ(ex.dwPlatformId, DWORD(VER_PLATFORM_LINUX));
+    EXPECT_EQ(std::string(ex.szCSDVersion).rfind("Linux ", 0), 0u);
+    OSVERSIONINFOA bad{};
+    bad.dwOSVersionInfoSize = 12;
+    EXPECT_FALSE(GetVersionExA(&bad));
+
+    MEMORYSTATUS memory{};
+    GlobalMemoryStatus(&memory);
+    EXPECT_GT(memory.dwTotalPhys, 0u);
+    EXPECT_LE(memory.dwAvailPhys, memory.dwTotalPhys);
+
+    char name[256];
+    DWORD size = sizeof(name);
+    ASSERT_TRUE(GetComputerNameA(name, &size));
+    EXPECT_EQ(size, std::strlen(name));
+    DWORD tiny = 1;
+    EXPECT_FALSE(GetComputerNameA(name, &tiny));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_BUFFER_OVERFLOW));
+    EXPECT_EQ(tiny, size + 1);
+
+    const char* saved = std::getenv("LC_ALL");
+    const std::string keep = saved ? saved : "";
+    struct Case {
+        const char* locale;
+        const char* language;
+    };
+    for (const Case& c : {Case{"de_DE.UTF-8", "German (Germany)"}, Case{"C", "English"},
+                          Case{"pt_BR", "Portuguese (Brazil)"}, Case{"xx_YY", "xx (YY)"}}) {
+        setenv("LC_ALL", c.locale, 1);
+        char text[64];
+        ASSERT_GT(GetLocaleInfoA(LOCALE_SYSTEM_DEFAULT, LOCALE_SLANGUAGE | LOCALE_NOUSEROVERRIDE, text, sizeof(text)), 0);
+        EXPECT_STREQ(text, c.language);
+    }
+    EXPECT_EQ(GetLocaleInfoA(LOCALE_SYSTEM_DEFAULT, LOCALE_SLANGUAGE, nullptr, 0), int(std::strlen("xx (YY)") + 1));
+    if (saved) setenv("LC_ALL", keep.c_str(), 1);
+    else unsetenv("LC_ALL");
+}
+
+TEST(CodePage, Windows1252AndUtf8RoundTrip) {
+    std::string all;
+    for (int c = 1; c < 256; ++c) {
+        if (c != 0x81 && c != 0x8D && c != 0x8F && c != 0x90 && c != 0x9D) all += char(c);
+    }
+    EXPECT_EQ(platform::Utf8ToCp1252(platform::Cp1252ToUtf8(all)), all);
+    EXPECT_EQ(platform::Cp1252ToUtf8("\x80\xe9"), u8"€é");
+    // Malformed UTF-8: every broken byte is one '?', nothing is read past the end.
+    EXPECT_EQ(platform::Utf8ToCp1252("a\xc3"), "a?");
+    EXPECT_EQ(platform::Utf8ToCp1252("\xe2\x82"), "??");
+    EXPECT_EQ(platform::Utf8ToCp1252("\xff\xfe" "b"), "??b");
+    EXPECT_EQ(platform::Utf8ToCp1252(u8"\U0001F600"), "?");
+}
+
+}  // namespace
+}  // namespace win32test
