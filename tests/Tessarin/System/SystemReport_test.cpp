@@ -1,8 +1,16 @@
 #include "Tessarin/System/SystemReport.h"
 
+#include "Tessarin/System/GameLog.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -48,4 +56,62 @@ TEST(SystemReportTest, OperatingSystemTexts) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.text, FormatOSText(c.info, true)) << c.text;
+}
+
+namespace {
+
+std::string ReadText(const char* path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string FirstLine(const std::string& text)
+{
+    return text.substr(0, text.find('\n'));
+}
+
+// The value of the first "name : value" line of /proc/cpuinfo or meminfo.
+std::string Field(const std::string& text, const std::string& name)
+{
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos)
+            continue;
+        std::string key = line.substr(0, colon);
+        key.erase(key.find_last_not_of(" \t") + 1);
+        if (key == name)
+            return line.substr(line.find_first_not_of(" \t", colon + 1));
+    }
+    return std::string();
+}
+
+}  // namespace
+
+TEST(SystemReportTest, DescribesThisMachineFromItsOwnSources) {
+    std::string host = FirstLine(ReadText("/proc/sys/kernel/hostname"));
+    host = host.substr(0, host.find('.'));
+    EXPECT_EQ(host, GameLog::GetComputerNameText());
+
+    EXPECT_EQ("Linux " + FirstLine(ReadText("/proc/sys/kernel/osrelease")), GameLog::GetOSText());
+
+    EXPECT_FALSE(GameLog::GetLanguageText().empty());
+
+    const std::string vendor = Field(ReadText("/proc/cpuinfo"), "vendor_id");
+    const std::string processor = GameLog::GetProcessorText();
+    EXPECT_EQ(0u, processor.find(vendor + ", ")) << processor;
+    EXPECT_EQ(" Mhz", processor.substr(processor.size() - 4)) << processor;
+
+    const double totalKb = std::strtod(Field(ReadText("/proc/meminfo"), "MemTotal").c_str(), nullptr);
+    char physical[64];
+    std::snprintf(physical, sizeof physical, "physical %.1f mb (available ", totalKb / 1024.0);
+    EXPECT_EQ(0u, GameLog::GetMemoryText().find(physical)) << GameLog::GetMemoryText();
+
+    // The adapter as the Direct3D stand-in describes it, when it gives one.
+    const std::string video = GameLog::GetVideoText();
+    if (!video.empty()) {
+        EXPECT_NE(std::string::npos, video.find(", D3D Driver: ")) << video;
+        EXPECT_NE(std::string::npos, video.find(", MaxSimultaneousTextures: ")) << video;
+    }
 }
