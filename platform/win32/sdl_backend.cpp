@@ -173,12 +173,21 @@ void DestroyNativeWindow(Window& w) {
 void SyncGeometry(Window& w) {
     SDL_Window* sdl = Native(w);
     if (!sdl) return;
-    const Uint32 flags = SDL_GetWindowFlags(sdl);
+    if (SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(sdl, 0);
     if (Screen().fullScreenWindow == w.handle) {
-        if (!(flags & SDL_WINDOW_FULLSCREEN)) SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        // Full screen is a borderless window over the whole display, on top;
+        // the desktop keeps its own mode and the picture is scaled into it.
+        SDL_Rect bounds{0, 0, 0, 0};
+        const int display = std::max(0, SDL_GetWindowDisplayIndex(sdl));
+        if (SDL_GetDisplayBounds(display, &bounds) != 0) DesktopSize(&bounds.w, &bounds.h);
+        SDL_SetWindowBordered(sdl, SDL_FALSE);
+        SDL_SetWindowResizable(sdl, SDL_FALSE);
+        SDL_SetWindowPosition(sdl, bounds.x, bounds.y);
+        SDL_SetWindowSize(sdl, std::max(1, bounds.w), std::max(1, bounds.h));
+        SDL_SetWindowAlwaysOnTop(sdl, SDL_TRUE);
+        SDL_RaiseWindow(sdl);
         return;
     }
-    if (flags & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(sdl, 0);
     SDL_SetWindowBordered(sdl, (w.style & WS_CAPTION) == WS_CAPTION ? SDL_TRUE : SDL_FALSE);
     SDL_SetWindowResizable(sdl, (w.style & WS_THICKFRAME) ? SDL_TRUE : SDL_FALSE);
     const RECT c = ClientRectOnScreen(w);

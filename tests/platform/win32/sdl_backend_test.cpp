@@ -1,0 +1,109 @@
+// The SDL backend itself (SDL's dummy video driver, or a real display when one
+// is set): windows, presenting with letterboxing, and SDL events through the
+// same translation into messages.
+#include <SDL2/SDL.h>
+
+#include "platform_internal.h"
+#include "win32_fixture.h"
+#include "win_internal.h"
+
+namespace win32test {
+namespace {
+
+class SdlBackendTest : public Win32Test {
+protected:
+    void SetUp() override {
+        Win32Test::SetUp();
+        if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "dummy", 1);
+        platform::SetHeadless(false);
+        platform::headless::Reset();
+        if (!win32::backend::VideoReady()) GTEST_SKIP() << "no SDL video here";
+    }
+    void TearDown() override {
+        platform::headless::Reset();
+        platform::SetHeadless(true);
+        Win32Test::TearDown();
+    }
+    SDL_Window* Sdl(HWND hwnd) { return static_cast<SDL_Window*>(win32::FindWindowRecord(hwnd)->native); }
+    uint32_t Pixel(HWND hwnd, int x, int y) {
+        SDL_Renderer* r = SDL_GetRenderer(Sdl(hwnd));
+        uint32_t p = 0;
+        SDL_Rect at{x, y, 1, 1};
+        if (!r || SDL_RenderReadPixels(r, &at, SDL_PIXELFORMAT_ARGB8888, &p, 4) != 0) return 0xDEADBEEF;
+        return p | 0xFF000000u;
+    }
+    // A picture whose left half is red and right half blue.
+    std::vector<uint32_t> Halves(int w, int h) {
+        std::vector<uint32_t> frame(size_t(w) * size_t(h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) frame[size_t(y * w + x)] = x < w / 2 ? 0xFFFF0000u : 0xFF0000FFu;
+        return frame;
+    }
+};
+
+TEST_F(SdlBackendTest, PresentScalesThePictureIntoTheClientArea) {
+    const HWND hwnd = MakeWindow(0, WS_POPUP | WS_VISIBLE, 10, 10, 64, 48);
+    ASSERT_NE(hwnd, nullptr);
+    ASSERT_NE(Sdl(hwnd), nullptr);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(Sdl(hwnd), &w, &h);
+    EXPECT_EQ(w, 64);
+    EXPECT_EQ(h, 48);
+    const auto frame = Halves(32, 24);
+    ASSERT_TRUE(platform::PresentToWindow(hwnd, frame.data(), 32, 24, 32 * 4));
+    EXPECT_EQ(Pixel(hwnd, 10, 10), 0xFFFF0000u);
+    EXPECT_EQ(Pixel(hwnd, 60, 40), 0xFF0000FFu);
+}
+
+TEST_F(SdlBackendTest, FullScreenLetterboxesAndMapsSdlMouseEvents) {
+    const HWND hwnd = MakeWindow(0, WS_POPUP | WS_VISIBLE, 0, 0, 64, 24);
+    ASSERT_TRUE(platform::EnterFullScreen(hwnd, 64, 24));
+    SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 64, 24, 0);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(Sdl(hwnd), &w, &h);
+    platform::DisplayMode desktop;
+    ASSERT_TRUE(platform::GetDesktopDisplayMode(&desktop));
+    ASSERT_EQ(w, desktop.width) << "a desktop-size window";
+    ASSERT_EQ(h, desktop.height);
+    const auto frame = Halves(64, 24);
+    ASSERT_TRUE(platform::PresentToWindow(hwnd, frame.data(), 64, 24, 64 * 4));
+    // A wide picture: bars above and below.
+    const int scale = std::min(w / 64, h / 24);
+    const int top = (h - 24 * scale) / 2;
+    if (top > 0) {
+        EXPECT_EQ(Pixel(hwnd, w / 4, top / 2), 0xFF000000u);
+    }
+    EXPECT_EQ(Pixel(hwnd, w / 4, h / 2), 0xFFFF0000u);
+    EXPECT_EQ(Pixel(hwnd, 3 * w / 4, h / 2), 0xFF0000FFu);
+
+    Pump();
+    Log().clear();
+    SDL_Event ev{};
+    ev.type = SDL_MOUSEMOTION;
+    ev.motion.windowID = SDL_GetWindowID(Sdl(hwnd));
+    ev.motion.x = w / 2;
+    ev.motion.y = top + scale * 12 + scale / 2;
+    SDL_PushEvent(&ev);
+    ev = SDL_Event{};
+    ev.type = SDL_KEYDOWN;
+    ev.key.windowID = SDL_GetWindowID(Sdl(hwnd));
+    ev.key.keysym.scancode = SDL_SCANCODE_A;
+    SDL_PushEvent(&ev);
+    Pump();
+    const auto moves = Only({WM_MOUSEMOVE});
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(GET_X_LPARAM(moves[0].lParam), 32);
+    EXPECT_EQ(GET_Y_LPARAM(moves[0].lParam), 12);
+    const auto keys = Only({WM_KEYDOWN});
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].wParam, WPARAM('A'));
+
+    ASSERT_TRUE(platform::LeaveFullScreen(hwnd));
+    SetWindowPos(hwnd, HWND_NOTOPMOST, 5, 5, 64, 24, 0);
+    SDL_GetWindowSize(Sdl(hwnd), &w, &h);
+    EXPECT_EQ(w, 64);
+    EXPECT_EQ(h, 24);
+}
+
+}  // namespace
+}  // namespace win32test
