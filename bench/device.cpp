@@ -370,12 +370,19 @@ private:
 };
 
 template <typename F>
-double SecondsPerFrame(F&& frame, int frames) {
-    for (int i = 0; i < 3; ++i) frame();  // warm up
+double Seconds(F&& work) {
     const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < frames; ++i) frame();
-    const auto t1 = std::chrono::steady_clock::now();
-    return std::chrono::duration<double>(t1 - t0).count() / frames;
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+struct Stats {
+    double best, median;
+};
+
+Stats Summarise(std::vector<double> t) {
+    std::sort(t.begin(), t.end());
+    return {t.front(), t[t.size() / 2]};
 }
 
 }  // namespace
@@ -392,31 +399,41 @@ int main(int argc, char** argv) {
     const std::vector<BQuad> scene = Scene();
 
     DeviceRun ours(images);
+    SdlRun sdl(images);
     const uint64_t before = ours.Pixels();
     ours.Frame(scene);
     const uint64_t pixelsPerFrame = ours.Pixels() - before;
-    const double oursSec = SecondsPerFrame([&] { ours.Frame(scene); }, frames);
-
-    SdlRun sdl(images);
-    const double sdlSec = SecondsPerFrame([&] { sdl.Frame(scene); }, std::max(1, frames / 4));
+    sdl.Frame(scene);
 
     // The floor: memcpy moving the bytes the scene writes (clear included).
     const size_t bytes = size_t(pixelsPerFrame + uint64_t(kWidth) * kHeight) * 4;
     const size_t frameBytes = size_t(kWidth) * kHeight * 4;
     std::vector<uint8_t> src(frameBytes, 1), dst(frameBytes, 0);
-    const double copySec = SecondsPerFrame(
-        [&] {
+
+    // Frames alternate between the three, so that a busy machine slows all
+    // of them alike; the best and the median frame are reported.
+    std::vector<double> oursT, sdlT, copyT;
+    for (int i = 0; i < frames; ++i) {
+        oursT.push_back(Seconds([&] { ours.Frame(scene); }));
+        sdlT.push_back(Seconds([&] { sdl.Frame(scene); }));
+        copyT.push_back(Seconds([&] {
             for (size_t done = 0; done < bytes; done += frameBytes)
                 std::memcpy(dst.data(), src.data(), std::min(frameBytes, bytes - done));
-        },
-        frames);
+        }));
+    }
+    const Stats o = Summarise(oursT), q = Summarise(sdlT), c = Summarise(copyT);
 
     std::printf("scene: %zu quads, %llu pixels shaded per frame (%.2f screens)\n", scene.size(),
                 static_cast<unsigned long long>(pixelsPerFrame),
                 double(pixelsPerFrame) / (kWidth * kHeight));
-    std::printf("device:        %8.3f ms/frame  %7.1f frames/s\n", oursSec * 1e3, 1.0 / oursSec);
-    std::printf("SDL2 software: %8.3f ms/frame  %7.1f frames/s\n", sdlSec * 1e3, 1.0 / sdlSec);
-    std::printf("ratio (SDL2 time / device time): %.2fx  (target: 2.00x or more)\n", sdlSec / oursSec);
-    std::printf("memcpy floor:  %8.3f ms/frame for %.1f MB\n", copySec * 1e3, double(bytes) / 1e6);
+    std::printf("%d frames each, alternating; best / median frame\n", frames);
+    std::printf("device:        %8.3f / %8.3f ms   %6.1f / %6.1f frames/s\n", o.best * 1e3,
+                o.median * 1e3, 1.0 / o.best, 1.0 / o.median);
+    std::printf("SDL2 software: %8.3f / %8.3f ms   %6.1f / %6.1f frames/s\n", q.best * 1e3,
+                q.median * 1e3, 1.0 / q.best, 1.0 / q.median);
+    std::printf("ratio (SDL2 time / device time): %.2fx best, %.2fx median  (target: 2.00x or more)\n",
+                q.best / o.best, q.median / o.median);
+    std::printf("memcpy floor:  %8.3f / %8.3f ms for %.1f MB\n", c.best * 1e3, c.median * 1e3,
+                double(bytes) / 1e6);
     return 0;
 }

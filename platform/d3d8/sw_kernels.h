@@ -23,11 +23,20 @@ struct Sampler {
 // Texture coordinates are in texels scaled by 2^32.
 void SampleSpan(const Sampler& s, int64_t u, int64_t v, int64_t du, int64_t dv, int n,
                 uint32_t* out);
-// Rectangle path: per-column texel indices and fractions, computed once.
-void BuildColumns(const Sampler& s, int64_t u0, int64_t du, int n, std::vector<int32_t>* i0,
-                  std::vector<int32_t>* i1, std::vector<uint8_t>* f, bool* allZero);
-void SampleRow(const Sampler& s, const int32_t* i0, const int32_t* i1, const uint8_t* f,
-               bool fracZero, int64_t v, int n, uint32_t* out);
+// Rectangle path: per-column texel indices and fractions, computed once per
+// quad. Columns [runStart, runEnd) read consecutive texels with one fraction
+// (an unscaled quad away from the texture's edges), which has its own loop.
+struct ColumnTable {
+    std::vector<int32_t> i0, i1;
+    std::vector<uint8_t> f;
+    bool fracZero = true;   // every fraction is 0
+    int runStart = 0, runEnd = 0;
+};
+void BuildColumns(const Sampler& s, int64_t u0, int64_t du, int n, ColumnTable* table);
+// Samples columns [c, c + n) of the table in the row at v. Returns the pixels:
+// out, or the texture row itself when the columns map 1:1 onto its texels.
+const uint32_t* SampleRow(const Sampler& s, const ColumnTable& table, int c, int64_t v, int n,
+                          uint32_t* out);
 
 // Colour channels in units of 2^-16, a, r, g, b.
 void GouraudSpan(const int64_t value[4], const int64_t step[4], int n, uint32_t* out);

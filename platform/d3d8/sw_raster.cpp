@@ -156,9 +156,7 @@ struct Rasterizer::Impl {
     StageKind kinds[2] = {StageKind::Identity, StageKind::Identity};
 
     // Column tables of the rectangle path, per stage.
-    std::vector<int32_t> colI0[2], colI1[2];
-    std::vector<uint8_t> colF[2];
-    bool colFracZero[2] = {false, false};
+    ColumnTable columns[2];
     int colBase = 0;  // first column the tables describe
 
     alignas(16) uint32_t tex[2][kChunk];
@@ -359,16 +357,15 @@ void Rasterizer::Impl::ShadeChunk(int y, int x, int n) {
     }
 
     // Texture fetches.
+    const uint32_t* texp[2] = {tex[0], tex[1]};
     for (int i = 0; i < activeStages; ++i) {
         if (!stageSamples[i]) continue;
         const StagePrim& p = sp[i];
         if (p.table) {
-            const int c = x - colBase;
-            int64_t v = p.v.At(x, y);
-            SampleRow(p.sampler, colI0[i].data() + c, colI1[i].data() + c, colF[i].data() + c,
-                      colFracZero[i], v, n, tex[i]);
+            texp[i] = SampleRow(p.sampler, columns[i], x - colBase, p.v.At(x, y), n, tex[i]);
         } else {
             SampleSpan(p.sampler, p.u.At(x, y), p.v.At(x, y), p.u.dx, p.v.dx, n, tex[i]);
+            texp[i] = tex[i];
         }
     }
 
@@ -381,24 +378,24 @@ void Rasterizer::Impl::ShadeChunk(int y, int x, int n) {
         case StageKind::Identity:
             break;
         case StageKind::Texture:
-            current = tex[i];
+            current = texp[i];
             break;
         case StageKind::Diffuse:
             current = diffuse;  // null: the constant colour
             break;
         case StageKind::ModulateConst:
-            ModulateConstSpan(tex[i], colorValue, n, cur);
+            ModulateConstSpan(texp[i], colorValue, n, cur);
             current = cur;
             break;
         case StageKind::ModulateVary:
             if (current)
-                ModulateSpan(tex[i], current, n, cur);
+                ModulateSpan(texp[i], current, n, cur);
             else
-                ModulateConstSpan(tex[i], colorValue, n, cur);
+                ModulateConstSpan(texp[i], colorValue, n, cur);
             current = cur;
             break;
         case StageKind::General: {
-            const uint32_t* t = stageSamples[i] ? tex[i] : nullptr;
+            const uint32_t* t = stageSamples[i] ? texp[i] : nullptr;
             const DWORD aop = s.alphaOp == D3DTOP_DISABLE ? DWORD(D3DTOP_SELECTARG1) : s.alphaOp;
             const DWORD aa1 = s.alphaOp == D3DTOP_DISABLE ? D3DTA_CURRENT : s.alphaArg1;
             for (int k = 0; k < n; ++k) {
@@ -558,8 +555,7 @@ bool Rasterizer::Impl::Rect(const RasterVertex& a, const RasterVertex& b, const 
     for (int i = 0; i < activeStages; ++i) {
         if (!stageSamples[i]) continue;
         sp[i].table = true;
-        BuildColumns(sp[i].sampler, sp[i].u.At(int(xs), 0), sp[i].u.dx, w, &colI0[i], &colI1[i],
-                     &colF[i], &colFracZero[i]);
+        BuildColumns(sp[i].sampler, sp[i].u.At(int(xs), 0), sp[i].u.dx, w, &columns[i]);
     }
     for (int64_t y = ys; y < ye; ++y) Span(int(y), int(xs), int(xe));
     for (int i = 0; i < 2; ++i) sp[i].table = false;

@@ -113,7 +113,8 @@ void Image::FillArgb(uint32_t argb, const RECT& r) {
             for (LONG x = r.left; x < r.right; ++x) std::memcpy(row + x * bpp, px, size_t(bpp));
         }
     }
-    Refresh(r);
+    // 32-bit fills already hold what sampling reads.
+    if (!Is32Bit()) Refresh(r);
 }
 
 // ---------------------------------------------------------------------------

@@ -74,6 +74,56 @@ TEST_F(DeviceTest, BilinearBlendsNeighboursAtSubTexelOffsets) {
         for (int x = 0; x < 2; ++x) EXPECT_EQ(Pixel(x, y), 0xff8c0000u) << x << "," << y;
 }
 
+TEST_F(DeviceTest, UnscaledQuadAtSubPixelOffsetBlendsNeighbours) {
+    // A 16x2 ramp: red 16x on row 0, 16x + 8 on row 1. Shifted left by a
+    // quarter pixel and up by half, pixel x samples texel x + 0.25 between
+    // the rows: lerp(16x, 16x+16, 64) = 16x + 4, lerp(16x+8, 16x+24, 64) =
+    // 16x + 12, and their half-way blend (32x + 16 + 128) >> 8 per channel =
+    // 16x + 8.
+    std::vector<uint32_t> ramp(32);
+    for (uint32_t x = 0; x < 16; ++x) {
+        ramp[x] = 0xff000000u | ((16 * x) << 16);
+        ramp[16 + x] = 0xff000000u | ((16 * x + 8) << 16);
+    }
+    dev_->SetTexture(0, MakeTexture(16, 2, ramp));
+    Filter(0, D3DTEXF_LINEAR);
+    Address(0, D3DTADDRESS_CLAMP);
+    Quad(-0.25f, -0.5f, 15.75f, 1.5f, 0, 0, 1, 1);
+    for (uint32_t x = 0; x < 15; ++x) EXPECT_EQ(Pixel(int(x), 0), 0xff000000u | ((16 * x + 8) << 16)) << x;
+    // The last column blends texel 15 with itself (clamped): 240 and 248 -> 244.
+    EXPECT_EQ(Pixel(15, 0), 0xfff40000u);
+}
+
+TEST_F(DeviceTest, RectanglesAndTrianglesSampleAlike) {
+    // The same quads drawn as the engine's rectangle, split along the other
+    // diagonal (drawn as plain triangles) and rotated by a quarter turn
+    // (vertices listed from another corner) give the same pixels.
+    std::vector<uint32_t> texels(64);
+    for (uint32_t i = 0; i < 64; ++i) texels[i] = 0xff000000u | (i * 0x03070b) | ((i & 1) << 24);
+    dev_->SetTexture(0, MakeTexture(8, 8, texels));
+    Filter(0, D3DTEXF_LINEAR);
+    const struct { float x0, y0, x1, y1; } rects[] = {
+        {0.3f, 0.6f, 11.3f, 9.1f}, {1, 1, 9, 9}, {-2.2f, 3.7f, 5.5f, 15.2f}};
+    for (DWORD address : {DWORD(D3DTADDRESS_WRAP), DWORD(D3DTADDRESS_CLAMP)}) {
+        Address(0, address);
+        for (const auto& r : rects) {
+            std::vector<uint32_t> first;
+            for (int split = 0; split < 3; ++split) {
+                dev_->Clear(0, nullptr, D3DCLEAR_TARGET, kBlack, 1, 0);
+                const Vertex a = V(r.x0, r.y0, -0.1f, 0.2f), b = V(r.x1, r.y0, 1.3f, 0.2f),
+                             c = V(r.x1, r.y1, 1.3f, 0.9f), d = V(r.x0, r.y1, -0.1f, 0.9f);
+                if (split == 0) Triangles({a, b, c, c, d, a});
+                if (split == 1) Triangles({a, b, d, b, c, d});
+                if (split == 2) Triangles({b, c, d, d, a, b});
+                if (split == 0)
+                    first = Pixels();
+                else
+                    ASSERT_EQ(Pixels(), first) << "split " << split << " rect " << r.x0;
+            }
+        }
+    }
+}
+
 TEST_F(DeviceTest, PointSamplingWrapsOrClampsOutsideTheTexture) {
     // u from -0.5 to 1.5 over 8 pixels of a 4-texel row: texel k-2 at pixel k.
     IDirect3DTexture8* tex = MakeTexture(4, 1, {0xff000010, 0xff000020, 0xff000030, 0xff000040});
