@@ -1,5 +1,8 @@
 #include "Tessarin/Saving/SaveFile.h"
 
+#include <windows.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -49,36 +52,42 @@ bool WriteReplacing(const std::string& path, const std::string& bytes) {
         ReportFailure(path, "the path is empty");
         return false;
     }
-    const fs::path target(NativePath(path));
-    std::error_code ec;
-    if (target.has_parent_path()) {
-        fs::create_directories(target.parent_path(), ec);
-        if (ec) {
-            ReportFailure(path, "its folder cannot be created (" + ec.message() + ")");
-            return false;
-        }
+    std::string target = path;
+    MakeAbsolutePath(target);
+
+    // Every folder of the path, shortest first; existing ones simply fail.
+    for (size_t at = target.find('\\'); at != std::string::npos; at = target.find('\\', at + 1))
+        CreateDirectoryA(target.substr(0, at + 1).c_str(), nullptr);
+
+    // The content goes to a temporary file beside the target, reaches the
+    // disk, and only then replaces the target in one step.
+    const std::string temporary = target + kTemporarySuffix;
+    HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE || file == nullptr) {
+        ReportFailure(path, "a temporary file cannot be created (error " +
+                                std::to_string(GetLastError()) + ")");
+        return false;
     }
-    fs::path temporary = target;
-    temporary += kTemporarySuffix;
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            ReportFailure(path, "a temporary file cannot be created");
-            return false;
-        }
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out || g_failWrites) {
-            fs::remove(temporary, ec);
-            ReportFailure(path, "writing the temporary file failed");
-            return false;
-        }
+    bool written = true;
+    size_t done = 0;
+    while (written && done < bytes.size()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
+        DWORD count = 0;
+        written = WriteFile(file, bytes.data() + done, chunk, &count, nullptr) && count == chunk;
+        done += count;
     }
-    fs::rename(temporary, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        ReportFailure(path, "the temporary file cannot replace it (" + ec.message() + ")");
+    written = written && FlushFileBuffers(file);
+    written = CloseHandle(file) && written;
+    if (!written || g_failWrites) {
+        DeleteFileA(temporary.c_str());
+        ReportFailure(path, "writing the temporary file failed");
+        return false;
+    }
+    if (!MoveFileExA(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        const DWORD error = GetLastError();
+        DeleteFileA(temporary.c_str());
+        ReportFailure(path, "the temporary file cannot replace it (error " + std::to_string(error) + ")");
         return false;
     }
     return true;
