@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "sw_kernels_avx2.h"
 #include "sw_pixel.h"
 
 #if defined(__SSE2__)
@@ -255,7 +256,7 @@ void SampleColumns(const Sampler& s, const ColumnTable& t, int c, const uint32_t
 // both rows. Reads r0[0..n] and r1[0..n].
 void SampleRun(const uint32_t* r0, const uint32_t* r1, uint32_t fu, uint32_t fv, int n,
                uint32_t* out) {
-    int k = 0;
+    int k = HaveAvx2() ? SampleRunAvx2(r0, r1, fu, fv, n, out) : 0;
 #if VEILMARK_SSE2
     const __m128i zero = _mm_setzero_si128();
     const __m128i r128 = _mm_set1_epi16(128);
@@ -342,7 +343,7 @@ void FillSpan(uint32_t* out, uint32_t argb, int n) {
 }
 
 void ModulateSpan(const uint32_t* x, const uint32_t* y, int n, uint32_t* out) {
-    int k = 0;
+    int k = HaveAvx2() ? ModulateAvx2(x, y, n, out) : 0;
 #if VEILMARK_SSE2
     const __m128i zero = _mm_setzero_si128();
     for (; k + 4 <= n; k += 4) {
@@ -357,7 +358,7 @@ void ModulateSpan(const uint32_t* x, const uint32_t* y, int n, uint32_t* out) {
 }
 
 void ModulateConstSpan(const uint32_t* x, uint32_t c, int n, uint32_t* out) {
-    int k = 0;
+    int k = HaveAvx2() ? ModulateConstAvx2(x, c, n, out) : 0;
 #if VEILMARK_SSE2
     const __m128i zero = _mm_setzero_si128();
     const __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(c)), zero);
@@ -494,7 +495,8 @@ void BlendSpan(BlendMode mode, DWORD srcFactor, DWORD destFactor, const uint32_t
     case BlendMode::AlphaBlend: {
         int k = 0;
 #if VEILMARK_SSE2
-        if (!mask) k = BlendAlphaSse<false>(src, n, force, dst);
+        if (!mask && HaveAvx2()) k = BlendAlphaAvx2(src, n, force, false, dst);
+        if (!mask) k += BlendAlphaSse<false>(src + k, n - k, force, dst + k);
 #endif
         for (; k < n; ++k) {
             if (mask && !mask[k]) continue;
@@ -516,7 +518,8 @@ void BlendSpan(BlendMode mode, DWORD srcFactor, DWORD destFactor, const uint32_t
     case BlendMode::AlphaAdd: {
         int k = 0;
 #if VEILMARK_SSE2
-        if (!mask) k = BlendAlphaSse<true>(src, n, force, dst);
+        if (!mask && HaveAvx2()) k = BlendAlphaAvx2(src, n, force, true, dst);
+        if (!mask) k += BlendAlphaSse<true>(src + k, n - k, force, dst + k);
 #endif
         for (; k < n; ++k) {
             if (mask && !mask[k]) continue;

@@ -4,6 +4,8 @@
 // (a*(256-f) + b*f + 128) >> 8, horizontal first).
 #include "device_fixture.h"
 
+#include <cmath>
+
 namespace {
 
 using d3d8test::DeviceTest;
@@ -191,6 +193,50 @@ TEST_F(DeviceTest, EveryBlendFactor) {
         EXPECT_EQ(got, c.want) << "src " << c.src << " dest " << c.dest;
     }
     rt->Release();
+}
+
+// Long rows go through wide loops, short ones and tails through narrow ones;
+// all must follow the rule: products a*b/255 rounded to nearest, sums
+// saturated. Expected values come from that rule in floating point.
+TEST_F(DeviceTest, WideRowsBlendAndModulateByTheRule) {
+    Destroy();
+    Create(32, 2, false);
+    auto mul = [](uint32_t a, uint32_t b) { return uint32_t(std::lround(a * b / 255.0)); };
+    std::vector<uint32_t> under(32), over(32);
+    for (uint32_t i = 0; i < 32; ++i) {
+        under[i] = 0xff000000u | (i * 0x0f1d07u & 0xffffff);
+        const uint32_t alpha = (i * 37u) % 256;
+        over[i] = (alpha << 24) | (i * 0x2b0911u & 0xffffff);
+    }
+    IDirect3DTexture8* bottom = MakeTexture(32, 1, under);
+    IDirect3DTexture8* top = MakeTexture(32, 1, over);
+    const uint32_t tint = 0xc080ff40;
+    Stage0(D3DTOP_MODULATE, D3DTOP_MODULATE);
+    for (int mode = 0; mode < 2; ++mode) {  // alpha blend, additive
+        dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+        dev_->SetTexture(0, bottom);
+        Quad(0, 0, 32, 1, 0, 0, 1, 1);
+        dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        dev_->SetRenderState(D3DRS_DESTBLEND, mode == 0 ? D3DBLEND_INVSRCALPHA : D3DBLEND_ONE);
+        dev_->SetTexture(0, top);
+        Quad(0, 0, 19, 1, 0, 0, 19.0f / 32, 1, tint);  // 19 pixels: 8 + 8 + 3 or 4 + ... + 3
+        for (int x = 0; x < 32; ++x) {
+            uint32_t want = under[size_t(x)];
+            if (x < 19) {
+                const uint32_t s = over[size_t(x)], d = under[size_t(x)];
+                const uint32_t a = mul(s >> 24, tint >> 24);
+                want = 0xff000000u;
+                for (int sh = 0; sh < 24; sh += 8) {
+                    const uint32_t sc = mul((s >> sh) & 0xff, (tint >> sh) & 0xff);
+                    const uint32_t dc = (d >> sh) & 0xff;
+                    const uint32_t v = mul(sc, a) + (mode == 0 ? mul(dc, 255 - a) : dc);
+                    want |= std::min(255u, v) << sh;
+                }
+            }
+            EXPECT_EQ(Pixel(x, 0), want) << "mode " << mode << " x " << x;
+        }
+    }
 }
 
 TEST_F(DeviceTest, BackBufferDestinationAlphaReadsOpaque) {
