@@ -47,8 +47,7 @@ typedef struct tagPALETTEENTRY {
 // ---------------------------------------------------------------------------
 // Result codes
 // ---------------------------------------------------------------------------
-#define _FACD3D 0x876
-#define MAKE_D3DHRESULT(code) MAKE_HRESULT(1, _FACD3D, code)
+#define MAKE_D3DHRESULT(code) MAKE_HRESULT(1, 0x876, code)
 #define D3D_OK S_OK
 #define D3DERR_WRONGTEXTUREFORMAT MAKE_D3DHRESULT(2072)
 #define D3DERR_UNSUPPORTEDCOLOROPERATION MAKE_D3DHRESULT(2073)

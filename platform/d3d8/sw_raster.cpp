@@ -529,16 +529,15 @@ bool Rasterizer::Impl::Rect(const RasterVertex& a, const RasterVertex& b, const 
     // Both triangles must yield the same planes, so the rectangle draws
     // exactly what the two triangles would.
     const Geometry g1(a, b, c), g2(c, d, a);
-    SetupStages(c, d, a, g2);
-    StagePrim second[2] = {sp[0], sp[1]};
     SetupStages(a, b, c, g1);
     for (int i = 0; i < activeStages; ++i) {
         if (!stageSamples[i]) continue;
-        if (!(sp[i].u == second[i].u) || !(sp[i].v == second[i].v)) return false;
-        if (sp[i].sampler.texels != second[i].sampler.texels ||
-            sp[i].sampler.linear != second[i].sampler.linear)
-            return false;
         if (sp[i].u.dy != 0 || sp[i].v.dx != 0) return false;
+        const double su = double(sp[i].sampler.width) * 4294967296.0;
+        const double sv = double(sp[i].sampler.height) * 4294967296.0;
+        if (!(g2.Make(c.tc[i][0], d.tc[i][0], a.tc[i][0], su) == sp[i].u) ||
+            !(g2.Make(c.tc[i][1], d.tc[i][1], a.tc[i][1], sv) == sp[i].v))
+            return false;
     }
     SetupColorDepth(a, b, c, g1);
 

@@ -7,8 +7,7 @@
 
 #define D3DX_DEFAULT ((UINT)-1)
 
-#define _FACDD 0x876
-#define MAKE_DDHRESULT(code) MAKE_HRESULT(1, _FACDD, code)
+#define MAKE_DDHRESULT(code) MAKE_HRESULT(1, 0x876, code)
 #define D3DXERR_INVALIDDATA MAKE_DDHRESULT(2905)
 
 // Image filters. Textures made from files are never resampled: the image is
