@@ -7,6 +7,7 @@
 
 #include "d3dx8.h"
 #include "image_decode.h"
+#include "paths.h"
 #include "sw_device.h"
 #include "sw_objects.h"
 
@@ -229,9 +230,8 @@ HRESULT WINAPI D3DXSaveSurfaceToFileA(LPCSTR destFile, D3DXIMAGE_FILEFORMAT dest
         }
         out.append(rowBytes - w * 3, '\0');
     }
-    // Windows paths use backslashes.
-    std::string path(destFile);
-    std::replace(path.begin(), path.end(), '\\', '/');
+    // The name is in Windows form, like every file name the engine hands over.
+    const std::string path = platform::ResolvePath(destFile);
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return D3DERR_INVALIDCALL;
     const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();

@@ -249,7 +249,10 @@ TEST_F(D3DXTextureTest, SurfaceSavesAsBitmapAndLoadsBack) {
     IDirect3DSurface8* surf = nullptr;
     ASSERT_EQ(tex->GetSurfaceLevel(0, &surf), D3D_OK);
     const RECT r{0, 0, 3, 5};
-    ASSERT_EQ(D3DXSaveSurfaceToFileA(path.c_str(), D3DXIFF_BMP, surf, nullptr, &r), D3D_OK);
+    // Saved under the Windows form of the name, as the engine gives it.
+    std::string windowsPath = path;
+    windowsPath[windowsPath.rfind('/')] = '\\';
+    ASSERT_EQ(D3DXSaveSurfaceToFileA(windowsPath.c_str(), D3DXIFF_BMP, surf, nullptr, &r), D3D_OK);
     EXPECT_EQ(D3DXSaveSurfaceToFileA(path.c_str(), D3DXIFF_PNG, surf, nullptr, nullptr),
               D3DERR_INVALIDCALL);
     surf->Release();
