@@ -15,6 +15,10 @@ using audiotest::Fixture;
 
 namespace {
 
+// One frame of the 22,050 Hz fixtures: device frames are whole, so a position
+// in seconds may fall half a source frame short.
+const float kFrame = 1.0f / 22050.0f;
+
 class EngineSound : public EngineTest {
 protected:
     // Starts the engine with the sound state on; the engine log goes to a
@@ -83,6 +87,74 @@ TEST_F(EngineSound, WithoutTheLibraryEveryOperationAnswersNoSound) {
     // Volumes are only stored.
     engine->System_SetStateInt(TARN_FXVOLUME, 40);
     EXPECT_EQ(engine->System_GetStateInt(TARN_FXVOLUME), 40);
+}
+
+TEST_F(EngineSound, WithTheLibraryEffectsPlayAndFollowTheGlobalVolume) {
+    ASSERT_TRUE(StartWithSound()) << engine->System_GetErrorMessage();
+    EXPECT_NE(LogText().find("Sound Device: Default output"), std::string::npos);
+    EXPECT_NE(LogText().find("Sample rate: 44100"), std::string::npos);
+
+    const HEFFECT eff = engine->Effect_Load(Fixture("level_22050_mono16.wav").c_str());
+    ASSERT_NE(eff, 0u);
+    const HCHANNEL chn = engine->Effect_PlayEx(eff, 50, 0, 1.0f, false);
+    ASSERT_NE(chn, 0u);
+    EXPECT_TRUE(engine->Channel_IsPlaying(chn));
+    EXPECT_FLOAT_EQ(engine->Channel_GetLength(chn), 0.5f);
+    EXPECT_EQ(audiotest::CaptureAfter(100).left, 5000);
+    EXPECT_FLOAT_EQ(engine->Channel_GetPos(chn), 0.1f);
+    // The global effect volume applies at once to what plays.
+    engine->System_SetStateInt(TARN_FXVOLUME, 50);
+    EXPECT_EQ(audiotest::CaptureAfter(10).left, 2500);
+    engine->Channel_SetPitch(chn, 2.0f);  // 44,100 frames a second from here
+    AdvanceMs(100);
+    EXPECT_NEAR(engine->Channel_GetPos(chn), 0.31f, kFrame);
+    engine->Channel_PauseAll();
+    AdvanceMs(100);
+    EXPECT_NEAR(engine->Channel_GetPos(chn), 0.31f, kFrame);
+    engine->Channel_ResumeAll();
+    AdvanceMs(200);
+    EXPECT_FALSE(engine->Channel_IsPlaying(chn));
+    // Looping and its end.
+    const HCHANNEL again = engine->Effect_PlayEx(eff, 100, 0, 1.0f, true);
+    AdvanceMs(700);
+    EXPECT_TRUE(engine->Channel_IsPlaying(again));
+    engine->Channel_Stop(again);
+    EXPECT_FALSE(engine->Channel_IsPlaying(again));
+    engine->Effect_Free(eff);
+}
+
+TEST_F(EngineSound, WithTheLibraryStreamsLoopAndModulesAreRefused) {
+    ASSERT_TRUE(StartWithSound()) << engine->System_GetErrorMessage();
+    const HSTREAM stream = engine->Stream_Load(Fixture("tone_22050_mono.ogg").c_str());
+    ASSERT_NE(stream, 0u);
+    const HCHANNEL chn = engine->Stream_Play(stream, true, 100);
+    AdvanceMs(1250);
+    EXPECT_TRUE(engine->Channel_IsPlaying(chn));
+    EXPECT_NEAR(engine->Channel_GetPos(chn), 0.25f, kFrame);
+    engine->Channel_SetPos(chn, 0.5f);
+    EXPECT_FLOAT_EQ(engine->Channel_GetPos(chn), 0.5f);
+    engine->Channel_SlideTo(chn, 0.2f, 0);
+    AdvanceMs(100);
+    EXPECT_TRUE(engine->Channel_IsSliding(chn));
+    AdvanceMs(100);
+    EXPECT_FALSE(engine->Channel_IsSliding(chn));
+    engine->Stream_Free(stream);
+    EXPECT_FALSE(engine->Channel_IsPlaying(chn));
+
+    EXPECT_EQ(engine->Music_Load(Fixture("tone_22050_mono.ogg").c_str()), 0u);
+    EXPECT_STREQ(engine->System_GetErrorMessage(), "Can't load music");
+    EXPECT_EQ(engine->Effect_Load(Fixture("corrupt_header.ogg").c_str()), 0u);
+    EXPECT_STREQ(engine->System_GetErrorMessage(), "Can't create sound effect");
+    EXPECT_EQ(engine->Stream_Load(Fixture("truncated.wav").c_str()), 0u);
+    EXPECT_STREQ(engine->System_GetErrorMessage(), "Can't load stream");
+}
+
+TEST_F(EngineSound, WithoutAnOutputDeviceTheLibraryRunsSilent) {
+    platform::mixer::SetHeadlessDeviceAvailable(false);
+    ASSERT_TRUE(StartWithSound()) << engine->System_GetErrorMessage();
+    EXPECT_NE(LogText().find("BASS Init failed, using no sound"), std::string::npos);
+    EXPECT_EQ(engine->Effect_Load(Fixture("level_22050_mono16.wav").c_str()), 1u);
+    EXPECT_EQ(engine->Stream_Load(Fixture("level_22050_mono16.wav").c_str()), 1u);
 }
 
 }  // namespace
