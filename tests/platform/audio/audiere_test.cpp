@@ -87,7 +87,7 @@ TEST_F(AudiereTest, ScrambledOggAudioEndsWithoutHarm) {
 }
 
 TEST_F(AudiereTest, WindowsStylePathsFindTheFile) {
-    std::string path = Fixture("level_22050_mono16.wav");
+    std::string path = Fixture("LEVEL_22050_Mono16.WAV");
     for (char& ch : path)
         if (ch == '/') ch = '\\';
     EXPECT_TRUE(SampleSourcePtr(AdrOpenSampleSource(path.c_str())));
