@@ -30,15 +30,7 @@ typedef IUnknown* LPUNKNOWN;
      ((DWORD)(BYTE)(d) << 24))
 #endif
 
-#ifndef VEILMARK_PALETTEENTRY_DEFINED
-#define VEILMARK_PALETTEENTRY_DEFINED
-typedef struct tagPALETTEENTRY {
-    BYTE peRed;
-    BYTE peGreen;
-    BYTE peBlue;
-    BYTE peFlags;
-} PALETTEENTRY, *LPPALETTEENTRY;
-#endif
+// PALETTEENTRY comes from win_types.h.
 
 // The SDK version the engine was written against; 220 (the later 8.1 runtime)
 // is accepted too.

@@ -89,6 +89,16 @@ std::vector<uint32_t> Halve(const std::vector<uint32_t>& src, int w, int h, int*
     return out;
 }
 
+void Describe(const platform::d3dx8::ImageDescription& d, D3DXIMAGE_INFO* info) {
+    info->Width = UINT(d.width);
+    info->Height = UINT(d.height);
+    info->Depth = 1;
+    info->MipLevels = UINT(d.mipLevels);
+    info->Format = d.format;
+    info->ResourceType = D3DRTYPE_TEXTURE;
+    info->ImageFileFormat = d.fileFormat;
+}
+
 }  // namespace
 
 HRESULT WINAPI D3DXCreateTexture(LPDIRECT3DDEVICE8 device, UINT width, UINT height,
@@ -111,13 +121,7 @@ HRESULT WINAPI D3DXGetImageInfoFromFileInMemory(LPCVOID srcData, UINT srcDataSiz
     const HRESULT hr =
         platform::d3dx8::DescribeImage(static_cast<const uint8_t*>(srcData), srcDataSize, &d);
     if (FAILED(hr)) return hr;
-    srcInfo->Width = UINT(d.width);
-    srcInfo->Height = UINT(d.height);
-    srcInfo->Depth = 1;
-    srcInfo->MipLevels = UINT(d.mipLevels);
-    srcInfo->Format = d.format;
-    srcInfo->ResourceType = D3DRTYPE_TEXTURE;
-    srcInfo->ImageFileFormat = d.fileFormat;
+    Describe(d, srcInfo);
     return D3D_OK;
 }
 
@@ -159,15 +163,7 @@ HRESULT WINAPI D3DXCreateTextureFromFileInMemoryEx(
         if (i > 0) level = Halve(level, lw, lh, &lw, &lh);
         WriteLevel(tex, i, level, lw, lh);
     }
-    if (srcInfo) {
-        srcInfo->Width = UINT(d.width);
-        srcInfo->Height = UINT(d.height);
-        srcInfo->Depth = 1;
-        srcInfo->MipLevels = UINT(d.mipLevels);
-        srcInfo->Format = d.format;
-        srcInfo->ResourceType = D3DRTYPE_TEXTURE;
-        srcInfo->ImageFileFormat = d.fileFormat;
-    }
+    if (srcInfo) Describe(d, srcInfo);
     *texture = tex;
     return D3D_OK;
 }
