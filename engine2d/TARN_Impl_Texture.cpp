@@ -131,6 +131,13 @@ uint32_t* TARN_Impl::Texture_Lock(HTEXTURE tex, bool bReadOnly, int left, int to
     if (desc.Format != D3DFMT_A8R8G8B8 && desc.Format != D3DFMT_X8R8G8B8) return nullptr;
 
     if (width && height) {
+        // A region reaching outside the texture would hand out memory that
+        // is not the texture's.
+        if (left < 0 || top < 0 || width < 0 || height < 0 || left + width > int(desc.Width) ||
+            top + height > int(desc.Height)) {
+            _PostError("Can't lock texture");
+            return nullptr;
+        }
         region.left = left;
         region.top = top;
         region.right = left + width;
