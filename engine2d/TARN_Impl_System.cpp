@@ -275,6 +275,7 @@ bool TARN_Impl::System_Initiate() {
     System_Log("Init done.\n");
 
     fTime = 0.0f;
+    fDeltaTime = 0.0f;
     t0 = t0fps = timeGetTime();
     dt = cfps = 0;
     nFPS = 0;
