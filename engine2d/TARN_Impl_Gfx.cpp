@@ -467,6 +467,11 @@ void TARN_Impl::_SetBlendMode(int blend) {
 
         pD3DDevice->SetRenderState(D3DRS_SRCBLEND, src);
         pD3DDevice->SetRenderState(D3DRS_DESTBLEND, dst);
+        // The colour-add and depth-write bits mean nothing here: the stage
+        // and depth states are their plain values, not whatever the previous
+        // mode left, so a mode draws the same whatever came before it.
+        pD3DDevice->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+        pD3DDevice->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
         pD3DDevice->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
         pD3DDevice->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
         pD3DDevice->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include <unzip.h>
+#include <zlib.h>
 
 #include "engine2d/TARN_Impl.h"
 
@@ -85,6 +86,86 @@ long ZCALLBACK ZipSeek(voidpf, voidpf stream, uLong offset, int origin) {
 int ZCALLBACK ZipClose(voidpf, voidpf stream) { return CloseHandle((HANDLE)stream) ? 0 : -1; }
 
 int ZCALLBACK ZipError(voidpf, voidpf) { return 0; }
+
+// Traditional PKWARE decryption. The packaged minizip reader is built without
+// it (and its own key arithmetic assumes 32-bit longs), so encrypted entries
+// are read raw and decrypted here.
+class ZipDecrypter {
+public:
+    explicit ZipDecrypter(const char* password) : crc_(get_crc_table()) {
+        keys_[0] = 305419896u;
+        keys_[1] = 591751049u;
+        keys_[2] = 878082192u;
+        for (const char* p = password; *p; p++) Update(uint8_t(*p));
+    }
+    uint8_t Decode(uint8_t c) {
+        uint32_t t = (keys_[2] & 0xFFFF) | 2;
+        c ^= uint8_t(((t * (t ^ 1)) >> 8) & 0xFF);
+        Update(c);
+        return c;
+    }
+
+private:
+    uint32_t Crc(uint32_t c, uint8_t b) const { return uint32_t(crc_[(c ^ b) & 0xFF]) ^ (c >> 8); }
+    void Update(uint8_t c) {
+        keys_[0] = Crc(keys_[0], c);
+        keys_[1] = (keys_[1] + (keys_[0] & 0xFF)) * 134775813u + 1;
+        keys_[2] = Crc(keys_[2], uint8_t(keys_[1] >> 24));
+    }
+    const z_crc_t* crc_;
+    uint32_t keys_[3];
+};
+
+// Reads the current entry of an encrypted pack: raw bytes, decrypted, then
+// inflated, and checked against the entry's size and CRC. The caller frees
+// the result; null on any failure.
+void* ReadEncryptedEntry(unzFile zip, const unz_file_info& info, const char* password) {
+    const uLong kHeader = 12;
+    int method = 0, level = 0;
+    if (info.compressed_size < kHeader || info.compressed_size > 0x7FFFFFFFul ||
+        info.uncompressed_size > 0x7FFFFFFFul)
+        return nullptr;
+    if (unzOpenCurrentFile2(zip, &method, &level, 1) != UNZ_OK) return nullptr;
+    std::string raw(info.compressed_size, '\0');
+    int got = unzReadCurrentFile(zip, &raw[0], unsigned(raw.size()));
+    int closed = unzCloseCurrentFile(zip);
+    if (got < 0 || uLong(got) != info.compressed_size || closed != UNZ_OK) return nullptr;
+
+    ZipDecrypter dec(password);
+    for (char& c : raw) c = char(dec.Decode(uint8_t(c)));
+    // The header's last byte checks the password.
+    uint8_t check = (info.flag & 8) ? uint8_t((info.dosDate >> 8) & 0xFF) : uint8_t(info.crc >> 24);
+    if (uint8_t(raw[kHeader - 1]) != check) return nullptr;
+
+    uLong want = info.uncompressed_size;
+    void* out = std::malloc(want ? want : 1);
+    if (!out) return nullptr;
+    const Bytef* payload = reinterpret_cast<const Bytef*>(raw.data()) + kHeader;
+    uLong payloadSize = info.compressed_size - kHeader;
+    bool ok = false;
+    if (method == 0) {
+        ok = payloadSize == want;
+        if (ok) std::memcpy(out, payload, want);
+    } else if (method == Z_DEFLATED) {
+        z_stream zs;
+        std::memset(&zs, 0, sizeof(zs));
+        if (inflateInit2(&zs, -MAX_WBITS) == Z_OK) {
+            zs.next_in = const_cast<Bytef*>(payload);
+            zs.avail_in = uInt(payloadSize);
+            zs.next_out = static_cast<Bytef*>(out);
+            zs.avail_out = uInt(want);
+            int r = inflate(&zs, Z_FINISH);
+            ok = (r == Z_STREAM_END || (r == Z_BUF_ERROR && want == 0)) && zs.total_out == want;
+            inflateEnd(&zs);
+        }
+    }
+    if (ok) ok = crc32(0L, static_cast<const Bytef*>(out), uInt(want)) == info.crc;
+    if (!ok) {
+        std::free(out);
+        return nullptr;
+    }
+    return out;
+}
 
 unzFile OpenPack(const char* path) {
     zlib_filefunc_def funcs = {ZipOpen, ZipRead, ZipWrite, ZipTell, ZipSeek, ZipClose, ZipError, nullptr};
@@ -199,8 +280,16 @@ bool TARN_Impl::_LoadFromPack(const tarnPackRecord* pack, const char* upperName,
             PackKey(key, name, sizeof(key));
             if (!std::strcmp(key, upperName)) {
                 *found = true;
-                if (unzOpenCurrentFilePassword(zip, pack->password[0] ? pack->password : nullptr) !=
-                    UNZ_OK) {
+                if (info.flag & 1) {
+                    // Encrypted: only with the pack's password.
+                    void* ptr = pack->password[0] ? ReadEncryptedEntry(zip, info, pack->password) : nullptr;
+                    unzClose(zip);
+                    if (!ptr) return false;
+                    *data = ptr;
+                    *size = uint32_t(info.uncompressed_size);
+                    return true;
+                }
+                if (unzOpenCurrentFile(zip) != UNZ_OK) {
                     unzClose(zip);
                     return false;
                 }
