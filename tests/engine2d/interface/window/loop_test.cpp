@@ -1,0 +1,197 @@
+// The frame loop on the manual clock: deltas, pacing, the frame-rate window,
+// stopping, inactivity, nesting, the deferred display switch and clock wrap.
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine2d/interface/device_fixture.h"
+
+namespace {
+
+TARN_Impl* g_engine = nullptr;
+std::vector<uint32_t> g_costs;   // ms each frame's callback spends, on the manual clock
+std::vector<float> g_deltas;
+std::vector<uint32_t> g_starts;
+std::vector<int> g_fps;
+std::vector<bool> g_windowed;
+int g_frames = 0;
+int g_stopAt = 0;
+int g_renders = 0;
+
+bool Frame() {
+    g_deltas.push_back(g_engine->Timer_GetDelta());
+    g_starts.push_back(g_engine->t0);
+    g_fps.push_back(g_engine->Timer_GetFPS());
+    g_windowed.push_back(g_engine->System_GetStateBool(TARN_WINDOWED));
+    uint32_t cost = g_frames < int(g_costs.size()) ? g_costs[g_frames] : 10;
+    g_frames++;
+    platform::AdvanceManualClock(cost);
+    return g_frames >= g_stopAt;
+}
+
+bool Render() {
+    g_renders++;
+    return false;
+}
+
+class LoopTest : public DeviceTest {
+protected:
+    void SetUp() override {
+        width = 800;  // a size with a full-screen mode, for the display switch
+        height = 600;
+        DeviceTest::SetUp();
+        // The loop reads the clock only through the frames' own costs.
+        platform::SetManualClockAutoStep(0);
+        g_engine = engine;
+        g_costs.clear();
+        g_deltas.clear();
+        g_starts.clear();
+        g_fps.clear();
+        g_windowed.clear();
+        g_frames = 0;
+        g_renders = 0;
+        engine->System_SetStateFunc(TARN_FRAMEFUNC, Frame);
+        engine->System_SetStateFunc(TARN_RENDERFUNC, Render);
+    }
+
+    void Run(int frames, uint32_t firstWait = 10) {
+        g_stopAt = frames;
+        platform::AdvanceManualClock(firstWait);
+        EXPECT_TRUE(engine->System_Start());
+    }
+};
+
+}  // namespace
+
+TEST_F(LoopTest, LongFramesAreClampedToANormalStep) {
+    g_costs = {5000, 200, 201, 30};
+    Run(5);
+    ASSERT_EQ(g_deltas.size(), 5u);
+    EXPECT_FLOAT_EQ(g_deltas[0], 0.01f);
+    EXPECT_FLOAT_EQ(g_deltas[1], 0.01f) << "a 5 s stall";
+    EXPECT_FLOAT_EQ(g_deltas[2], 0.2f) << "200 ms is kept";
+    EXPECT_FLOAT_EQ(g_deltas[3], 0.01f);
+    EXPECT_FLOAT_EQ(g_deltas[4], 0.03f);
+    EXPECT_FLOAT_EQ(engine->Timer_GetTime(), 0.01f + 0.01f + 0.2f + 0.01f + 0.03f);
+    EXPECT_EQ(g_renders, 4) << "the frame that stops the loop is not rendered";
+
+    // With a fixed delta, the stall becomes one fixed step.
+    engine->System_SetStateInt(TARN_FPS, 50);
+    g_frames = 0;
+    g_deltas.clear();
+    g_costs = {5000, 25};
+    Run(3, 20);
+    ASSERT_EQ(g_deltas.size(), 3u);
+    EXPECT_FLOAT_EQ(g_deltas[1], 0.02f);
+    EXPECT_FLOAT_EQ(g_deltas[2], 0.025f);
+}
+
+TEST_F(LoopTest, FixedDeltaPacesFrames) {
+    platform::SetManualClockAutoStep(1);
+    engine->System_SetStateInt(TARN_FPS, 60);
+    g_costs.assign(20, 1);
+    Run(20);
+    ASSERT_EQ(g_starts.size(), 20u);
+    for (size_t i = 1; i < g_starts.size(); i++) {
+        uint32_t gap = g_starts[i] - g_starts[i - 1];
+        EXPECT_GE(gap, 16u);
+        EXPECT_LE(gap, 20u);
+    }
+}
+
+TEST_F(LoopTest, FrameRateCountsFramesStartingWithinTheWindow) {
+    // Frames start every 10 ms; the window opened at start-up.
+    Run(103);
+    ASSERT_EQ(g_fps.size(), 103u);
+    EXPECT_EQ(g_fps[99], 0) << "the frame at +1000 ms still counts in the first window";
+    EXPECT_EQ(g_fps[100], 100);
+    EXPECT_EQ(engine->cfps, 2) << "the frame opening the window is not counted";
+}
+
+TEST_F(LoopTest, FrameCallbackStoppingAtOnceIsNotRendered) {
+    Run(1);
+    EXPECT_EQ(g_frames, 1);
+    EXPECT_EQ(g_renders, 0);
+    EXPECT_FALSE(engine->System_IsActive());
+}
+
+TEST_F(LoopTest, TheClockMayWrap) {
+    platform::SetManualClock(0xFFFFFFE0u);
+    engine->t0 = engine->t0fps = 0xFFFFFFE0u;
+    Run(6);
+    for (float d : g_deltas) EXPECT_FLOAT_EQ(d, 0.01f);
+}
+
+namespace {
+bool g_innerActive = false;
+int g_nesting = 0;
+bool InnerFrame() {
+    platform::AdvanceManualClock(10);
+    return true;
+}
+bool OuterFrame() {
+    platform::AdvanceManualClock(10);
+    g_engine->System_SetStateFunc(TARN_FRAMEFUNC, InnerFrame);
+    g_engine->System_Start();
+    g_engine->System_SetStateFunc(TARN_FRAMEFUNC, OuterFrame);
+    g_innerActive = g_engine->System_IsActive();
+    g_nesting = g_engine->nLoopNesting;
+    return true;
+}
+bool PostQuitOnFocusLost() {
+    PostQuitMessage(0);
+    return false;
+}
+bool DeactivateThenCount() {
+    platform::AdvanceManualClock(10);
+    if (++g_frames == 1) PostMessageA(g_engine->hwnd, WM_ACTIVATE, WA_INACTIVE, 0);
+    return g_frames >= g_stopAt;
+}
+}  // namespace
+
+TEST_F(LoopTest, NestedLoopsKeepTheEngineActiveUntilTheOutermostEnds) {
+    engine->System_SetStateFunc(TARN_FRAMEFUNC, OuterFrame);
+    platform::AdvanceManualClock(10);
+    EXPECT_TRUE(engine->System_Start());
+    EXPECT_TRUE(g_innerActive);
+    EXPECT_EQ(g_nesting, 1);
+    EXPECT_FALSE(engine->System_IsActive());
+    EXPECT_EQ(engine->nLoopNesting, 0);
+}
+
+TEST_F(LoopTest, InactiveWindowRunsNoFramesUnlessToldNotToSuspend) {
+    engine->System_SetStateFunc(TARN_FRAMEFUNC, DeactivateThenCount);
+    engine->System_SetStateFunc(TARN_FOCUSLOSTFUNC, PostQuitOnFocusLost);
+    g_stopAt = 5;
+    platform::AdvanceManualClock(10);
+    EXPECT_TRUE(engine->System_Start());
+    EXPECT_EQ(g_frames, 1);
+
+    engine->System_SetStateFunc(TARN_FOCUSLOSTFUNC, nullptr);
+    engine->System_SetStateBool(TARN_DONTSUSPEND, true);
+    g_frames = 0;
+    platform::AdvanceManualClock(10);
+    EXPECT_TRUE(engine->System_Start());
+    EXPECT_EQ(g_frames, 5);
+}
+
+TEST_F(LoopTest, QuitMessageEndsTheLoopOnce) {
+    PostQuitMessage(0);
+    g_stopAt = 1000;
+    EXPECT_TRUE(engine->System_Start());
+    EXPECT_EQ(g_frames, 0);
+    Run(2);
+    EXPECT_EQ(g_frames, 2);
+}
+
+TEST_F(LoopTest, DeferredSwitchHappensOnceItsGameTimeIsReached) {
+    ASSERT_TRUE(engine->System_GetStateBool(TARN_WINDOWED));
+    engine->bWinTab = true;
+    engine->fDeferredSwitchTime = 0.045f;
+    Run(7);
+    // Frames add 0.01 s each; the switch follows the fifth frame.
+    EXPECT_EQ(g_windowed, (std::vector<bool>{true, true, true, true, true, false, false}));
+    EXPECT_FALSE(engine->System_GetStateBool(TARN_WINDOWED));
+    EXPECT_FALSE(engine->bWinTab);
+    EXPECT_EQ(engine->fDeferredSwitchTime, -1.0f);
+}

@@ -1,0 +1,343 @@
+// Start-up and its failures, the window procedure's messages, input, focus,
+// the display-mode switch and the system cursor.
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "engine2d/interface/device_fixture.h"
+
+namespace {
+
+int g_calls[8];
+bool g_exitAnswer = true;
+bool g_changingAnswer = true;
+
+bool OnExit() { g_calls[0]++; return g_exitAnswer; }
+bool OnFocusLost() { g_calls[1]++; return false; }
+bool OnFocusGain() { g_calls[2]++; return false; }
+bool OnChanging() { g_calls[3]++; return g_changingAnswer; }
+bool OnChanged() { g_calls[4]++; return false; }
+bool NoFrame() { return true; }
+
+class WindowTest : public DeviceTest {
+protected:
+    void SetUp() override {
+        width = 800;
+        height = 600;
+        std::memset(g_calls, 0, sizeof(g_calls));
+        g_exitAnswer = true;
+        g_changingAnswer = true;
+        DeviceTest::SetUp();
+        engine->_ClearQueue();
+    }
+
+    LRESULT Send(UINT msg, WPARAM w, LPARAM l) { return TARN_Impl::WindowProc(engine->hwnd, msg, w, l); }
+    static LPARAM KeyParam(int scan, bool repeat = false) {
+        return LPARAM((scan << 16) | 1 | (repeat ? (1 << 30) : 0));
+    }
+
+    std::vector<tarnInputEvent> Drain() {
+        std::vector<tarnInputEvent> out;
+        tarnInputEvent e;
+        while (engine->Input_GetEvent(&e)) out.push_back(e);
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST(TarnInitiate, FailuresReportTheirTextAndLeaveTheObjectReusable) {
+    platform::headless::Enable();
+    TARN* t = tarnCreate(TARN_VERSION);
+    TARN_Impl* e = static_cast<TARN_Impl*>(t);
+
+    e->System_SetStateBool(TARN_USESOUND, false);
+
+    // Full screen needs a display mode of exactly the screen size.
+    e->System_SetStateBool(TARN_WINDOWED, false);
+    e->System_SetStateInt(TARN_SCREENWIDTH, 123);
+    e->System_SetStateInt(TARN_SCREENHEIGHT, 45);
+    EXPECT_FALSE(e->System_Initiate());
+    EXPECT_STREQ(e->System_GetErrorMessage(), "Can't find appropriate full screen video mode");
+    EXPECT_EQ(e->hwnd, nullptr);
+
+    // The class name taken by somebody else.
+    WNDCLASSA wc;
+    std::memset(&wc, 0, sizeof(wc));
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "TARN__WNDCLASS";
+    ASSERT_TRUE(RegisterClassA(&wc));
+    e->System_SetStateBool(TARN_WINDOWED, true);
+    EXPECT_FALSE(e->System_Initiate());
+    EXPECT_STREQ(e->System_GetErrorMessage(), "Can't register window class");
+    UnregisterClassA("TARN__WNDCLASS", GetModuleHandleA(nullptr));
+
+    // Settings changed: the same object starts.
+    ASSERT_TRUE(e->System_Initiate()) << e->System_GetErrorMessage();
+    EXPECT_NE(e->System_GetStateHwnd(TARN_HWND), nullptr);
+    // The screen-size states are fixed once the device exists.
+    e->System_SetStateInt(TARN_SCREENWIDTH, 640);
+    e->System_SetStateBool(TARN_ZBUFFER, true);
+    EXPECT_EQ(e->System_GetStateInt(TARN_SCREENWIDTH), 123);
+    EXPECT_FALSE(e->System_GetStateBool(TARN_ZBUFFER));
+    EXPECT_EQ(e->System_GetStateInt(TARN_SCREENBPP), 32);
+    t->Release();  // shuts down on the way out
+    EXPECT_EQ(pTarn, nullptr);
+}
+
+TEST_F(WindowTest, KeyMessagesBecomeEventsAndBits) {
+    Send(WM_KEYDOWN, 'A', KeyParam(0x1E));
+    EXPECT_TRUE(engine->Input_KeyDown('A'));
+    EXPECT_FALSE(engine->Input_KeyUp('A'));
+    EXPECT_EQ(engine->Input_GetKey(), 'A');
+    EXPECT_EQ(engine->Input_GetChar(), 'a');
+    Send(WM_KEYUP, 'A', KeyParam(0x1E));
+    EXPECT_TRUE(engine->Input_KeyUp('A'));
+    EXPECT_EQ(engine->Input_GetKey(), 'A') << "a release keeps the last key";
+    EXPECT_EQ(engine->Input_GetChar(), 'a');
+
+    auto events = Drain();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].type, TARNINPUT_KEYDOWN);
+    EXPECT_EQ(events[0].key, 'A');
+    EXPECT_EQ(events[0].chr, 'a');
+    EXPECT_EQ(events[0].flags & TARNINPUT_REPEAT, 0);
+    EXPECT_EQ(events[1].type, TARNINPUT_KEYUP);
+
+    // The end of a frame clears the bits and the last key.
+    engine->_ClearQueue();
+    EXPECT_FALSE(engine->Input_KeyDown('A'));
+    EXPECT_EQ(engine->Input_GetKey(), 0);
+
+    // An auto-repeat is an event with the repeat flag, not a new press.
+    Send(WM_KEYDOWN, 'A', KeyParam(0x1E, true));
+    EXPECT_FALSE(engine->Input_KeyDown('A'));
+    EXPECT_EQ(engine->Input_GetKey(), 'A');
+    events = Drain();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].flags & TARNINPUT_REPEAT, TARNINPUT_REPEAT);
+
+    // The Windows keys alone make no event; with Alt they do.
+    Send(WM_KEYDOWN, VK_LWIN, KeyParam(0x5B));
+    Send(WM_KEYDOWN, VK_RWIN, KeyParam(0x5C));
+    EXPECT_TRUE(Drain().empty());
+    Send(WM_SYSKEYDOWN, VK_LWIN, KeyParam(0x5B));
+    EXPECT_EQ(Drain().size(), 1u);
+
+    // Codes outside the key table are harmless.
+    Send(WM_KEYDOWN, 300, KeyParam(0));
+    Send(WM_KEYUP, WPARAM(-5), KeyParam(0));
+    EXPECT_FALSE(engine->Input_KeyDown(300));
+    EXPECT_FALSE(engine->Input_KeyUp(-5));
+    EXPECT_FALSE(engine->Input_GetKeyState(1000));
+
+    // Reading an empty queue leaves the caller's record alone.
+    Drain();
+    tarnInputEvent untouched;
+    std::memset(&untouched, 0x5A, sizeof(untouched));
+    tarnInputEvent copy = untouched;
+    EXPECT_FALSE(engine->Input_GetEvent(&untouched));
+    EXPECT_EQ(std::memcmp(&untouched, &copy, sizeof(copy)), 0);
+}
+
+TEST(TarnKeyNames, Table) {
+    struct Case {
+        int key;
+        const char* name;
+    } cases[] = {{0, "?"},          {1, "Left Mouse Button"}, {3, "?"},           {13, "Enter"},
+                 {48, "0"},         {65, "A"},                {90, "Z"},           {96, "NumPad 0"},
+                 {105, "NumPad 9"}, {108, "?"},               {115, "F4"},         {123, "F12"},
+                 {192, "Grave"},    {222, "Apostrophe"},      {255, "?"},          {256, "?"},
+                 {-1, "?"}};
+    for (const Case& c : cases) EXPECT_STREQ(tarnKeyName(c.key), c.name) << c.key;
+}
+
+TEST_F(WindowTest, MouseButtonsCaptureClampAndWarpBack) {
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 20));
+    EXPECT_EQ(engine->Input_GetKey(), TARNK_LBUTTON);
+    EXPECT_EQ(engine->Input_GetChar(), 0);
+    EXPECT_TRUE(engine->Input_KeyDown(TARNK_LBUTTON));
+    EXPECT_TRUE(engine->bCaptured);
+    EXPECT_EQ(GetCapture(), engine->hwnd);
+
+    // Dragged out past the right and top edges.
+    Send(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(900, -5));
+    float x, y;
+    engine->Input_GetMousePos(&x, &y);
+    EXPECT_EQ(x, 799.0f);
+    EXPECT_EQ(y, 0.0f);
+
+    Send(WM_LBUTTONUP, 0, MAKELPARAM(900, -5));
+    EXPECT_FALSE(engine->bCaptured);
+    EXPECT_TRUE(engine->Input_KeyUp(TARNK_LBUTTON));
+    POINT cursor, expected = {799, 0};
+    GetCursorPos(&cursor);
+    ClientToScreen(engine->hwnd, &expected);
+    EXPECT_EQ(cursor.x, expected.x);
+    EXPECT_EQ(cursor.y, expected.y);
+
+    auto events = Drain();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].type, TARNINPUT_MBUTTONDOWN);
+    EXPECT_EQ(events[0].x, 10.0f);
+    EXPECT_EQ(events[0].y, 20.0f);
+    EXPECT_EQ(events[1].type, TARNINPUT_MOUSEMOVE);
+    EXPECT_EQ(events[1].key, 0);
+    EXPECT_EQ(events[2].type, TARNINPUT_MBUTTONUP);
+    EXPECT_EQ(events[2].x, 799.0f);
+    EXPECT_EQ(events[2].y, 0.0f);
+
+    // A double click's second press carries the repeat flag; its release does not.
+    Send(WM_RBUTTONDBLCLK, 0, MAKELPARAM(5, 5));
+    Send(WM_RBUTTONUP, 0, MAKELPARAM(5, 5));
+    events = Drain();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].key, TARNK_RBUTTON);
+    EXPECT_EQ(events[0].flags & TARNINPUT_REPEAT, TARNINPUT_REPEAT);
+    EXPECT_EQ(events[1].flags & TARNINPUT_REPEAT, 0);
+}
+
+TEST_F(WindowTest, WheelStepsAddUpAndPositionsBecomeClientCoordinates) {
+    POINT p = {30, 40};
+    ClientToScreen(engine->hwnd, &p);
+    LPARAM at = MAKELPARAM(p.x, p.y);
+    struct Case {
+        short delta;
+        int steps;
+    } cases[] = {{120, 1}, {120, 1}, {60, 0}, {-120, -1}, {-240, -2}};
+    int total = 0;
+    for (const Case& c : cases) {
+        Send(WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(c.delta)), at);
+        total += c.steps;
+    }
+    EXPECT_EQ(engine->Input_GetMouseWheel(), total);
+    auto events = Drain();
+    ASSERT_EQ(events.size(), 5u);
+    for (size_t i = 0; i < events.size(); i++) {
+        EXPECT_EQ(events[i].type, TARNINPUT_MOUSEWHEEL);
+        EXPECT_EQ(events[i].wheel, cases[i].steps);
+        EXPECT_EQ(events[i].key, 0);
+        EXPECT_EQ(events[i].x, 30.0f);
+        EXPECT_EQ(events[i].y, 40.0f);
+    }
+}
+
+TEST_F(WindowTest, CloseRequestsAskTheExitCallback) {
+    engine->System_SetStateFunc(TARN_EXITFUNC, OnExit);
+    g_exitAnswer = false;
+    Send(WM_SYSKEYDOWN, VK_F4, KeyParam(0x3E) | (1 << 29));
+    EXPECT_EQ(g_calls[0], 1);
+    Send(WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_EQ(g_calls[0], 2);
+    EXPECT_TRUE(IsWindow(engine->hwnd));
+    EXPECT_TRUE(Drain().empty()) << "Alt+F4 is no key event";
+
+    g_exitAnswer = true;
+    engine->bActive = true;
+    Send(WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_EQ(g_calls[0], 3);
+    EXPECT_FALSE(engine->bActive);
+    EXPECT_FALSE(IsWindow(engine->hwnd));
+    MSG msg;
+    bool quit = false;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) quit |= msg.message == WM_QUIT;
+    EXPECT_TRUE(quit);
+}
+
+TEST_F(WindowTest, ActivationCallsTheFocusCallbacksOnChanges) {
+    engine->System_SetStateFunc(TARN_FOCUSLOSTFUNC, OnFocusLost);
+    engine->System_SetStateFunc(TARN_FOCUSGAINFUNC, OnFocusGain);
+    engine->bActive = false;
+    Send(WM_ACTIVATE, WA_ACTIVE, 0);
+    Send(WM_ACTIVATE, WA_CLICKACTIVE, 0);
+    EXPECT_TRUE(engine->System_IsActive());
+    EXPECT_EQ(g_calls[2], 1);
+    // Activated while minimised counts as inactive.
+    Send(WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 1), 0);
+    EXPECT_FALSE(engine->System_IsActive());
+    Send(WM_ACTIVATE, WA_INACTIVE, 0);
+    EXPECT_EQ(g_calls[1], 1);
+}
+
+TEST_F(WindowTest, DisplaySwitchVetoAndRefusal) {
+    engine->System_SetStateFunc(TARN_MODECHANGINGFUNC, OnChanging);
+    engine->System_SetStateFunc(TARN_MODECHANGEDFUNC, OnChanged);
+
+    g_changingAnswer = false;
+    engine->bWinTab = true;
+    engine->fDeferredSwitchTime = 3.0f;
+    EXPECT_FALSE(engine->System_SwitchDisplayMode());
+    EXPECT_TRUE(engine->System_GetStateBool(TARN_WINDOWED));
+    EXPECT_EQ(g_calls[4], 0);
+    EXPECT_FALSE(engine->bWinTab);
+    EXPECT_EQ(engine->fDeferredSwitchTime, -1.0f);
+
+    // Inside a scene the switch is refused: failure, and nobody is told.
+    g_changingAnswer = true;
+    ASSERT_TRUE(engine->Gfx_BeginScene());
+    EXPECT_FALSE(engine->System_SwitchDisplayMode());
+    engine->Gfx_EndScene();
+    EXPECT_TRUE(engine->System_GetStateBool(TARN_WINDOWED));
+    EXPECT_EQ(g_calls[4], 0);
+
+    EXPECT_TRUE(engine->System_SwitchDisplayMode());
+    EXPECT_FALSE(engine->System_GetStateBool(TARN_WINDOWED));
+    EXPECT_EQ(g_calls[4], 1);
+    EXPECT_EQ(GetWindowLongA(engine->hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST, WS_EX_TOPMOST);
+    ASSERT_TRUE(engine->Gfx_BeginScene()) << "the device works after the reset";
+    engine->Gfx_EndScene();
+
+    EXPECT_TRUE(engine->System_SwitchDisplayMode());
+    EXPECT_TRUE(engine->System_GetStateBool(TARN_WINDOWED));
+    EXPECT_EQ(GetWindowLongA(engine->hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+    EXPECT_EQ(g_calls[3], 4);
+    EXPECT_EQ(g_calls[4], 2);
+}
+
+TEST_F(WindowTest, WinTabReturnIsDeferredAndCancelledByLeavingAgain) {
+    engine->bWinTab = true;
+    engine->fTime = 5.0f;
+    Send(WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_FLOAT_EQ(engine->fDeferredSwitchTime, 6.0f);
+    Send(WM_ACTIVATE, WA_INACTIVE, 0);
+    EXPECT_EQ(engine->fDeferredSwitchTime, -1.0f);
+    EXPECT_TRUE(IsIconic(engine->hwnd));
+
+    // Without the flag, activation schedules nothing.
+    engine->bWinTab = false;
+    Send(WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_EQ(engine->fDeferredSwitchTime, -1.0f);
+}
+
+TEST_F(WindowTest, SystemCursorOverTheWindow) {
+    engine->bActive = true;
+    Send(WM_SETCURSOR, WPARAM(engine->hwnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_EQ(GetCursor(), nullptr);
+
+    HCURSOR beam = LoadCursorA(nullptr, IDC_IBEAM);
+    engine->Input_SetCursor(beam);
+    Send(WM_SETCURSOR, WPARAM(engine->hwnd), MAKELPARAM(HTCAPTION, WM_MOUSEMOVE));
+    EXPECT_EQ(GetCursor(), beam);
+    engine->System_SetStateBool(TARN_HIDEMOUSE, false);
+    Send(WM_SETCURSOR, WPARAM(engine->hwnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_EQ(GetCursor(), beam);
+}
+
+TEST_F(WindowTest, FrameWithoutCallbackIsAnError) {
+    EXPECT_FALSE(engine->System_Start());
+    EXPECT_STREQ(engine->System_GetErrorMessage(), "System_Start: No frame function defined");
+    engine->System_SetStateFunc(TARN_FRAMEFUNC, NoFrame);
+    EXPECT_TRUE(engine->System_Start());
+}
+
+TEST_F(WindowTest, LaunchHandsTheNameToTheDesktopAsOneArgument) {
+    const char* url = "https://example.org/a;touch$(x)";
+    size_t before = platform::headless::Launches().size();
+    EXPECT_TRUE(engine->System_Launch(url));
+    const auto& launches = platform::headless::Launches();
+    ASSERT_EQ(launches.size(), before + 1);
+    EXPECT_EQ(launches.back().argv, (std::vector<std::string>{"xdg-open", url}));
+    EXPECT_FALSE(engine->System_Launch("--help"));
+    EXPECT_FALSE(engine->System_Launch(nullptr));
+}
