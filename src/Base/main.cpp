@@ -1,6 +1,6 @@
 // A first program over the engine layer, until the game takes its place: a
-// 1024 x 768 window showing the demo texture in several blend modes over a
-// gradient and a pattern of lines. Escape or closing the window ends it.
+// 1024 x 768 window showing the drawing classes' demo scene, the demo texture
+// in several blend modes and a pattern of lines. Escape or closing the window ends it.
 // Without a desktop (VEILMARK_HEADLESS=1) it draws a few frames, saves a
 // snapshot in the program folder and ends.
 #include <cmath>
@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "clock.h"
 #include "engine2d/TARN.h"
 #include "src/Base/DemoScene.h"
 
@@ -57,46 +58,41 @@ bool RenderFunc() {
     q.v[2].col = q.v[3].col = 0xFF503050;
     tarn->Gfx_RenderQuad(&q);
 
-    // First row: the four derived modes with an orange tint.
-    const int derived[4] = {
+    DemoScene::Render();
+
+    // A row of the demo texture in eight blend modes: the four derived modes
+    // with an orange tint, then explicit factors (multiply, add, screen,
+    // invert) in white.
+    const int modes[8] = {
         TARN_BLEND_COLORMUL | TARN_BLEND_ALPHABLEND,
         TARN_BLEND_COLORADD | TARN_BLEND_ALPHABLEND,
         TARN_BLEND_COLORMUL | TARN_BLEND_ALPHAADD,
         TARN_BLEND_COLORADD | TARN_BLEND_ALPHAADD,
-    };
-    for (int i = 0; i < 4; i++) {
-        SetQuad(&q, 40.0f + i * 250.0f, 40, 200, 200, 0xFFFFA060, derived[i], tex);
-        tarn->Gfx_RenderQuad(&q);
-    }
-
-    // Second row: explicit factors (multiply, add, screen, invert) in white.
-    const int explicitModes[4] = {
         TARN_BLEND_EXPLICIT | TARN_BLEND_SRC_DESTCOLOR | TARN_BLEND_DST_ZERO,
         TARN_BLEND_EXPLICIT | TARN_BLEND_SRC_ONE | TARN_BLEND_DST_ONE,
         TARN_BLEND_EXPLICIT | TARN_BLEND_SRC_ONE | TARN_BLEND_DST_INVSRCCOLOR,
         TARN_BLEND_EXPLICIT | TARN_BLEND_SRC_INVDESTCOLOR | TARN_BLEND_DST_ZERO,
     };
-    for (int i = 0; i < 4; i++) {
-        SetQuad(&q, 40.0f + i * 250.0f, 280, 200, 200, 0xFFFFFFFF, explicitModes[i], tex);
+    for (int i = 0; i < 8; i++) {
+        SetQuad(&q, 22.0f + i * 126.0f, 480, 100, 100, i < 4 ? 0xFFFFA060 : 0xFFFFFFFF, modes[i], tex);
         tarn->Gfx_RenderQuad(&q);
     }
 
     // A line pattern: a fan of coloured rays and a grid beside it.
-    const float cx = 260, cy = 630;
+    const float cx = 190, cy = 712;
     for (int i = 0; i <= 36; i++) {
         float a = 3.14159265f * i / 36.0f;
         uint32_t r = uint32_t(127 + 127 * std::cos(a)), g = uint32_t(127 + 127 * std::sin(a));
         uint32_t col = 0xFF000000 | (r << 16) | (g << 8) | 0xC0;
-        tarn->Gfx_RenderLine(cx, cy, cx + 220 * std::cos(a), cy - 120 * std::sin(a), col);
+        tarn->Gfx_RenderLine(cx, cy, cx + 160 * std::cos(a), cy - 105 * std::sin(a), col);
     }
     for (int i = 0; i <= 10; i++) {
-        float x = 560.0f + i * 40.0f;
-        tarn->Gfx_RenderLine(x, 520, x, 740, 0xFF80FFC0);
-        float y = 520.0f + i * 22.0f;
-        tarn->Gfx_RenderLine(560, y, 960, y, 0xFFFFE080);
+        float x = 400.0f + i * 30.0f;
+        tarn->Gfx_RenderLine(x, 600, x, 712, 0xFF80FFC0);
+        float y = 600.0f + i * 11.2f;
+        tarn->Gfx_RenderLine(400, y, 700, y, 0xFFFFE080);
     }
 
-    DemoScene::Render();
     tarn->Gfx_EndScene();
     return false;
 }
@@ -106,6 +102,9 @@ bool RenderFunc() {
 int main() {
     const char* env = std::getenv("VEILMARK_HEADLESS");
     headless = env && *env && std::strcmp(env, "0") != 0;
+    // Headless time is a manual clock: let each reading move it on, so the
+    // frame loop's waits end.
+    if (headless) platform::SetManualClockAutoStep(1);
 
     tarn = tarnCreate(TARN_VERSION);
     if (!tarn) return 1;
