@@ -112,8 +112,11 @@ HINSTANCE ShellExecuteA(HWND /*hwnd*/, LPCSTR operation, LPCSTR file, LPCSTR /*p
     if (!file) return result(SE_ERR_FNF);
     // Only web links, handed over whole as one argument: a link cannot become
     // an option or a second argument, and no shell ever reads it.
-    const std::string link = file;
-    const bool web = strncasecmp(file, "http://", 7) == 0 || strncasecmp(file, "https://", 8) == 0;
+    // Blanks and line ends around the link (a link file's CR) are not part of it.
+    std::string link = file;
+    const size_t first = link.find_first_not_of(" \t\r\n");
+    link = first == std::string::npos ? std::string() : link.substr(first, link.find_last_not_of(" \t\r\n") - first + 1);
+    const bool web = strncasecmp(link.c_str(), "http://", 7) == 0 || strncasecmp(link.c_str(), "https://", 8) == 0;
     bool clean = web && link.size() > (link[4] == ':' ? 7u : 8u);
     for (unsigned char c : link) {
         if (c <= 0x20 || c == 0x7F) clean = false;

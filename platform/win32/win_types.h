@@ -52,6 +52,10 @@ typedef DWORD LCTYPE;
 typedef DWORD REGSAM;
 typedef UINT MMRESULT;
 typedef wchar_t WCHAR;
+// Text is ANSI (Windows-1252 bytes) throughout.
+typedef char TCHAR;
+typedef char* LPTSTR;
+typedef const char* LPCTSTR;
 typedef UINT_PTR WPARAM;
 typedef LONG_PTR LPARAM;
 typedef LONG_PTR LRESULT;

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstring>
 
 #include "win_types.h"
 
@@ -33,12 +34,17 @@
 typedef void (*FARPROC)();
 
 #define MAKEINTRESOURCEA(i) ((LPSTR)(ULONG_PTR)((WORD)(i)))
+#define MAKEINTRESOURCE MAKEINTRESOURCEA
 #define MAKEINTATOM(i) ((LPSTR)(ULONG_PTR)((WORD)(i)))
 #define IS_INTRESOURCE(r) ((((ULONG_PTR)(r)) >> 16) == 0)
 #define RGB(r, g, b) ((COLORREF)(((BYTE)(r) | ((WORD)((BYTE)(g)) << 8)) | (((DWORD)(BYTE)(b)) << 16)))
 #define GetRValue(rgb) (LOBYTE(rgb))
 #define GetGValue(rgb) (LOBYTE(((WORD)(rgb)) >> 8))
 #define GetBValue(rgb) (LOBYTE((rgb) >> 16))
+
+#define ZeroMemory(dest, length) std::memset((dest), 0, (length))
+#define CopyMemory(dest, src, length) std::memcpy((dest), (src), (length))
+#define FillMemory(dest, length, fill) std::memset((dest), (fill), (length))
 
 typedef struct _SECURITY_ATTRIBUTES {
     DWORD nLength;

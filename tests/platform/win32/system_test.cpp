@@ -193,6 +193,7 @@ TEST_F(SystemTest, ShellOpensOnlyWebLinksAsOneArgument) {
         {"open", "--help", SE_ERR_ACCESSDENIED},
         {"open", "http://a.com/ --new-window", SE_ERR_ACCESSDENIED},
         {"open", "http://a.com/\n--x", SE_ERR_ACCESSDENIED},
+        {"open", " http://example.com/link\r\n", 33},  // the first line of a link file
         {"open", "http://", SE_ERR_ACCESSDENIED},
         {"open", "", SE_ERR_ACCESSDENIED},
         {"print", "http://example.com/", SE_ERR_NOASSOC},
@@ -202,10 +203,11 @@ TEST_F(SystemTest, ShellOpensOnlyWebLinksAsOneArgument) {
         EXPECT_EQ(r, c.result) << c.file;
     }
     const auto& launches = platform::headless::Launches();
-    ASSERT_EQ(launches.size(), 3u);
+    ASSERT_EQ(launches.size(), 4u);
     const std::vector<std::string> first = {"xdg-open", "http://example.com/game?a=1&b=2"};
     EXPECT_EQ(launches[0].argv, first);
     EXPECT_EQ(launches[2].argv[1], u8"https://example.com/café");
+    EXPECT_EQ(launches[3].argv[1], "http://example.com/link");
 }
 
 TEST_F(SystemTest, CreateProcessRunsProgramsWithoutAShell) {
