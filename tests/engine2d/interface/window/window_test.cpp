@@ -1,6 +1,9 @@
 // Start-up and its failures, the window procedure's messages, input, focus,
 // the display-mode switch and the system cursor.
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -340,4 +343,112 @@ TEST_F(WindowTest, LaunchHandsTheNameToTheDesktopAsOneArgument) {
     EXPECT_EQ(launches.back().argv, (std::vector<std::string>{"xdg-open", url}));
     EXPECT_FALSE(engine->System_Launch("--help"));
     EXPECT_FALSE(engine->System_Launch(nullptr));
+}
+
+TEST_F(WindowTest, WinTabInFullScreenLeavesItAndIsSwallowed) {
+    engine->System_SetStateFunc(TARN_MODECHANGINGFUNC, OnChanging);
+    ASSERT_TRUE(engine->System_SwitchDisplayMode());
+    ASSERT_FALSE(engine->System_GetStateBool(TARN_WINDOWED));
+    engine->bActive = true;
+    platform::headless::KeyDown("Left GUI");
+
+    // A veto keeps full screen; the Tab is swallowed all the same.
+    g_changingAnswer = false;
+    Send(WM_KEYDOWN, VK_TAB, KeyParam(0x0F));
+    EXPECT_FALSE(engine->System_GetStateBool(TARN_WINDOWED));
+    EXPECT_FALSE(engine->bWinTab);
+
+    g_changingAnswer = true;
+    Send(WM_KEYDOWN, VK_TAB, KeyParam(0x0F));
+    EXPECT_TRUE(engine->System_GetStateBool(TARN_WINDOWED));
+    EXPECT_TRUE(engine->bWinTab);
+    EXPECT_TRUE(Drain().empty());
+
+    // Windowed, Win+Tab is an ordinary key for the desktop and the game.
+    Send(WM_KEYDOWN, VK_TAB, KeyParam(0x0F));
+    EXPECT_TRUE(engine->System_GetStateBool(TARN_WINDOWED));
+    auto events = Drain();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].key, VK_TAB);
+    platform::headless::KeyUp("Left GUI");
+}
+
+TEST(TarnInitiate, StartAndEndAreLogged) {
+    platform::headless::Enable();
+    std::string log = (std::filesystem::temp_directory_path() / "tarn_start_log.txt").string();
+    TARN* t = tarnCreate(TARN_VERSION);
+    t->System_SetStateString(TARN_LOGFILE, log.c_str());
+    t->System_SetStateString(TARN_TITLE, "Log Test");
+    t->System_SetStateBool(TARN_WINDOWED, true);
+    t->System_SetStateBool(TARN_USESOUND, false);
+    ASSERT_TRUE(t->System_Initiate());
+    t->System_Shutdown();
+    t->Release();
+
+    std::ifstream in(log, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string text = ss.str();
+    EXPECT_EQ(text.rfind("TARN Started..\r\n\r\nTARN version: 1.80\r\nDate: ", 0), 0u) << text;
+    for (const char* line : {"\r\nApplication: Log Test\r\n", "\r\nOS: Windows ", "\r\nMemory: ",
+                             "\r\nMaxSimultaneousTextures: 2\r\n", "\r\nMode: 800 x 600 x ",
+                             "\r\nInit done.\r\n\r\n", "\r\n\r\nFinishing..\r\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    EXPECT_EQ(text.substr(text.size() - 10), "The End.\r\n");
+    std::filesystem::remove(log);
+}
+
+namespace {
+int g_childFrames = 0;
+bool ChildFrame() {
+    g_childFrames++;
+    platform::AdvanceManualClock(10);
+    return false;
+}
+}  // namespace
+
+TEST(TarnInitiate, ChildWindowRunsOneFramePerCall) {
+    platform::headless::Enable();
+    WNDCLASSA wc;
+    std::memset(&wc, 0, sizeof(wc));
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "TarnTestParent";
+    ASSERT_TRUE(RegisterClassA(&wc));
+    HWND parent = CreateWindowExA(0, "TarnTestParent", "parent", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                  700, 500, nullptr, nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(parent, nullptr);
+
+    TARN_Impl* e = static_cast<TARN_Impl*>(tarnCreate(TARN_VERSION));
+    e->System_SetStateBool(TARN_USESOUND, false);
+    e->System_SetStateHwnd(TARN_HWNDPARENT, parent);
+    e->System_SetStateInt(TARN_SCREENWIDTH, 320);
+    e->System_SetStateInt(TARN_SCREENHEIGHT, 200);
+    e->System_SetStateFunc(TARN_FRAMEFUNC, ChildFrame);
+    ASSERT_TRUE(e->System_Initiate()) << e->System_GetErrorMessage();
+    EXPECT_TRUE(e->System_GetStateBool(TARN_WINDOWED));
+    EXPECT_EQ(GetParent(e->hwnd), parent);
+    EXPECT_EQ(GetWindowLongA(e->hwnd, GWL_STYLE) & WS_CHILD, WS_CHILD);
+    RECT rc;
+    GetClientRect(e->hwnd, &rc);
+    EXPECT_EQ(rc.right - rc.left, 320);
+
+    // The parent keeps its own window: the mode never changes.
+    EXPECT_FALSE(e->System_SwitchDisplayMode());
+    e->System_SetStateBool(TARN_WINDOWED, false);
+    EXPECT_TRUE(e->System_GetStateBool(TARN_WINDOWED));
+    // A parent cannot be changed once the window exists.
+    e->System_SetStateHwnd(TARN_HWNDPARENT, nullptr);
+    EXPECT_EQ(e->System_GetStateHwnd(TARN_HWNDPARENT), parent);
+
+    platform::AdvanceManualClock(10);
+    EXPECT_TRUE(e->System_Start());
+    EXPECT_EQ(g_childFrames, 1);
+    platform::AdvanceManualClock(10);
+    EXPECT_TRUE(e->System_Start());
+    EXPECT_EQ(g_childFrames, 2);
+
+    e->Release();
+    DestroyWindow(parent);
+    UnregisterClassA("TarnTestParent", wc.hInstance);
 }
