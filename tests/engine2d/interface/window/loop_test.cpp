@@ -195,3 +195,31 @@ TEST_F(LoopTest, DeferredSwitchHappensOnceItsGameTimeIsReached) {
     EXPECT_FALSE(engine->bWinTab);
     EXPECT_EQ(engine->fDeferredSwitchTime, -1.0f);
 }
+
+namespace {
+bool StopOnEscape() {
+    platform::AdvanceManualClock(10);
+    g_frames++;
+    return g_engine->Input_KeyDown(VK_ESCAPE) || g_frames > 50;
+}
+}  // namespace
+
+TEST_F(LoopTest, EscapeAndTheCloseButtonEndTheProgramLoop) {
+    // What veilmark relies on: a frame function watching Escape, and no exit
+    // callback, so closing the window ends the loop.
+    engine->System_SetStateFunc(TARN_FRAMEFUNC, StopOnEscape);
+    platform::headless::KeyDown("Escape");
+    platform::AdvanceManualClock(10);
+    EXPECT_TRUE(engine->System_Start());
+    EXPECT_EQ(g_frames, 1);
+    platform::headless::KeyUp("Escape");
+
+    g_frames = 0;
+    platform::headless::Event close;
+    close.type = platform::headless::Event::Close;
+    platform::headless::PostEvent(close);
+    platform::AdvanceManualClock(10);
+    EXPECT_TRUE(engine->System_Start());
+    EXPECT_EQ(g_frames, 0);
+    EXPECT_FALSE(IsWindow(engine->hwnd));
+}
