@@ -61,7 +61,12 @@ void TARN_Impl::_Resize(int width, int height) {
     nScreenWidth = width;
     nScreenHeight = height;
     _SetProjectionMatrix(nScreenWidth, nScreenHeight);
-    _GfxRestore();
+    // While the device is still being set up (its first placement sends a
+    // size message) there is nothing to rebuild yet: only the buffers change.
+    if (pVB)
+        _GfxRestore();
+    else if (pD3DDevice && d3dpp)
+        pD3DDevice->Reset(d3dpp);
 }
 
 // Win+Tab in full screen: leave full screen so the desktop's task switcher can

@@ -441,6 +441,13 @@ TEST(TarnInitiate, ChildWindowRunsOneFramePerCall) {
     e->System_SetStateHwnd(TARN_HWNDPARENT, nullptr);
     EXPECT_EQ(e->System_GetStateHwnd(TARN_HWNDPARENT), parent);
 
+    // The parent resizing the child resizes the screen and the device.
+    MoveWindow(e->hwnd, 0, 0, 200, 100, TRUE);
+    EXPECT_EQ(e->System_GetStateInt(TARN_SCREENWIDTH), 200);
+    EXPECT_EQ(e->System_GetStateInt(TARN_SCREENHEIGHT), 100);
+    ASSERT_TRUE(e->Gfx_BeginScene());
+    e->Gfx_EndScene();
+
     platform::AdvanceManualClock(10);
     EXPECT_TRUE(e->System_Start());
     EXPECT_EQ(g_childFrames, 1);
