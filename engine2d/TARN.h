@@ -6,12 +6,7 @@
 
 #include <cstdint>
 
-// Until the Windows stand-in's full header is in place the basic types suffice.
-#if __has_include(<windows.h>)
 #include <windows.h>
-#else
-#include <win_types.h>
-#endif
 
 #define TARN_VERSION 0x180
 

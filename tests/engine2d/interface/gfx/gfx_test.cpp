@@ -251,3 +251,81 @@ TEST_F(PixelTest, TransformMovesTheView) {
     EXPECT_EQ(Pixel(0, 0), 0xFFFFFFu);
     EXPECT_EQ(Pixel(5, 5), 0x000000u);
 }
+
+TEST_F(GfxTest, StateChangesWithADeviceDrawTheBatchFirst) {
+    ASSERT_TRUE(engine->Gfx_BeginScene());
+    tarnQuad q = Quad(0, 0, 4, 4, 0xFFFFFFFF);
+    struct Change {
+        void (*apply)(TARN_Impl*);
+        DWORD state;
+        DWORD value;
+    } changes[] = {
+        {[](TARN_Impl* e) { e->System_SetStateBool(TARN_TEXTUREFILTER, false); }, D3DTSS_MAGFILTER, D3DTEXF_POINT},
+        {[](TARN_Impl* e) { e->System_SetStateBool(TARN_TEXTURECLAMP, true); }, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP},
+    };
+    for (const Change& c : changes) {
+        ClearLog();
+        engine->Gfx_RenderQuad(&q);
+        c.apply(engine);
+        int draw = -1, state = -1;
+        for (size_t i = 0; i < Log().size(); i++) {
+            const auto& e = Log()[i];
+            if (e.kind == DrawLogKind::DrawIndexedPrimitive && draw < 0) draw = int(i);
+            if (e.kind == DrawLogKind::TextureStageState && e.stage == 0 && e.a == c.state && e.b == c.value)
+                state = int(i);
+        }
+        EXPECT_GE(draw, 0);
+        EXPECT_GT(state, draw);
+    }
+    engine->Gfx_EndScene();
+}
+
+TEST_F(GfxTest, VerticalSyncChangesResetTheDeviceOnce) {
+    struct Step {
+        int fps;
+        size_t resets;
+    } steps[] = {{60, 0}, {-1, 1}, {-1, 1}, {0, 2}, {30, 2}};
+    ClearLog();
+    for (const Step& s : steps) {
+        engine->System_SetStateInt(TARN_FPS, s.fps);
+        EXPECT_EQ(platform::d3d8::CountDrawLog(engine->pD3DDevice, DrawLogKind::Reset), s.resets) << s.fps;
+    }
+    EXPECT_EQ(engine->d3dppW.SwapEffect, D3DSWAPEFFECT_COPY);
+    EXPECT_EQ(engine->d3dppFS.FullScreen_PresentationInterval, UINT(D3DPRESENT_INTERVAL_IMMEDIATE));
+}
+
+namespace {
+int g_restores = 0;
+bool OnRestore() {
+    g_restores++;
+    return true;
+}
+}  // namespace
+
+TEST_F(GfxTest, LostDeviceSkipsScenesThenRestoresEverything) {
+    engine->System_SetStateFunc(TARN_GFXRESTOREFUNC, OnRestore);
+    g_restores = 0;
+    HTARGET target = engine->Target_Create(32, 32, true);
+    HTEXTURE tt = engine->Target_GetTexture(target);
+    ASSERT_NE(tt, 0u);
+
+    platform::d3d8::LoseDevice(engine->pD3DDevice);
+    EXPECT_FALSE(engine->Gfx_BeginScene());
+    EXPECT_EQ(g_restores, 0);
+
+    platform::d3d8::RestoreDevice(engine->pD3DDevice);
+    ASSERT_TRUE(engine->Gfx_BeginScene());
+    EXPECT_EQ(g_restores, 1);
+    tarnQuad q = Quad(0, 0, 4, 4, 0xFFFFFFFF);
+    ClearLog();
+    engine->Gfx_RenderQuad(&q);
+    engine->Gfx_EndScene();
+    EXPECT_EQ(Draws().size(), 1u);
+
+    // The target kept its handle and got a new texture and depth buffer.
+    EXPECT_EQ(engine->Target_GetTexture(target), tt);
+    EXPECT_EQ(engine->Texture_GetWidth(tt), 32);
+    ASSERT_TRUE(engine->Gfx_BeginScene(target));
+    engine->Gfx_EndScene();
+    engine->Target_Free(target);
+}
