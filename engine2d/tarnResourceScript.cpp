@@ -234,11 +234,12 @@ bool Supports(int kind, int param)
     }
 }
 
+// Skips up to the next resource keyword or the end; a current token that is
+// one already stays, so that a declaration right after a broken one is read.
 void SkipToNextResource(RScriptParser* sp)
 {
-    int tt;
-    do tt = sp->GetToken();
-    while (!IsResourceKind(tt) && tt != TTEND);
+    int tt = sp->GetTokenType();
+    while (!IsResourceKind(tt) && tt != TTEND) tt = sp->GetToken();
 }
 
 // Moves to the next parameter of a block: true with a parameter of this kind

@@ -204,7 +204,8 @@ TEST_F(ScriptTest, ErrorsAreLoggedWithTheirLineAndParsingGoesOn)
         "Sprite D { texture = textures.png }\n"                          // 8: missing brace above
         "stray\n"                                                        // 9
         "Animation E { mode = LOOP, FORWARD, COLORADD }\n"               // 10
-        "Sprite F {"));                                                  // 11: ends inside a block
+        "Sprite G\n"                                                     // 11: no brace before
+        "Sprite F {"));                                                  // 12: ends inside a block
     EXPECT_EQ(fake().Log(),
               "main.res, line 2: Resource 'A' of the same type already has been defined.\n"
               "main.res, line 4: Illegal resource syntax, 'rect' found; '{' expected.\n"
@@ -215,7 +216,8 @@ TEST_F(ScriptTest, ErrorsAreLoggedWithTheirLineAndParsingGoesOn)
               "main.res, line 8: Unsupported resource parameter 's.png'.\n"
               "main.res, line 9: Unrecognized resource specificator 'stray'.\n"
               "main.res, line 10: Unsupported value 'COLORADD'.\n"
-              "main.res, line 11: '}' missed, '<EOF>' encountered.\n");
+              "main.res, line 12: Illegal resource syntax, 'Sprite' found; '{' expected.\n"
+              "main.res, line 12: '}' missed, '<EOF>' encountered.\n");
 
     RSprite* a = static_cast<RSprite*>(FindResourceDescriptor(rm.get(), RES_SPRITE, "A"));
     EXPECT_EQ(a->tx, 1);
