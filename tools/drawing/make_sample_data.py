@@ -214,8 +214,8 @@ def particle_record(emission, lifetime, life_min, life_max, direction, spread, r
 
 
 FOUNTAIN = particle_record(
-    emission=160, lifetime=-1.0, life_min=1.2, life_max=1.8, direction=0.0, spread=0.45, relative=False,
-    speed=(260.0, 330.0), gravity=(300.0, 340.0), radial=(0.0, 0.0), tangential=(-10.0, 10.0),
+    emission=200, lifetime=-1.0, life_min=1.6, life_max=2.2, direction=0.0, spread=0.45, relative=False,
+    speed=(360.0, 430.0), gravity=(300.0, 340.0), radial=(0.0, 0.0), tangential=(-10.0, 10.0),
     size=(0.9, 0.3), size_var=0.4, spin=(0.0, 2.0), spin_var=0.5,
     colour_start=(0.35, 0.65, 1.0, 1.0), colour_end=(1.0, 1.0, 1.0, 0.0), colour_var=0.3, alpha_var=0.2)
 
