@@ -29,8 +29,11 @@ bool PresentToWindow(HWND hwnd, const uint32_t* pixels, int width, int height, i
 bool EnterFullScreen(HWND hwnd, int width, int height);
 bool LeaveFullScreen(HWND hwnd);
 
-// Display modes of the primary display (headless: a fixed list that includes
-// 800x600, 1024x768 and 1280x1024 at 60 Hz; the desktop mode is 1280x1024).
+// Display modes of the primary display, smallest first: SDL's list plus the
+// common modes 640x480 to 1280x1024 that fit the desktop (full screen scales
+// the picture into the desktop, so any of them can be shown). Headless: 640x480,
+// 800x600, 1024x768 and 1280x1024 at 60 Hz and the desktop's size
+// (platform/common/headless.h; 1280x1024 unless a test sets it).
 struct DisplayMode {
     int width;
     int height;

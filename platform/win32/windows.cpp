@@ -1325,7 +1325,27 @@ namespace {
 std::vector<platform::DisplayMode> ModeList() {
     std::vector<platform::DisplayMode> modes;
     if (!platform::IsHeadless()) backend::DisplayModes(&modes);
-    if (modes.empty()) {
+    if (!modes.empty()) {
+        // Full screen never changes the desktop's mode: the picture is scaled
+        // into it. So the common modes that fit the desktop are offered too,
+        // where the desktop itself does not list them.
+        platform::DisplayMode desktop{0, 0, 60};
+        if (!backend::DesktopMode(&desktop)) DesktopDims(&desktop.width, &desktop.height);
+        const platform::DisplayMode common[] = {{640, 480, 0}, {800, 600, 0}, {1024, 768, 0}, {1280, 1024, 0}};
+        for (platform::DisplayMode m : common) {
+            if (m.width > desktop.width || m.height > desktop.height) continue;
+            const bool listed = std::any_of(modes.begin(), modes.end(), [&](const platform::DisplayMode& o) {
+                return o.width == m.width && o.height == m.height;
+            });
+            m.refreshRate = desktop.refreshRate;
+            if (!listed) modes.push_back(m);
+        }
+        std::sort(modes.begin(), modes.end(), [](const platform::DisplayMode& a, const platform::DisplayMode& b) {
+            if (a.width != b.width) return a.width < b.width;
+            if (a.height != b.height) return a.height < b.height;
+            return a.refreshRate < b.refreshRate;
+        });
+    } else {
         modes = {{640, 480, 60}, {800, 600, 60}, {1024, 768, 60}, {1280, 1024, 60}};
         int w, h;
         DesktopDims(&w, &h);

@@ -55,6 +55,19 @@ TEST_F(SdlBackendTest, PresentScalesThePictureIntoTheClientArea) {
     EXPECT_EQ(Pixel(hwnd, 60, 40), 0xFF0000FFu);
 }
 
+TEST_F(SdlBackendTest, ModeListOffersTheCommonModesThatFitTheDesktop) {
+    platform::DisplayMode desktop, m;
+    ASSERT_TRUE(platform::GetDesktopDisplayMode(&desktop));
+    bool has1024 = false, hasDesktop = false;
+    for (int i = 0; platform::GetDisplayMode(i, &m); ++i) {
+        EXPECT_LE(m.width, std::max(desktop.width, 1280));
+        has1024 = has1024 || (m.width == 1024 && m.height == 768);
+        hasDesktop = hasDesktop || (m.width == desktop.width && m.height == desktop.height);
+    }
+    EXPECT_EQ(has1024, desktop.width >= 1024 && desktop.height >= 768);
+    EXPECT_TRUE(hasDesktop);
+}
+
 TEST_F(SdlBackendTest, FullScreenLetterboxesAndMapsSdlMouseEvents) {
     const HWND hwnd = MakeWindow(0, WS_POPUP | WS_VISIBLE, 0, 0, 64, 24);
     ASSERT_TRUE(platform::EnterFullScreen(hwnd, 64, 24));
