@@ -99,6 +99,7 @@ struct ScreenState {
     HWND fullScreenWindow = nullptr;
     int modeWidth = 0;  // the full-screen display mode
     int modeHeight = 0;
+    bool implicit = false;  // taken from the window's placement, not said by the device
 };
 ScreenState& Screen();
 int ScreenWidth();

@@ -395,6 +395,10 @@ void ResetWindows() {
 
 using namespace win32;
 
+namespace {
+void FollowScreenCover(Window& w);
+}
+
 // ---------------------------------------------------------------------------
 // Classes
 // ---------------------------------------------------------------------------
@@ -620,6 +624,7 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
             const DWORD next = DWORD(value);
             const bool showChange = (w->style ^ next) & WS_VISIBLE;
             w->style = next;
+            FollowScreenCover(*w);
             backend::SyncGeometry(*w);
             if (showChange) backend::ShowNative(*w, next & WS_VISIBLE);
             break;
@@ -627,6 +632,7 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
         case GWL_EXSTYLE:
             old = LONG_PTR(LONG(w->exStyle));
             w->exStyle = DWORD(value);
+            FollowScreenCover(*w);
             backend::SyncGeometry(*w);
             break;
         case GWLP_WNDPROC:
@@ -734,6 +740,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         if (insertAfter == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
         else if (insertAfter == HWND_NOTOPMOST) w->exStyle &= ~WS_EX_TOPMOST;
     }
+    FollowScreenCover(*w);
     backend::SyncGeometry(*w);
     if (flags & SWP_SHOWWINDOW) SendShowAndActivate(*w, !(flags & SWP_NOACTIVATE));
     if ((flags & SWP_HIDEWINDOW) && (w = FindWindowRecord(hwnd)) && (w->style & WS_VISIBLE)) ShowWindow(hwnd, SW_HIDE);
@@ -1359,6 +1366,38 @@ std::vector<platform::DisplayMode> ModeList() {
     return modes;
 }
 
+// A program going full screen has its device change the display mode to the
+// picture's size and covers that screen with a topmost window without a frame
+// at the origin. When the device does not announce it (platform::EnterFullScreen),
+// such a placement at the size of a display mode other than the desktop's is
+// taken as the change; the window leaving that placement changes it back.
+void FollowScreenCover(Window& w) {
+    if (!IsTopLevel(w)) return;
+    const bool covers = (w.style & WS_POPUP) && !(w.style & (WS_CAPTION | WS_BORDER | WS_THICKFRAME)) &&
+                        (w.exStyle & WS_EX_TOPMOST) && w.rect.left == 0 && w.rect.top == 0;
+    const int width = Width(w.rect), height = Height(w.rect);
+    if (g_screen.fullScreenWindow == w.handle) {
+        if (g_screen.implicit && !covers) {
+            g_screen.fullScreenWindow = nullptr;
+            g_screen.implicit = false;
+        }
+        return;
+    }
+    if (g_screen.fullScreenWindow || !covers) return;
+    int dw, dh;
+    DesktopDims(&dw, &dh);
+    if (width == dw && height == dh) return;
+    const auto modes = ModeList();
+    const bool isMode = std::any_of(modes.begin(), modes.end(), [&](const platform::DisplayMode& m) {
+        return m.width == width && m.height == height;
+    });
+    if (!isMode) return;
+    g_screen.fullScreenWindow = w.handle;
+    g_screen.modeWidth = width;
+    g_screen.modeHeight = height;
+    g_screen.implicit = true;
+}
+
 platform::DisplayMode DesktopModeNow() {
     platform::DisplayMode mode{0, 0, 60};
     if (!platform::IsHeadless() && backend::DesktopMode(&mode)) return mode;
@@ -1438,6 +1477,7 @@ bool EnterFullScreen(HWND hwnd, int width, int height) {
     g_screen.fullScreenWindow = hwnd;
     g_screen.modeWidth = width;
     g_screen.modeHeight = height;
+    g_screen.implicit = false;
     backend::SyncGeometry(*w);
     return true;
 }
@@ -1447,6 +1487,7 @@ bool LeaveFullScreen(HWND hwnd) {
     if (!w) return false;
     if (g_screen.fullScreenWindow == hwnd) {
         g_screen.fullScreenWindow = nullptr;
+        g_screen.implicit = false;
         backend::SyncGeometry(*w);
     }
     return true;

@@ -95,6 +95,29 @@ TEST_F(MouseTest, FullScreenMapsTheLetterboxedDesktopBackToGamePixels) {
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
 }
 
+TEST_F(MouseTest, AWindowCoveringTheScreenAtAModeTakesTheScreen) {
+    // What the engine does around a full-screen device: placement alone.
+    platform::headless::SetDesktopSize(1920, 1080);
+    const DWORD windowed = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE;
+    const HWND hwnd = MakeWindow(0, windowed, 100, 100, 1030, 796);
+    SetWindowLongA(hwnd, GWL_STYLE, LONG(WS_POPUP | WS_VISIBLE));
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920) << "not yet at the origin and on top";
+    SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 1024, 768, SWP_FRAMECHANGED);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
+    Log().clear();
+    platform::headless::MouseMove(960, 540);
+    Pump();
+    ASSERT_EQ(Only({WM_MOUSEMOVE}).size(), 1u);
+    EXPECT_EQ(Point(Only({WM_MOUSEMOVE})[0].lParam).x, 512);
+    SetWindowLongA(hwnd, GWL_STYLE, LONG(windowed));
+    SetWindowPos(hwnd, HWND_NOTOPMOST, 100, 100, 1030, 796, SWP_FRAMECHANGED);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
+    // A borderless topmost window of a size that is no display mode is just a window.
+    SetWindowLongA(hwnd, GWL_STYLE, LONG(WS_POPUP | WS_VISIBLE));
+    SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 500, 400, 0);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
+}
+
 TEST_F(MouseTest, TallDesktopLetterboxesAboveAndBelow) {
     platform::headless::SetDesktopSize(1024, 1024);
     const HWND hwnd = MakeWindow(0, WS_POPUP | WS_VISIBLE, 0, 0, 1024, 768);
