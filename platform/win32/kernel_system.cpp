@@ -216,7 +216,6 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size) {
     std::string path;
     const uintptr_t key = reinterpret_cast<uintptr_t>(module);
     if (!module || key == kProgramModule) {
-        path = platform::ProgramFolder();
         std::vector<char> buffer(4096);
         const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
         if (n > 0) path.assign(buffer.data(), size_t(n));

@@ -9,6 +9,7 @@
 #include "codepage.h"
 #include "paths.h"
 #include "win32_fixture.h"
+#include "win_internal.h"
 
 namespace win32 {
 std::string LibraryPathForName(const std::string& fileName);
@@ -335,6 +336,88 @@ TEST_F(SystemTest, SystemDescriptionsAreLinuxsOwn) {
     EXPECT_EQ(GetLocaleInfoA(LOCALE_SYSTEM_DEFAULT, LOCALE_SLANGUAGE, nullptr, 0), int(std::strlen("xx (YY)") + 1));
     if (saved) setenv("LC_ALL", keep.c_str(), 1);
     else unsetenv("LC_ALL");
+}
+
+// A cursor file with one 2 x 2 image of 32 bits per pixel, hot spot (1, 0).
+std::string CursorFile(uint32_t topLeft) {
+    std::string f;
+    auto put = [&](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) f += char((v >> (8 * i)) & 0xFF);
+    };
+    put(0, 2), put(2, 2), put(1, 2);                             // directory: a cursor, one image
+    put(2, 1), put(2, 1), put(0, 1), put(0, 1), put(1, 2), put(0, 2);  // 2 x 2, hot spot
+    put(40 + 16 + 8, 4), put(22, 4);                             // size and offset of the image
+    put(40, 4), put(2, 4), put(4, 4), put(1, 2), put(32, 2);     // the bitmap header: height doubled
+    for (int i = 0; i < 6; ++i) put(0, 4);
+    put(0xFF00FF00u, 4), put(0xFF0000FFu, 4);                    // bottom row
+    put(topLeft, 4), put(0x00000000u, 4);                        // top row
+    put(0, 4), put(0, 4);                                        // the mask (unused: the image has alpha)
+    return f;
+}
+
+TEST_F(SystemTest, CursorFilesLoadAndDamagedOnesFail) {
+    const std::string good = CursorFile(0xFFFF0000u);
+    std::ofstream(scratch_ + "/arrow.cur", std::ios::binary) << good;
+    const HCURSOR cursor = LoadCursorFromFileA(platform::ToWindowsPath(scratch_ + "/ARROW.CUR").c_str());
+    ASSERT_NE(cursor, nullptr);
+    const win32::CursorImage* image = win32::FindCursor(cursor);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->width, 2);
+    EXPECT_EQ(image->hotX, 1);
+    EXPECT_EQ(image->argb[0], 0xFFFF0000u) << "rows are stored bottom-up";
+    EXPECT_EQ(image->argb[2], 0xFF00FF00u);
+    EXPECT_TRUE(DestroyCursor(cursor));
+
+    auto patched = [&](size_t at, uint32_t value, int bytes) {
+        std::string f = good;
+        for (int i = 0; i < bytes; ++i) f[at + size_t(i)] = char((value >> (8 * i)) & 0xFF);
+        return f;
+    };
+    const std::string damaged[] = {
+        good.substr(0, 21),             // cut inside the directory
+        good.substr(0, 70),             // cut inside the pixels
+        patched(2, 1, 2),               // an icon, not a cursor
+        patched(18, 0xFFFFFFF0u, 4),    // image offset past the end
+        patched(14, 0xFFFFFFFFu, 4),    // image size past the end
+        patched(26, 0, 4),              // width 0
+        patched(26, 100000, 4),         // width far too large
+        patched(36, 7, 2),              // 7 bits per pixel
+        patched(38, 3, 4),              // compressed
+        patched(22, 0x7FFFFFFF, 4),     // header size past the end
+        std::string(),
+    };
+    for (size_t i = 0; i < sizeof(damaged) / sizeof(damaged[0]); ++i) {
+        std::ofstream(scratch_ + "/bad.cur", std::ios::binary | std::ios::trunc) << damaged[i];
+        EXPECT_EQ(LoadCursorFromFileA((scratch_ + "/bad.cur").c_str()), nullptr) << i;
+    }
+    EXPECT_EQ(LoadCursorFromFileA((scratch_ + "/none.cur").c_str()), nullptr);
+
+    const BYTE andPlane[4] = {0x7F, 0xFF, 0xFF, 0xFF}, xorPlane[4] = {0x80, 0, 0, 0};
+    const HCURSOR made = CreateCursor(nullptr, 0, 0, 2, 2, andPlane, xorPlane);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(win32::FindCursor(made)->argb[0], 0xFFFFFFFFu) << "AND 0, XOR 1: white";
+    EXPECT_EQ(win32::FindCursor(made)->argb[1], 0u) << "AND 1, XOR 0: transparent";
+}
+
+TEST_F(SystemTest, ClipboardTextRoundTripsWhileOpen) {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EXPECT_FALSE(OpenClipboard(nullptr)) << "already open";
+    ASSERT_TRUE(EmptyClipboard());
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 6);
+    std::memcpy(GlobalLock(block), "caf\xe9!", 6);
+    GlobalUnlock(block);
+    EXPECT_EQ(SetClipboardData(CF_TEXT, block), block);
+    ASSERT_TRUE(CloseClipboard());
+    EXPECT_EQ(GetClipboardData(CF_TEXT), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_CLIPBOARD_NOT_OPEN));
+
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HANDLE data = GetClipboardData(CF_TEXT);
+    ASSERT_NE(data, nullptr);
+    EXPECT_STREQ(static_cast<const char*>(GlobalLock(reinterpret_cast<HGLOBAL>(data))), "caf\xe9!");
+    EXPECT_EQ(GetClipboardData(CF_UNICODETEXT), nullptr);
+    EXPECT_TRUE(CloseClipboard());
 }
 
 TEST(CodePage, Windows1252AndUtf8RoundTrip) {
