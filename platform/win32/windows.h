@@ -429,7 +429,8 @@ HGLOBAL GlobalFree(HGLOBAL memory);
 // names, a null key the section's keys (each ending in a zero, the list in two).
 // Returns the characters copied (without the zero); a value that does not fit
 // is cut to size - 1 characters (a list to size - 2). A missing file or entry
-// gives the default (null: empty) with trailing blanks removed.
+// gives the default (null: empty) with trailing blanks removed. A file name
+// without a folder is taken from the current folder (there is no Windows folder).
 DWORD GetPrivateProfileStringA(LPCSTR appName, LPCSTR keyName, LPCSTR defaultValue, LPSTR returnedString,
                                DWORD size, LPCSTR fileName);
 // The entry's leading decimal (or 0x hexadecimal) number; the default when the
