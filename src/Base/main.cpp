@@ -1,6 +1,7 @@
 // A first program over the engine layer, until the game takes its place: a
 // 1024 x 768 window showing the drawing classes' demo scene, the demo texture
-// in several blend modes and a pattern of lines. Escape or closing the window ends it.
+// in several blend modes and a pattern of lines, with a tone played through the
+// audio manager at start. Escape or closing the window ends it.
 // Without a desktop (VEILMARK_HEADLESS=1) it draws a few frames, saves a
 // snapshot in the program folder and ends.
 #include <cmath>
@@ -10,12 +11,14 @@
 
 #include "clock.h"
 #include "engine2d/TARN.h"
+#include "Tessarin/Audio/AudioManager.h"
 #include "src/Base/DemoScene.h"
 
 namespace {
 
 TARN* tarn = nullptr;
 HTEXTURE tex = 0;
+AudioManager* audio = nullptr;
 bool headless = false;
 int frames = 0;
 
@@ -41,6 +44,7 @@ void SetQuad(tarnQuad* q, float x, float y, float w, float h, uint32_t col, int 
 bool FrameFunc() {
     frames++;
     DemoScene::Frame(tarn->Timer_GetDelta());
+    audio->Update(tarn->Timer_GetDelta());
     if (headless && frames == 3) {
         tarn->System_Snapshot();
         return true;
@@ -126,6 +130,14 @@ int main() {
     }
     tex = tarn->Texture_Load("data\\Textures\\Test\\test_pattern.png");
     if (!tex) std::fprintf(stderr, "veilmark: %s\n", tarn->System_GetErrorMessage());
+
+    // Without an audio device the demo runs silent.
+    AudioManager audioManager;
+    audio = &audioManager;
+    if (!audioManager.OpenDevice())
+        std::fprintf(stderr, "veilmark: no audio device, running silent\n");
+    else if (audioManager.LoadSound("Tone", "data\\Sounds\\Tone.ogg", 1.0f))
+        audioManager.PlaySound("Tone", false);
 
     DemoScene::Start();
     tarn->System_Start();
