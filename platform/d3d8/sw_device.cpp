@@ -47,6 +47,7 @@ Device::Device(Direct3D* d3d, HWND focusWindow, DWORD behaviorFlags)
 }
 
 Device::~Device() {
+    FollowDisplayMode(true);
     UnbindAll();
     BindRenderTarget(nullptr, nullptr);
     ReleaseImplicitSurfaces();
@@ -60,7 +61,20 @@ HRESULT Device::Init(D3DPRESENT_PARAMETERS* params) {
     hr = CreateImplicitSurfaces();
     if (FAILED(hr)) return hr;
     SetDefaultStates();
+    FollowDisplayMode(false);
     return D3D_OK;
+}
+
+// A full-screen device takes the display into its mode; going back to windowed
+// or releasing the device gives the desktop its own mode back.
+void Device::FollowDisplayMode(bool releasing) {
+    HWND window = params_.hDeviceWindow ? params_.hDeviceWindow : focusWindow_;
+    const bool fullScreen = !releasing && !params_.Windowed;
+    if (fullScreen)
+        platform::EnterFullScreen(window, int(params_.BackBufferWidth), int(params_.BackBufferHeight));
+    else if (fullScreen_)
+        platform::LeaveFullScreen(window);
+    fullScreen_ = fullScreen;
 }
 
 HRESULT Device::ValidatePresentParameters(D3DPRESENT_PARAMETERS* p) const {
@@ -279,6 +293,7 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* params) {
             hr = CreateImplicitSurfaces();
             SetDefaultStates();
             coop_ = SUCCEEDED(hr) ? Coop::Ok : Coop::NotReset;
+            if (SUCCEEDED(hr)) FollowDisplayMode(false);
         }
     }
     e.a = DWORD(hr);

@@ -120,6 +120,7 @@ private:
     HRESULT CreateImplicitSurfaces();
     void ReleaseImplicitSurfaces();
     void SetDefaultStates();
+    void FollowDisplayMode(bool releasing);
     void UnbindAll();
     void BindRenderTarget(Surface* color, Surface* depth);
     void Log(const DrawLogEntry& entry);
@@ -134,6 +135,7 @@ private:
     ULONG refs_ = 1;
     Direct3D* d3d_;
     HWND focusWindow_;
+    bool fullScreen_ = false;  // the display is in this device's mode
     DWORD behaviorFlags_;
     D3DPRESENT_PARAMETERS params_{};
     Coop coop_ = Coop::Ok;

@@ -2,6 +2,9 @@
 // counting, locking, scenes, render targets, reset and lost devices, and the
 // draw log.
 #include "device_fixture.h"
+#include "headless.h"
+
+#include <windows.h>
 
 namespace {
 
@@ -346,6 +349,57 @@ TEST_F(DeviceTest, MipLevelFollowsMinification) {
         Quad(0, 0, c.size, c.size, 0, 0, 1, 1);
         EXPECT_EQ(Pixel(0, 0), c.want) << c.mipFilter << " " << c.size;
     }
+}
+
+}  // namespace
+
+namespace {
+
+LRESULT CALLBACK PlainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { return DefWindowProcA(hwnd, msg, wp, lp); }
+
+// A full-screen device takes the display into its mode; reset to windowed and
+// release give the desktop its own size back.
+TEST(Direct3D8, FullScreenDeviceFollowsTheDisplayMode) {
+    platform::headless::Enable();
+    platform::headless::SetDesktopSize(1600, 900);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = PlainProc;
+    wc.lpszClassName = "DeviceModeTest";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    HWND hwnd = CreateWindowExA(0, "DeviceModeTest", "", WS_POPUP | WS_VISIBLE, 0, 0, 1024, 768, nullptr,
+                                nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+
+    IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+    ASSERT_NE(d3d, nullptr);
+    D3DPRESENT_PARAMETERS pp{};
+    pp.BackBufferWidth = 1024;
+    pp.BackBufferHeight = 768;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.hDeviceWindow = hwnd;
+    IDirect3DDevice8* device = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, hwnd, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
+                                &pp, &device),
+              D3D_OK);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 768);
+
+    D3DPRESENT_PARAMETERS windowed = pp;
+    windowed.Windowed = TRUE;
+    ASSERT_EQ(device->Reset(&windowed), D3D_OK);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1600);
+
+    ASSERT_EQ(device->Reset(&pp), D3D_OK);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
+    EXPECT_EQ(device->Release(), 0u);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1600);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 900);
+
+    EXPECT_EQ(d3d->Release(), 0u);
+    DestroyWindow(hwnd);
+    UnregisterClassA("DeviceModeTest", nullptr);
+    platform::headless::Reset();
 }
 
 }  // namespace
