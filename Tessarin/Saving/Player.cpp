@@ -32,6 +32,15 @@ bool ValueText(const SPlayerPreferences& p, const std::string& name, std::string
     return true;
 }
 
+// The first Preferences child of a Data element: the only one read or updated.
+XMLDocument::XMLElementPtr FirstPreferences(const XMLDocument::XMLElement& data) {
+    for (const auto& child : data.Elements()) {
+        if (child->GetName() == kPreferences)
+            return child;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 SPlayerPreferences::SPlayerPreferences()
@@ -42,19 +51,15 @@ void SPlayerPreferences::WriteToElement(const XMLDocument::XMLElementPtr& elemen
         return;
     bool found = false;
     for (const auto& data : element->Elements()) {
-        if (data->GetName() != kData)
+        const auto prefs = data->GetName() == kData ? FirstPreferences(*data) : nullptr;
+        if (!prefs)
             continue;
-        for (const auto& prefs : data->Elements()) {
-            if (prefs->GetName() != kPreferences)
-                continue;
-            for (const auto& value : prefs->Elements()) {
-                std::string text;
-                if (ValueText(*this, value->GetName(), text))
-                    value->SetText(text);
-            }
-            found = true;
-            break;
+        for (const auto& value : prefs->Elements()) {
+            std::string text;
+            if (ValueText(*this, value->GetName(), text))
+                value->SetText(text);
         }
+        found = true;
     }
     if (found)
         return;
@@ -77,23 +82,19 @@ void SPlayerPreferences::LoadFromFile(const std::string& path) {
     if (!doc.Load(path))
         return;
     for (const auto& data : doc.GetRoot()->Elements()) {
-        if (data->GetName() != kData)
+        const auto prefs = data->GetName() == kData ? FirstPreferences(*data) : nullptr;
+        if (!prefs)
             continue;
-        for (const auto& prefs : data->Elements()) {
-            if (prefs->GetName() != kPreferences)
-                continue;
-            for (const auto& value : prefs->Elements()) {
-                const std::string& name = value->GetName();
-                if (name == kMusicVolume)
-                    MusicVolume = StringToFloat(value->GetText());
-                else if (name == kSoundVolume)
-                    SoundVolume = StringToFloat(value->GetText());
-                else if (name == kFullscreen)
-                    Fullscreen = ParseBool(value->GetText());
-                else if (name == kCustomCursor)
-                    CustomCursor = ParseBool(value->GetText());
-            }
-            break;
+        for (const auto& value : prefs->Elements()) {
+            const std::string& name = value->GetName();
+            if (name == kMusicVolume)
+                MusicVolume = StringToFloat(value->GetText());
+            else if (name == kSoundVolume)
+                SoundVolume = StringToFloat(value->GetText());
+            else if (name == kFullscreen)
+                Fullscreen = ParseBool(value->GetText());
+            else if (name == kCustomCursor)
+                CustomCursor = ParseBool(value->GetText());
         }
     }
 }

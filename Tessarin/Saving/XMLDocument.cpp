@@ -18,14 +18,16 @@ void AppendCharRef(std::string& out, unsigned char c) {
     out += ';';
 }
 
-// Markup characters become entity references. A carriage return would be
-// turned into a line feed by the reader's line-end handling, and a zero byte
-// would end the text early, so both are written as character references.
+// The characters that start markup become entity references. A ">" reads
+// back as it is and stays unchanged: files written without escaping hold it
+// raw, and their checksums are computed over the text as written again. A
+// carriage return would be turned into a line feed by the reader's line-end
+// handling, and a zero byte would end the text early, so both are written as
+// character references.
 bool AppendEscapedMarkup(std::string& out, char c) {
     switch (c) {
     case '&': out += "&amp;"; return true;
     case '<': out += "&lt;"; return true;
-    case '>': out += "&gt;"; return true;
     case '\r':
     case '\0': AppendCharRef(out, static_cast<unsigned char>(c)); return true;
     default: return false;

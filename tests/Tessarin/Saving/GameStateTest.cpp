@@ -116,6 +116,7 @@ TEST(GameState, SavedTextIsTheFileFormat) {
     order.AddState("y", "1", "a");
     order.AddState("x", "1", "a");
     order.RemoveState("nothing", "B");
+    order.RemoveState("nothing", "\xe9");  // bytes above 127 after every ASCII name
     auto root = std::make_shared<XMLDocument::XMLElement>("GameState");
     order.WriteToElement(root);
     EXPECT_EQ(
@@ -125,6 +126,7 @@ TEST(GameState, SavedTextIsTheFileFormat) {
         "            <Tag Name=\"a\">\n                <State Name=\"x\" Value=\"1\"/>\n"
         "                <State Name=\"y\" Value=\"1\"/>\n            </Tag>\n"
         "            <Tag Name=\"b\">\n                <State Name=\"x\" Value=\"1\"/>\n            </Tag>\n"
+        "            <Tag Name=\"\xe9\"/>\n"
         "        </Tags>\n    </Data>\n</GameState>",
         root->GetString(""));
 

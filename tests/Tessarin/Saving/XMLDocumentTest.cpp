@@ -136,20 +136,41 @@ TEST(XMLWriter, ElementShapes) {
 }
 
 TEST(XMLWriter, EscapesWhatWouldNotReadBack) {
-    EXPECT_EQ("v=\"a&amp;b&lt;c&gt;d&quot;e'f\xe9\"",
+    EXPECT_EQ("v=\"a&amp;b&lt;c>d&quot;e'f\xe9\"",
               XMLDocument::XMLAttribute("v", "a&b<c>d\"e'f\xe9").GetString());
     struct Case {
         std::string text;
         std::string written;
     } cases[] = {
         {"a b", "<T>a b</T>"},                          // a lone inner blank stays
-        {"R&D <x> \"q\"", "<T>R&amp;D &lt;x&gt; \"q\"</T>"},
+        {"R&D <x> \"q\"", "<T>R&amp;D &lt;x> \"q\"</T>"},
         {" a  b ", "<T>&#32;a&#32;&#32;b&#32;</T>"},   // would be trimmed and condensed
         {"a\tb\nc\rd", "<T>a&#9;b&#10;c&#13;d</T>"},  // would become blanks
         {std::string("a\0b", 3), "<T>a&#0;b</T>"},      // would end the text
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.written, Make("T", c.text)->GetString(""));
+}
+
+// Files of the program's text form are checked against checksums of their
+// elements as written again after reading, so a file whose values need no
+// escaping must be written back byte for byte as it stands.
+TEST(XMLDocumentFile, PlainFilesAreWrittenBackAsTheyStand) {
+    TempFolder folder;
+    const std::string text =
+        "<Players>\n"
+        "    <Profiles CurrentPlayer=\"Ann > Bo\">\n"
+        "        <Player Name=\"Ann > Bo\"/>\n"
+        "        <Player Name=\"it's 'me'\"/>\n"
+        "        <Player Name=\"tab\there\"/>\n"
+        "    </Profiles>\n"
+        "    <Checksum Value=\"-1234\"/>\n"
+        "    <Text>1 > 0</Text>\n"
+        "</Players>";
+    WriteFile(folder / "users.xml", savingtest::CrLf(text));
+    XMLDocument doc("");
+    ASSERT_TRUE(doc.Load(folder / "users.xml"));
+    EXPECT_EQ(text, doc.GetRoot()->GetString(""));
 }
 
 // Every name-free byte sequence a script may store comes back unchanged.
@@ -317,8 +338,13 @@ TEST(XMLDocumentFile, FailedSaveLeavesThePreviousFile) {
     EXPECT_FALSE(doc.Save(folder / "taken.xml"));
     EXPECT_TRUE(std::filesystem::is_directory(folder / "taken.xml"));
 
+    // A file standing where a folder of the path should be.
+    WriteFile(folder / "plain", "x");
+    EXPECT_FALSE(doc.Save(folder / "plain/sub/users.xml"));
+    EXPECT_EQ("x", ReadFile(folder / "plain"));
+
     EXPECT_FALSE(doc.Save(""));
-    EXPECT_EQ(logged + 4, savingtest::Count(savingtest::GameLogText(), "Unable to save"))
+    EXPECT_EQ(logged + 5, savingtest::Count(savingtest::GameLogText(), "Unable to save"))
         << "every refused save writes its row";
 
     size_t files = 0;
@@ -326,7 +352,7 @@ TEST(XMLDocumentFile, FailedSaveLeavesThePreviousFile) {
         (void)entry;
         ++files;
     }
-    EXPECT_EQ(2u, files) << "temporary files left behind";
+    EXPECT_EQ(3u, files) << "temporary files left behind";
 }
 
 // A relative path names a file under the program's folder for both Save and
