@@ -4,7 +4,6 @@
 
 #include <boost/numeric/conversion/converter_policies.hpp>
 
-#include <cmath>
 #include <cstdio>
 #include <locale>
 #include <sstream>
@@ -14,15 +13,15 @@ namespace {
 // pi / 180 as the single-precision value it was computed in, widened.
 const double kDegreesToRadians = 0.01745329238474369;
 
+// What the stream extraction leaves: 0 when no number starts the text, the
+// largest float (signed) when the number is beyond the float range.
 float ReadFloat(const std::string& text)
 {
     std::istringstream in(text);
     in.imbue(std::locale::classic());
     float value = 0.0f;
     in >> value;
-    if (in.fail() && !std::isfinite(value))
-        return value;  // out of range: the stream's largest value, signed
-    return in.fail() ? 0.0f : value;
+    return value;
 }
 
 }  // namespace
@@ -53,10 +52,10 @@ bool ParseBool(const std::string& text)
         return false;
     std::istringstream in(text);
     in.imbue(std::locale::classic());
+    // No number leaves 0; a number beyond the range leaves the largest
+    // value of its sign, which is not 0 either.
     long long value = 0;
     in >> value;
-    if (in.fail())
-        return false;
     return value != 0;
 }
 

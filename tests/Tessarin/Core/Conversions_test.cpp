@@ -49,6 +49,8 @@ TEST(ConversionsTest, StringToFloatReadsNumbersAndDegrees) {
         {"90d", 1.5707964f},    {"180d", 3.1415927f},    {"45d", 0.78539819f},
         {"1d5", 1.0f},          {"2dd", 2.0f},           {"-1e2", -100.0f},
         {"", 0.0f},             {"d", 0.0f},             {"abc", 0.0f},
+        // Beyond the float range: the largest float of that sign, not 0.
+        {"1e40", std::numeric_limits<float>::max()},   {"-1e40", -std::numeric_limits<float>::max()},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.value, StringToFloat(c.text)) << '"' << c.text << '"';
@@ -58,6 +60,7 @@ TEST(ConversionsTest, ParseBoolTable) {
     const struct { const char* text; bool value; } cases[] = {
         {"true", true}, {"false", false}, {"1", true},     {"0", false}, {"1abc", true},
         {" 0", false},  {"TRUE", false},  {"", false},     {"2", true},  {"truex", false},
+        {"-1", true},   {"99999999999999999999", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.value, ParseBool(c.text)) << '"' << c.text << '"';
