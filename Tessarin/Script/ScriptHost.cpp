@@ -11,9 +11,10 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 
 namespace {
 
@@ -29,18 +30,25 @@ std::string ErrorText(lua_State* L, int index)
 }
 
 // Loads a script file as luaL_loadfile does (a first line beginning with '#'
-// is skipped, the chunk is named after the path as a file name), opening the
+// is skipped, the chunk is named after the path as a file name, a file that
+// cannot be opened or read gives "cannot open PATH: REASON"), opening the
 // path, given in Windows form, through the platform's path rules.
 int LoadFile(lua_State* L, const std::string& path)
 {
-    std::ifstream in(platform::ResolvePath(path), std::ios::binary);
-    if (!in) {
-        lua_pushstring(L, ("cannot open " + path).c_str());
+    std::FILE* file = std::fopen(platform::ResolvePath(path).c_str(), "rb");
+    if (!file) {
+        lua_pushfstring(L, "cannot open %s: %s", path.c_str(), std::strerror(errno));
         return LUA_ERRFILE;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        lua_pushstring(L, ("cannot read " + path).c_str());
+    std::string text;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        text.append(buffer, n);
+    const bool failed = std::ferror(file) != 0;
+    const int error = errno;
+    std::fclose(file);
+    if (failed) {
+        lua_pushfstring(L, "cannot read %s: %s", path.c_str(), std::strerror(error));
         return LUA_ERRFILE;
     }
     if (!text.empty() && text[0] == '#') {
@@ -56,6 +64,12 @@ int LookupGlobal(lua_State* L)
 {
     lua_gettable(L, LUA_GLOBALSINDEX);
     return 1;
+}
+
+int StoreGlobal(lua_State* L)
+{
+    lua_settable(L, LUA_GLOBALSINDEX);
+    return 0;
 }
 
 }  // namespace
@@ -145,6 +159,17 @@ bool ScriptHost::PushGlobal(const std::string& name)
     return false;
 }
 
+void ScriptHost::AssignGlobal(const std::string& name)
+{
+    lua_State* L = m_state;
+    lua_pushcfunction(L, &StoreGlobal);
+    lua_insert(L, -2);
+    lua_pushlstring(L, name.data(), name.size());
+    lua_insert(L, -2);
+    if (lua_pcall(L, 2, 0, 0) != 0)
+        ReportError(L);
+}
+
 void ScriptHost::ReportChunkError()
 {
     std::string message = ErrorText(m_state, -1);
@@ -201,8 +226,13 @@ int ScriptHost::OnScriptError(lua_State* L)
     // The handler's one argument, the error value, stays its result, so the
     // protected call fails with the original message.
     lua_settop(L, 1);
-    if (s_host)
-        s_host->ReportError(L);
+    // No C++ exception may cross the Lua frames above this handler; a report
+    // that cannot be written is lost, the error itself still goes on.
+    try {
+        if (s_host)
+            s_host->ReportError(L);
+    } catch (...) {
+    }
     lua_settop(L, 1);
     return 1;
 }
@@ -223,7 +253,10 @@ int ScriptHost::GetTraceback(lua_State* L)
     }
     lua_pushvalue(L, 1);
     lua_pushinteger(L, 2);
-    lua_call(L, 2, 1);
+    // A traceback function that fails (a script may have replaced it) gives
+    // no traceback rather than an error raised across the caller's frames.
+    if (lua_pcall(L, 2, 1, 0) != 0)
+        lua_pop(L, 2);
     return 1;
 }
 

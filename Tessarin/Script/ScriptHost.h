@@ -58,7 +58,8 @@ public:
                                        const std::string& first, const std::string& second);
 
     // Assigns an object to a script global as a plain pointer: scripts never
-    // own it. Null assigns nil.
+    // own it. Null assigns nil. An assignment that a script's metamethod on
+    // the globals table refuses is reported like a script error.
     template <class T>
     void SetGlobal(const std::string& name, T* object);
 
@@ -97,6 +98,9 @@ private:
     // metamethod on the globals table cannot raise an error outside a
     // protected call; false (nothing pushed, error reported) on failure.
     bool PushGlobal(const std::string& name);
+    // Assigns the value on top of the stack to the global of that name, in
+    // protected mode for the same reason; a failure is reported.
+    void AssignGlobal(const std::string& name);
 
     // Restores the stack height when the calling scope ends.
     class StackGuard {
@@ -203,10 +207,9 @@ void ScriptHost::SetGlobal(const std::string& name, T* object)
 {
     lua_State* L = GetState();
     StackGuard guard(L);
-    if (object) {
-        luabind::globals(L)[name] = object;
-    } else {
+    if (object)
+        luabind::object(L, object).push(L);
+    else
         lua_pushnil(L);
-        lua_setfield(L, LUA_GLOBALSINDEX, name.c_str());
-    }
+    AssignGlobal(name);
 }

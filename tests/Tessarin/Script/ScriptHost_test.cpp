@@ -160,9 +160,9 @@ TEST_F(ScriptHostTest, SyntaxErrorInAFileGivesTwoConsoleLinesAndAPlainRow) {
 TEST_F(ScriptHostTest, MissingFileIsReportedWithItsName) {
     const std::string missing = (folder / "missing.lua").string();
     host->RunFile(missing);
-    ASSERT_EQ(2u, console.lines.size());
-    EXPECT_EQ(0u, console.lines[0].find("cannot open " + missing));
-    ASSERT_EQ(1u, ErrorRows().size());
+    const std::string message = "cannot open " + missing + ": No such file or directory";
+    EXPECT_EQ((std::vector<std::string>{message, message}), console.lines);
+    EXPECT_EQ((std::vector<std::string>{"<strong>Lua error:</strong> " + message}), ErrorRows());
 }
 
 TEST_F(ScriptHostTest, RunStringErrorReportsTheMessageWithLineBreaks) {
@@ -330,11 +330,26 @@ TEST_F(ScriptHostTest, PendingBindingsApplyBeforeEveryUse) {
 TEST_F(ScriptHostTest, StrictGlobalsCannotAbortTheProgram) {
     // A metamethod on the globals table that raises for unknown names must
     // not raise outside a protected call.
-    host->RunString("setmetatable(_G, {__index = function(_, k) error('undeclared ' .. k, 2) end})");
+    host->RunString("setmetatable(_G, {__index = function(_, k) error('undeclared ' .. k, 2) end,\n"
+                    "                  __newindex = function(_, k) error('read-only ' .. k, 2) end})");
     host->CallFunction("host_undeclared");
+    Square square;
+    host->SetGlobal("host_new_global", &square);
     host->RunString("setmetatable(_G, nil)");
-    ASSERT_EQ(1u, console.lines.size());
+    ASSERT_EQ(2u, console.lines.size());
     EXPECT_NE(std::string::npos, console.lines[0].find("undeclared host_undeclared"));
+    EXPECT_NE(std::string::npos, console.lines[1].find("read-only host_new_global"));
+    EXPECT_EQ(2u, ErrorRows().size());
+}
+
+TEST_F(ScriptHostTest, FailingTracebackFunctionLeavesThePlainMessage) {
+    host->RunString("host_saved_traceback = debug.traceback\n"
+                    "debug.traceback = function() error('traceback broken') end\n"
+                    "function host_fails_plainly() error('plain failure', 0) end");
+    host->CallFunction("host_fails_plainly");
+    host->RunString("debug.traceback = host_saved_traceback");
+    EXPECT_EQ((std::vector<std::string>{"plain failure"}), console.lines);
+    EXPECT_EQ((std::vector<std::string>{"<strong>Lua error:</strong> plain failure"}), ErrorRows());
 }
 
 TEST_F(ScriptHostTest, ScriptCallbacksCallGlobalsOrMethods) {
