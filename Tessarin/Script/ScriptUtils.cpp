@@ -253,12 +253,15 @@ std::vector<Tessarin::SToolInfo>* ParseToolsDirectory(const std::string& folder,
     if (cached != cache.end())
         return &cached->second;
 
-    // A folder that cannot be listed gives an empty list, kept like any
-    // other result: the scan is never repeated for the same folder text.
-    std::vector<Tessarin::SToolInfo>& tools = cache[folder];
+    // A folder that cannot be listed gives an empty list that is not
+    // cached, so a later call for the same folder text scans again.
     std::vector<Entry> subfolders;
-    if (!ListFolder(folder, subfolders))
-        return &tools;
+    if (!ListFolder(folder, subfolders)) {
+        static std::vector<Tessarin::SToolInfo> none;
+        none.clear();
+        return &none;
+    }
+    std::vector<Tessarin::SToolInfo>& tools = cache[folder];
     for (const Entry& sub : subfolders) {
         if (!sub.folder)
             continue;

@@ -67,7 +67,8 @@ StringList ParseDirectory(const std::string& folder);
 // a window icon (files whose stem ends with the suffixes, compared ignoring
 // case) is one tool named after the subfolder. The result is cached for the
 // folder text as given, for the life of the process, and the cached list
-// itself is returned; scripts never own it.
+// itself is returned; scripts never own it. A folder that cannot be listed
+// gives an empty list and is not cached.
 std::vector<Tessarin::SToolInfo>* ParseToolsDirectory(const std::string& folder);
 std::vector<Tessarin::SToolInfo>* ParseToolsDirectory(const std::string& folder,
                                                       const std::string& invSuffix,

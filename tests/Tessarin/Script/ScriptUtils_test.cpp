@@ -177,5 +177,11 @@ TEST(ScriptUtilsTest, ParseToolsDirectoryFindsCompleteToolsAndCachesTheFolder) {
     EXPECT_NE(tools, other);
     EXPECT_EQ(3u, other->size());
 
-    EXPECT_TRUE(ParseToolsDirectory(temp.Path() + "/missing")->empty());
+    // A folder that cannot be listed yet is scanned again once it exists.
+    const std::string later = temp.Path() + "/Later";
+    EXPECT_TRUE(ParseToolsDirectory(later)->empty());
+    temp.Touch("Later/Saw/Saw_InvIcon.png");
+    temp.Touch("Later/Saw/Saw_WndIcon.png");
+    ASSERT_EQ(1u, ParseToolsDirectory(later)->size());
+    EXPECT_EQ("Saw", ParseToolsDirectory(later)->front().toolName);
 }
