@@ -164,6 +164,48 @@ TEST_F(GameLogTest, SixEarlierStartsKeepTheLastFive) {
     EXPECT_NE(std::string::npos, afterHeader.substr(0, 200).find("Computername: pc2<"));
 }
 
+TEST_F(GameLogTest, EarlierStartsKeptExactly) {
+    // The golden first run gives the header and, with its computer name and
+    // date exchanged, the start block of any start.
+    const std::string golden = ReadFile(VEILMARK_FIXTURES "/Tessarin/System/first_run_with_row_log.html");
+    const size_t headerEnd = golden.find("<TBODY>\r\n") + 9;
+    const std::string header = golden.substr(0, headerEnd);
+    const auto block = [&](int n) {
+        std::string text = golden.substr(headerEnd, golden.find("<TR>\r\n\t<TD width=\"12\"") - headerEnd);
+        text.replace(text.find("05.02.2011"), 10, "0" + std::to_string(n) + ".02.2011");
+        text.replace(text.find("veilmark-test"), 13, "pc" + std::to_string(n));
+        return text;
+    };
+    // Line starts counted back from a position in the stored text.
+    const auto lineStart = [](const std::string& text, size_t at, int linesUp) {
+        size_t start = text.rfind("\r\n", at) + 2;
+        for (int i = 0; i < linesUp; ++i)
+            start = text.rfind("\r\n", start - 3) + 2;
+        return start;
+    };
+
+    for (int earlier : {3, 5, 6}) {
+        SCOPED_TRACE(earlier);
+        fs::remove(path);
+        for (int n = 1; n <= earlier; ++n)
+            Start(n);
+        const std::string before = ReadFile(path);
+        size_t kept = headerEnd;
+        if (earlier >= 5) {
+            // From the table row (two lines up) of the fifth-last computer name.
+            size_t at = before.size();
+            for (int i = 0; i < 5; ++i)
+                at = before.rfind("Computername:", at - 1);
+            kept = lineStart(before, at, 2);
+        }
+        computerName = "pc" + std::to_string(earlier + 1);
+        day = earlier + 1;
+        log->WriteHeader();
+        EXPECT_EQ(header + before.substr(kept, before.size() - 70 - kept) + block(earlier + 1) + kFooter,
+                  ReadFile(path));
+    }
+}
+
 TEST_F(GameLogTest, ForeignOrDamagedFilesAreReplaced) {
     // A file this log never wrote is not kept at the next start.
     WriteFile(path, "<html>not a game log</html>\r\nline\r\n");
