@@ -31,7 +31,8 @@ public:
         if (sdlDevice_) SDL_CloseAudioDevice(sdlDevice_);
     }
 
-    std::mutex lock;
+    std::mutex deviceLock;  // taken by Open and Close only, before `lock`
+    std::mutex lock;        // the voices and the mix; the audio thread takes it
     int openCount = 0;
     bool headless = true;
     bool headlessAvailable = true;
@@ -326,20 +327,27 @@ bool Voice::IsSliding() {
 
 bool Open() {
     MixerCore& c = Core();
-    std::lock_guard<std::mutex> hold(c.lock);
-    if (c.openCount > 0) {
-        ++c.openCount;
-        return true;
-    }
-    c.headless = IsHeadless();
-    if (c.headless) {
-        if (!c.headlessAvailable) return false;
-        c.lastClock = ClockMs();
-        c.totalMs = 0;
-        c.mixedFrames = 0;
-        c.deviceName = "headless";
-        c.openCount = 1;
-        return true;
+    // The device lock orders Open and Close; SDL is called under it alone, so
+    // the audio thread, which takes the mixer lock inside SDL's own, never
+    // waits on a thread that holds the mixer lock and waits on SDL.
+    std::lock_guard<std::mutex> device(c.deviceLock);
+    const bool headless = IsHeadless();
+    {
+        std::lock_guard<std::mutex> hold(c.lock);
+        if (c.openCount > 0) {
+            ++c.openCount;
+            return true;
+        }
+        if (headless) {
+            if (!c.headlessAvailable) return false;
+            c.headless = true;
+            c.lastClock = ClockMs();
+            c.totalMs = 0;
+            c.mixedFrames = 0;
+            c.deviceName = "headless";
+            c.openCount = 1;
+            return true;
+        }
     }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     SDL_AudioSpec want;
@@ -351,34 +359,41 @@ bool Open() {
     want.callback = &MixerCore::Callback;
     want.userdata = &c;
     SDL_AudioSpec have;
-    // No changes allowed: SDL converts to whatever the hardware takes.
-    c.sdlDevice_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (c.sdlDevice_ == 0) {
+    // No changes allowed: SDL converts to whatever the hardware takes. The
+    // device opens paused, so the callback does not run before it is set up.
+    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (id == 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
     const char* driver = SDL_GetCurrentAudioDriver();
-    c.deviceName = driver ? driver : "SDL";
-    c.openCount = 1;
-    SDL_PauseAudioDevice(c.sdlDevice_, 0);
+    {
+        std::lock_guard<std::mutex> hold(c.lock);
+        c.headless = false;
+        c.sdlDevice_ = id;
+        c.deviceName = driver ? driver : "SDL";
+        c.openCount = 1;
+    }
+    SDL_PauseAudioDevice(id, 0);
     return true;
 }
 
 void Close() {
     MixerCore& c = Core();
+    std::lock_guard<std::mutex> device(c.deviceLock);
     std::vector<VoicePtr> stopped;
-    SDL_AudioDeviceID device = 0;
+    SDL_AudioDeviceID id = 0;
     {
         std::lock_guard<std::mutex> hold(c.lock);
         if (c.openCount == 0 || --c.openCount > 0) return;
         for (auto& v : c.playing) MixerCore::MarkStopped(*v);
         stopped.swap(c.playing);
-        device = c.sdlDevice_;
+        id = c.sdlDevice_;
         c.sdlDevice_ = 0;
     }
-    // Closing waits for the audio thread, which takes the lock: not held here.
-    if (device) {
-        SDL_CloseAudioDevice(device);
+    // Closing waits for the audio thread, which takes the mixer lock: not held here.
+    if (id) {
+        SDL_CloseAudioDevice(id);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 }
