@@ -188,12 +188,17 @@ void CMusicTrack::Stop() {
 
 void CMusicTrack::Update(float dt) {
     if (!onEnd_.empty()) {
-        bool fire = false;
-        if (fading_) {
-            fire = FadeSpeed() > GetLength() - GetPosition();
-        } else if (!paused_ && !StreamPlaying()) {
+        // A stream that has ended by itself fires the callback whether or not
+        // the track fades: with fading the time left may never be seen below
+        // the fade time (a frame longer than that time, a low fading rate, or
+        // a damaged file ending early), and an ended stream is back at its
+        // start, so the callback would be lost.
+        const bool ended = !paused_ && !StreamPlaying();
+        bool fire = ended;
+        if (ended) {
             if (stream_) stream_->reset();
-            fire = true;
+        } else if (fading_) {
+            fire = FadeSpeed() > GetLength() - GetPosition();
         }
         if (fire) {
             // Taken out before the call: it fires once, and it may play

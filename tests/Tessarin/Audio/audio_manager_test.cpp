@@ -164,6 +164,22 @@ TEST_F(AudioManagerTest, EndCallbackWithoutFadingFiresAfterTheEndOnARewoundStrea
     EXPECT_EQ(positionAtCall, 0);
 }
 
+// With a fading rate of 0.01 the fade time is 0.002 s, shorter than a frame:
+// no frame sees that little left, and the ended stream is back at its start.
+TEST_F(AudioManagerTest, EndCallbackWithFadingFiresWhenTheEndFallsBetweenFrames) {
+    ASSERT_TRUE(am.LoadMusic("m", kTone, 1.0f));
+    CMusicTrackPtr m = am.FindMusic("m");
+    m->SetFadingRate(0.01f);
+    int calls = 0, firedAt = 0, frame = 0;
+    am.PlayMusic("m", true, [&] {
+        ++calls;
+        firedAt = frame;
+    });
+    for (frame = 1; frame <= 30; ++frame) Frame(60);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(firedAt, 17);
+}
+
 TEST_F(AudioManagerTest, MusicWithoutCallbackStartsAgainAtItsEnd) {
     ASSERT_TRUE(am.LoadMusic("m", kLevel, 1.0f));
     CMusicTrackPtr m = am.FindMusic("m");
