@@ -23,12 +23,12 @@ class EngineSound : public EngineTest {
 protected:
     // Starts the engine with the sound state on; the engine log goes to a
     // temporary file that LogText reads.
-    bool StartWithSound() {
+    bool StartWithSound(bool sound = true) {
         logPath = testing::TempDir() + "engine_sound.log";
         std::remove(logPath.c_str());
         engine->System_SetStateString(TARN_LOGFILE, logPath.c_str());
         engine->System_SetStateBool(TARN_WINDOWED, true);
-        engine->System_SetStateBool(TARN_USESOUND, true);
+        engine->System_SetStateBool(TARN_USESOUND, sound);
         return engine->System_Initiate();
     }
     std::string LogText() const {
@@ -147,6 +147,23 @@ TEST_F(EngineSound, WithTheLibraryStreamsLoopAndModulesAreRefused) {
     EXPECT_STREQ(engine->System_GetErrorMessage(), "Can't create sound effect");
     EXPECT_EQ(engine->Stream_Load(Fixture("truncated.wav").c_str()), 0u);
     EXPECT_STREQ(engine->System_GetErrorMessage(), "Can't load stream");
+}
+
+// The library follows the state while the window exists: loaded when it is
+// switched on, unloaded (with the file data its streams kept) when switched off.
+TEST_F(EngineSound, SwitchingTheStateLoadsAndUnloadsTheLibrary) {
+    ASSERT_TRUE(StartWithSound(false)) << engine->System_GetErrorMessage();
+    const std::string tone = Fixture("tone_22050_mono.ogg");
+    EXPECT_EQ(engine->Stream_Load(tone.c_str()), 0u);
+    engine->System_SetStateBool(TARN_USESOUND, true);
+    const HSTREAM stream = engine->Stream_Load(tone.c_str());
+    ASSERT_NE(stream, 0u);
+    const HCHANNEL chn = engine->Stream_Play(stream, false, 100);
+    EXPECT_TRUE(engine->Channel_IsPlaying(chn));
+    engine->System_SetStateBool(TARN_USESOUND, false);
+    EXPECT_FALSE(engine->Channel_IsPlaying(chn));
+    EXPECT_EQ(engine->Channel_GetPos(chn), -1.0f);
+    EXPECT_EQ(engine->Effect_Load(tone.c_str()), 0u);
 }
 
 TEST_F(EngineSound, WithoutAnOutputDeviceTheLibraryRunsSilent) {
