@@ -66,6 +66,12 @@ int LookupGlobal(lua_State* L)
     return 1;
 }
 
+int LookupField(lua_State* L)
+{
+    lua_gettable(L, 1);
+    return 1;
+}
+
 int StoreGlobal(lua_State* L)
 {
     lua_settable(L, LUA_GLOBALSINDEX);
@@ -153,6 +159,19 @@ bool ScriptHost::PushGlobal(const std::string& name)
     lua_pushcfunction(L, &LookupGlobal);
     lua_pushlstring(L, name.data(), name.size());
     if (lua_pcall(L, 1, 1, 0) == 0)
+        return true;
+    ReportError(L);
+    lua_pop(L, 1);
+    return false;
+}
+
+bool ScriptHost::PushField(const luabind::object& object, const std::string& name)
+{
+    lua_State* L = m_state;
+    lua_pushcfunction(L, &LookupField);
+    object.push(L);
+    lua_pushlstring(L, name.data(), name.size());
+    if (lua_pcall(L, 2, 1, 0) == 0)
         return true;
     ReportError(L);
     lua_pop(L, 1);
@@ -270,9 +289,5 @@ bool ScriptHost::IsCallableHolder(const luabind::object& object)
 
 void CallScriptFunction(const luabind::object& object, const std::string& method)
 {
-    ScriptHost* host = ScriptHost::GetInstance();
-    host->GetState();
-    if (!ScriptHost::IsCallableHolder(object))
-        return;
-    host->Guarded([&] { luabind::object result = luabind::call_member<luabind::object>(object, method.c_str()); });
+    ScriptHost::GetInstance()->CallMethod(object, method);
 }

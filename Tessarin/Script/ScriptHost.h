@@ -78,6 +78,13 @@ private:
     static bool IsCallableHolder(const luabind::object& object);
     friend void CallScriptFunction(const luabind::object& object, const std::string& method);
 
+    // object:method(args...): the method is looked up in protected mode, so
+    // that an __index metamethod that raises cannot end the program; script
+    // errors are reported and swallowed; objects that are neither tables nor
+    // userdata are skipped.
+    template <class... Args>
+    void CallMethod(const luabind::object& object, const std::string& method, const Args&... args);
+
     ScriptHost();
     ~ScriptHost();
     ScriptHost(const ScriptHost&) = delete;
@@ -98,6 +105,9 @@ private:
     // metamethod on the globals table cannot raise an error outside a
     // protected call; false (nothing pushed, error reported) on failure.
     bool PushGlobal(const std::string& name);
+    // Pushes the field of that name of the object, looked up in protected
+    // mode; false (nothing pushed, error reported) on failure.
+    bool PushField(const luabind::object& object, const std::string& name);
     // Assigns the value on top of the stack to the global of that name, in
     // protected mode for the same reason; a failure is reported.
     void AssignGlobal(const std::string& name);
@@ -164,12 +174,22 @@ template <class A>
 void ScriptHost::CallMethodWithArgument(const luabind::object& object, const std::string& method,
                                         const A& argument)
 {
-    GetState();
+    CallMethod(object, method, argument);
+}
+
+template <class... Args>
+void ScriptHost::CallMethod(const luabind::object& object, const std::string& method,
+                            const Args&... args)
+{
+    lua_State* L = GetState();
     if (!IsCallableHolder(object))
         return;
-    // The result is taken as an object: luabind's caller without a result
-    // raises its error from a destructor, which would end the program.
-    Guarded([&] { luabind::object result = luabind::call_member<luabind::object>(object, method.c_str(), argument); });
+    Guarded([&] {
+        if (!PushField(object, method))
+            return;
+        luabind::object function(luabind::from_stack(L, -1));
+        luabind::call_function<void>(function, object, args...);
+    });
 }
 
 template <class... Args>

@@ -327,9 +327,15 @@ TEST_F(ScriptHostTest, PendingBindingsApplyBeforeEveryUse) {
     EXPECT_EQ("late", Global("host_seen"));
 }
 
-TEST_F(ScriptHostTest, StrictGlobalsCannotAbortTheProgram) {
-    // A metamethod on the globals table that raises for unknown names must
-    // not raise outside a protected call.
+TEST_F(ScriptHostTest, RaisingMetamethodsCannotAbortTheProgram) {
+    // A metamethod on the globals table or on a script object that raises
+    // for unknown names must not raise outside a protected call.
+    host->RunString("host_strict = setmetatable({}, {__index = function(_, k) error('no member ' .. k, 2) end})");
+    CallScriptFunction(luabind::globals(L)["host_strict"], "OnClick");
+    ASSERT_EQ(1u, console.lines.size());
+    EXPECT_NE(std::string::npos, console.lines[0].find("no member OnClick"));
+    console.lines.clear();
+
     host->RunString("setmetatable(_G, {__index = function(_, k) error('undeclared ' .. k, 2) end,\n"
                     "                  __newindex = function(_, k) error('read-only ' .. k, 2) end})");
     host->CallFunction("host_undeclared");
@@ -339,7 +345,7 @@ TEST_F(ScriptHostTest, StrictGlobalsCannotAbortTheProgram) {
     ASSERT_EQ(2u, console.lines.size());
     EXPECT_NE(std::string::npos, console.lines[0].find("undeclared host_undeclared"));
     EXPECT_NE(std::string::npos, console.lines[1].find("read-only host_new_global"));
-    EXPECT_EQ(2u, ErrorRows().size());
+    EXPECT_EQ(3u, ErrorRows().size());
 }
 
 TEST_F(ScriptHostTest, FailingTracebackFunctionLeavesThePlainMessage) {
