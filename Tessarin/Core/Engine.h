@@ -7,11 +7,10 @@
 
 #include "engine2d/TARN.h"
 
-class TARN_Impl;
-
 #include <cstdint>
 #include <string>
 
+class TARN_Impl;
 class tarnResourceManager;
 class EntityManager;
 class AudioManager;
