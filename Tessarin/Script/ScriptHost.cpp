@@ -60,12 +60,6 @@ int LoadFile(lua_State* L, const std::string& path)
     return luaL_loadbuffer(L, text.data(), text.size(), chunkName.c_str());
 }
 
-int LookupGlobal(lua_State* L)
-{
-    lua_gettable(L, LUA_GLOBALSINDEX);
-    return 1;
-}
-
 int LookupField(lua_State* L)
 {
     lua_gettable(L, 1);
@@ -155,14 +149,7 @@ void ScriptHost::CallFunction(const std::string& name)
 
 bool ScriptHost::PushGlobal(const std::string& name)
 {
-    lua_State* L = m_state;
-    lua_pushcfunction(L, &LookupGlobal);
-    lua_pushlstring(L, name.data(), name.size());
-    if (lua_pcall(L, 1, 1, 0) == 0)
-        return true;
-    ReportError(L);
-    lua_pop(L, 1);
-    return false;
+    return PushField(luabind::globals(m_state), name);
 }
 
 bool ScriptHost::PushField(const luabind::object& object, const std::string& name)
