@@ -1,6 +1,21 @@
 #include "engine2d/tarnAnimation.h"
 
+#include <climits>
 #include <cmath>
+
+namespace {
+
+// Truncation toward zero held inside the int range (NaN gives 0), for frame
+// sizes and positions that may come from a script.
+int TruncToInt(float v)
+{
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0f) return INT_MAX;
+    if (v <= -2147483648.0f) return INT_MIN;
+    return static_cast<int>(v);
+}
+
+}  // namespace
 
 tarnAnimation::tarnAnimation(HTEXTURE texture, int nframes, float FPS, float x, float y, float w,
                              float h)
@@ -40,10 +55,9 @@ void tarnAnimation::SetSpeed(float FPS)
     fSpeed = 1.0f / FPS;
 }
 
-void tarnAnimation::SetMode(int mode)
+void tarnAnimation::ToStartFrame()
 {
-    Mode = mode;
-    if (mode & TARNANIM_REV) {
+    if (Mode & TARNANIM_REV) {
         nDelta = -1;
         SetFrame(nFrames - 1);
     } else {
@@ -52,17 +66,17 @@ void tarnAnimation::SetMode(int mode)
     }
 }
 
+void tarnAnimation::SetMode(int mode)
+{
+    Mode = mode;
+    ToStartFrame();
+}
+
 void tarnAnimation::Play()
 {
     bPlaying = true;
     fSinceLastFrame = -1.0f;
-    if (Mode & TARNANIM_REV) {
-        nDelta = -1;
-        SetFrame(nFrames - 1);
-    } else {
-        nDelta = 1;
-        SetFrame(0);
-    }
+    ToStartFrame();
 }
 
 void tarnAnimation::SetTextureRect(float x, float y, float w, float h)
@@ -73,7 +87,7 @@ void tarnAnimation::SetTextureRect(float x, float y, float w, float h)
 
 void tarnAnimation::SetFrame(int n)
 {
-    int frameW = static_cast<int>(width);
+    int frameW = TruncToInt(width);
     // Columns of the rows after the first. With no whole frame across the image
     // (no texture, a created texture or render target, a frame wider than the
     // image or under one pixel wide) the strip does not wrap.
@@ -90,18 +104,15 @@ void tarnAnimation::SetFrame(int n)
     float fx = tx + n * width;
     float fy = ty;
     if (columns >= 1 && fx > orig_width - width) {
-        n -= static_cast<int>(orig_width - tx) / frameW;
-        fx = width * (n % columns);
-        fy = ty + height * (1 + n / columns);
+        // Frames past those of the first row, counted in 64 bits: a far-off
+        // rectangle must not overflow the count.
+        long long m = static_cast<long long>(n) - TruncToInt(orig_width - tx) / frameW;
+        fx = width * static_cast<float>(m % columns);
+        fy = ty + height * static_cast<float>(1 + m / columns);
     }
 
     WriteTexCoords(fx, fy, width, height);
-
-    // Re-apply the flips to the new coordinates; the hot spot stays put.
-    bool bX = bXFlip, bY = bYFlip, bHS = bHSFlip;
-    bXFlip = false;
-    bYFlip = false;
-    SetFlip(bX, bY, bHS);
+    ReapplyFlips();
 }
 
 void tarnAnimation::Step()
@@ -171,7 +182,11 @@ void tarnAnimation::Update(float fDeltaTime)
     // Past a few rounds of the strip the sequence only repeats (or has stopped),
     // so a huge count is brought down by whole periods of the current mode.
     if (nFrames < 1) return;
-    double period = (Mode & TARNANIM_PINGPONG) ? 2.0 * (nFrames > 1 ? nFrames - 1 : 1) : nFrames;
+    // Only the four ping-pong modes turn at the ends; every other word wraps.
+    bool turns = Mode == (TARNANIM_FWD | TARNANIM_PINGPONG) || Mode == (TARNANIM_REV | TARNANIM_PINGPONG) ||
+                 Mode == (TARNANIM_FWD | TARNANIM_PINGPONG | TARNANIM_LOOP) ||
+                 Mode == (TARNANIM_REV | TARNANIM_PINGPONG | TARNANIM_LOOP);
+    double period = turns ? 2.0 * (nFrames > 1 ? nFrames - 1 : 1) : nFrames;
     double settle = 2.0 * period + 2.0 * nFrames;
     if (steps > settle) steps = settle + std::fmod(steps - settle, period);
 

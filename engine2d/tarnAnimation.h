@@ -44,6 +44,8 @@ public:
 protected:
     // One step of the frame sequence, as the mode says at the ends of the strip.
     void Step();
+    // The mode's direction and first frame: the last one in reverse.
+    void ToStartFrame();
 
     int32_t orig_width;
     bool bPlaying;

@@ -119,6 +119,15 @@ TEST_F(AnimationTest, TexturesWithoutAWholeFrameAcrossDoNotWrap)
     none.Update(0.0f);
     none.Update(10.0f);
     EXPECT_EQ(none.GetFrame(), 0);
+
+    // Rectangles far off the image, as a script may give them, step safely.
+    for (float x : {3e9f, -3e9f, 1e30f}) {
+        tarnAnimation far(narrow, 4, 10.0f, x, 0, 1, 1);
+        far.SetFrame(3);
+        EXPECT_EQ(far.GetFrame(), 3);
+    }
+    tarnAnimation wide(narrow, 4, 10.0f, 0, 0, 1e30f, 1);
+    wide.SetFrame(2);
     fake().Texture_Free(created);
     fake().Texture_Free(narrow);
 }
@@ -160,6 +169,20 @@ TEST_F(AnimationTest, BadFrameRatesAreRefusedAndUpdatesAlwaysEnd)
     anim.SetMode(TARNANIM_PINGPONG | TARNANIM_LOOP);
     anim.Update(0.75f * 1000);  // 3000 steps, a whole number of 0-1-2-1 rounds
     EXPECT_EQ(anim.GetFrame(), 0);
+
+    // One long update lands where as many short ones do, whatever the mode word
+    // (a word outside the table wraps at both ends, even with the ping-pong bit).
+    for (int mode : {TARNANIM_PINGPONG | TARNANIM_LOOP, TARNANIM_REV | TARNANIM_LOOP, 8 | TARNANIM_PINGPONG, -1}) {
+        tarnAnimation stepped(0, 3, 4.0f, 0, 0, 10, 10), jumped(stepped);
+        for (tarnAnimation* a : {&stepped, &jumped}) {
+            a->SetMode(mode);
+            a->Play();
+            a->Update(0.0f);
+        }
+        for (int k = 0; k < 1003; ++k) stepped.Update(0.25f);
+        jumped.Update(0.25f * 1003);
+        EXPECT_EQ(jumped.GetFrame(), stepped.GetFrame()) << "mode " << mode;
+    }
 }
 
 TEST_F(AnimationTest, FlipsAndHotSpotSurviveFrameChanges)
