@@ -434,6 +434,8 @@ void ParseResource(tarnResourceManager* rm, RScriptParser* sp)
     CopyResName(name, sp->GetTokenText());
     if (FindResourceDescriptor(rm, kind, name)) {
         sp->PostError("Resource ", " of the same type already has been defined.");
+        // The skip starts after the name, which may itself read as a keyword.
+        sp->GetToken();
         SkipToNextResource(sp);
         return;
     }

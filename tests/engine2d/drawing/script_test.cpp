@@ -234,6 +234,22 @@ TEST_F(ScriptTest, ErrorsAreLoggedWithTheirLineAndParsingGoesOn)
     EXPECT_NE(FindResourceDescriptor(rm.get(), RES_SPRITE, "F"), nullptr);
 }
 
+TEST_F(ScriptTest, DuplicateIsSkippedFromAfterItsName)
+{
+    // An unquoted name beginning with a keyword reads as that keyword; skipping
+    // the duplicate must not take it for the next declaration.
+    std::unique_ptr<tarnResourceManager> rm(Load(
+        "Sprite Font { rect = 1, 2, 3, 4 }\n"
+        "Sprite Font { rect = 5, 6, 7, 8 }\n"
+        "Texture T { filename = \"t.png\" }\n"));
+    EXPECT_EQ(fake().Log(), "main.res, line 2: Resource 'Font' of the same type already has been defined.\n");
+    RSprite* font = static_cast<RSprite*>(FindResourceDescriptor(rm.get(), RES_SPRITE, "Font"));
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font->tx, 1);
+    EXPECT_EQ(rm->res[RES_FONT], nullptr);
+    EXPECT_NE(FindResourceDescriptor(rm.get(), RES_TEXTURE, "T"), nullptr);
+}
+
 TEST_F(ScriptTest, UnquotedColourWithALetterInsideIsSplit)
 {
     std::unique_ptr<tarnResourceManager> rm(Load("Sprite S { color = 80FF0000 }"));
