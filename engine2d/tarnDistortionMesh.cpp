@@ -28,20 +28,10 @@ tarnDistortionMesh::tarnDistortionMesh(int cols, int rows)
     }
 }
 
-tarnDistortionMesh::tarnDistortionMesh(const tarnDistortionMesh& dm)
+tarnDistortionMesh::tarnDistortionMesh(const tarnDistortionMesh& dm) : disp_array(nullptr)
 {
     tarn = tarnCreate(TARN_VERSION);
-    nRows = dm.nRows;
-    nCols = dm.nCols;
-    cellw = dm.cellw;
-    cellh = dm.cellh;
-    tx = dm.tx;
-    ty = dm.ty;
-    width = dm.width;
-    height = dm.height;
-    quad = dm.quad;
-    disp_array = new tarnVertex[static_cast<size_t>(nRows) * nCols];
-    std::copy(dm.disp_array, dm.disp_array + nRows * nCols, disp_array);
+    *this = dm;
 }
 
 tarnDistortionMesh::~tarnDistortionMesh()

@@ -88,106 +88,72 @@ void tarnResourceManager::Purge()
         for (ResDesc* rc = list; rc; rc = rc->next) rc->Free();
 }
 
-void* tarnResourceManager::GetResource(const char* name, int resgroup)
+namespace {
+
+// A declared descriptor of the kind is asked for its resource. Otherwise the
+// name is taken as a file name and loaded at once; what loads is registered
+// under that name and group, so later requests find it.
+template <class Desc, class Loader>
+uintptr_t GetOrLoad(tarnResourceManager* rm, int kind, const char* name, int resgroup, Loader load)
 {
-    if (ResDesc* rc = FindResourceDescriptor(this, RES_RESOURCE, name))
-        return reinterpret_cast<void*>(rc->Get(this));
-    if (!name) return nullptr;
-    void* data = tarn->Resource_Load(name);
-    if (data) {
-        RResource* rc = new RResource;
-        rc->handle = reinterpret_cast<uintptr_t>(data);
+    if (ResDesc* rc = FindResourceDescriptor(rm, kind, name)) return rc->Get(rm);
+    if (!name) return 0;
+    uintptr_t handle = load(name);
+    if (handle) {
+        Desc* rc = new Desc;  // with the kind's defaults: no mipmaps, the script's amplification
+        rc->handle = handle;
         rc->resgroup = resgroup;
         CopyResName(rc->name, name);
         CopyResName(rc->filename, name);
-        AddResourceDescriptor(this, RES_RESOURCE, rc);
+        AddResourceDescriptor(rm, kind, rc);
     }
-    return data;
+    return handle;
+}
+
+}  // namespace
+
+void* tarnResourceManager::GetResource(const char* name, int resgroup)
+{
+    return reinterpret_cast<void*>(GetOrLoad<RResource>(this, RES_RESOURCE, name, resgroup, [](const char* file) {
+        return reinterpret_cast<uintptr_t>(tarn->Resource_Load(file));
+    }));
 }
 
 HTEXTURE tarnResourceManager::GetTexture(const char* name, int resgroup)
 {
-    if (ResDesc* rc = FindResourceDescriptor(this, RES_TEXTURE, name))
-        return static_cast<HTEXTURE>(rc->Get(this));
-    if (!name) return 0;
-    HTEXTURE tex = tarn->Texture_Load(name);
-    if (tex) {
-        RTexture* rc = new RTexture;
-        rc->handle = tex;
-        rc->resgroup = resgroup;
-        rc->mipmap = false;
-        CopyResName(rc->name, name);
-        CopyResName(rc->filename, name);
-        AddResourceDescriptor(this, RES_TEXTURE, rc);
-    }
-    return tex;
+    return static_cast<HTEXTURE>(GetOrLoad<RTexture>(this, RES_TEXTURE, name, resgroup, [](const char* file) {
+        return static_cast<uintptr_t>(tarn->Texture_Load(file));
+    }));
 }
 
 HEFFECT tarnResourceManager::GetEffect(const char* name, int resgroup)
 {
-    if (ResDesc* rc = FindResourceDescriptor(this, RES_EFFECT, name))
-        return static_cast<HEFFECT>(rc->Get(this));
-    if (!name) return 0;
-    HEFFECT eff = tarn->Effect_Load(name);
-    if (eff) {
-        REffect* rc = new REffect;
-        rc->handle = eff;
-        rc->resgroup = resgroup;
-        CopyResName(rc->name, name);
-        CopyResName(rc->filename, name);
-        AddResourceDescriptor(this, RES_EFFECT, rc);
-    }
-    return eff;
+    return static_cast<HEFFECT>(GetOrLoad<REffect>(this, RES_EFFECT, name, resgroup, [](const char* file) {
+        return static_cast<uintptr_t>(tarn->Effect_Load(file));
+    }));
 }
 
 HMUSIC tarnResourceManager::GetMusic(const char* name, int resgroup)
 {
-    if (ResDesc* rc = FindResourceDescriptor(this, RES_MUSIC, name))
-        return static_cast<HMUSIC>(rc->Get(this));
-    if (!name) return 0;
-    HMUSIC mus = tarn->Music_Load(name);
-    if (mus) {
-        // Registered with the script's default amplification.
-        RMusic* rc = new RMusic;
-        rc->handle = mus;
-        rc->resgroup = resgroup;
-        CopyResName(rc->name, name);
-        CopyResName(rc->filename, name);
-        AddResourceDescriptor(this, RES_MUSIC, rc);
-    }
-    return mus;
+    return static_cast<HMUSIC>(GetOrLoad<RMusic>(this, RES_MUSIC, name, resgroup, [](const char* file) {
+        return static_cast<uintptr_t>(tarn->Music_Load(file));
+    }));
 }
 
 HSTREAM tarnResourceManager::GetStream(const char* name, int resgroup)
 {
-    if (ResDesc* rc = FindResourceDescriptor(this, RES_STREAM, name))
-        return static_cast<HSTREAM>(rc->Get(this));
-    if (!name) return 0;
-    HSTREAM stream = tarn->Stream_Load(name);
-    if (stream) {
-        RStream* rc = new RStream;
-        rc->handle = stream;
-        rc->resgroup = resgroup;
-        CopyResName(rc->name, name);
-        CopyResName(rc->filename, name);
-        AddResourceDescriptor(this, RES_STREAM, rc);
-    }
-    return stream;
+    return static_cast<HSTREAM>(GetOrLoad<RStream>(this, RES_STREAM, name, resgroup, [](const char* file) {
+        return static_cast<uintptr_t>(tarn->Stream_Load(file));
+    }));
 }
 
 tarnStringTable* tarnResourceManager::GetStringTable(const char* name, int resgroup)
 {
-    if (ResDesc* rc = FindResourceDescriptor(this, RES_STRTABLE, name))
-        return reinterpret_cast<tarnStringTable*>(rc->Get(this));
-    if (!name) return nullptr;
-    tarnStringTable* table = new tarnStringTable(name);
-    RStringTable* rc = new RStringTable;
-    rc->handle = reinterpret_cast<uintptr_t>(table);
-    rc->resgroup = resgroup;
-    CopyResName(rc->name, name);
-    CopyResName(rc->filename, name);
-    AddResourceDescriptor(this, RES_STRTABLE, rc);
-    return table;
+    // A table is made even from a missing file (it is empty then).
+    return reinterpret_cast<tarnStringTable*>(
+        GetOrLoad<RStringTable>(this, RES_STRTABLE, name, resgroup, [](const char* file) {
+            return reinterpret_cast<uintptr_t>(new tarnStringTable(file));
+        }));
 }
 
 HTARGET tarnResourceManager::GetTarget(const char* name)

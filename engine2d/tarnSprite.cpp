@@ -225,7 +225,8 @@ void tarnSprite::SetTexture(HTEXTURE texture)
     }
     if (tw != tex_width || th != tex_height) {
         // Keep the same pixel rectangle on the new surface. The corners are read
-        // back from the coordinates, so a flip of them does not survive.
+        // back from vertices 0 and 2 as they stand, so flipped coordinates stay
+        // flipped and agree with the flags.
         float x1 = quad.v[0].tx * tex_width;
         float y1 = quad.v[0].ty * tex_height;
         float x2 = quad.v[2].tx * tex_width;
@@ -248,7 +249,11 @@ void tarnSprite::SetTextureRect(float x, float y, float w, float h)
     width = w;
     height = h;
     WriteTexCoords(x, y, w, h);
+    ReapplyFlips();
+}
 
+void tarnSprite::ReapplyFlips()
+{
     bool bX = bXFlip, bY = bYFlip, bHS = bHSFlip;
     bXFlip = false;
     bYFlip = false;

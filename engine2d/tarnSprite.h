@@ -60,6 +60,9 @@ protected:
     void SwapVertical();
     // Writes the stage-0 coordinates of a pixel rectangle in the standard pattern.
     void WriteTexCoords(float x, float y, float w, float h);
+    // Applies the flags' flips to freshly written coordinates; the hot spot
+    // stays where it is.
+    void ReapplyFlips();
     // Sets the second-texture offset of a draw from the mask offset as that draw
     // scales it, less the mask origin, in fractions of the mask surface.
     void PlaceMask(float ox, float oy);
