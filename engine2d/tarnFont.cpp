@@ -1,6 +1,5 @@
 #include "engine2d/tarnFont.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -43,7 +42,6 @@ bool ReadCommaInt(const char*& p, int* value)
     ++p;
     while (IsBlank(*p)) ++p;
     char* end = nullptr;
-    errno = 0;
     long v = std::strtol(p, &end, 10);
     if (end == p) return false;
     if (v > INT_MAX) v = INT_MAX;

@@ -1,6 +1,5 @@
 #include "engine2d/tarnResourceScript.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -155,7 +154,6 @@ void RScriptParser::PutBack()
 
 int RScriptParser::TokenInt() const
 {
-    errno = 0;
     long v = std::strtol(tokenvalue, nullptr, 10);
     if (v > INT_MAX) return INT_MAX;
     if (v < INT_MIN) return INT_MIN;
