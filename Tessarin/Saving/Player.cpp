@@ -131,7 +131,7 @@ void SetPlayerState(SPlayer& player, const CGameState& state) {
     player.gameState.SetPath(path);
 }
 
-bool RegisterPlayerBindings() {
+bool RegisterSPlayerBindings() {
     lua_State* L = ScriptHost::GetInstance()->GetState();
     luabind::module(L)[
         luabind::class_<SPlayer>("SPlayer")
@@ -142,6 +142,6 @@ bool RegisterPlayerBindings() {
     return true;
 }
 
-const bool s_playerBindingsRegistered = RegisterBinding(BindingOrder::SPlayer, &RegisterPlayerBindings);
+const bool s_playerBindingsRegistered = RegisterBinding(BindingOrder::SPlayer, &RegisterSPlayerBindings);
 
 }  // namespace
