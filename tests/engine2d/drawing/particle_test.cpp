@@ -278,6 +278,18 @@ TEST_F(ParticleTest, DrawingColoursPositionsAndTheSpritesOwnColour)
     EXPECT_EQ(fake().quads[0].v[2].x, 5 * 2 + 10 + 10 * 2) << "size 1 times the drawing scale";
     EXPECT_EQ(spr.GetColor(0), 0xFF123456u) << "the sprite's colour comes back";
 
+    // An alpha below 0 in the sprite's own colour draws transparent, not as a
+    // wrapped-around opaque byte.
+    Record faded = Steady(1);
+    faded.F32(88, -1).F32(100, -0.5f).F32(116, -0.5f);
+    std::unique_ptr<tarnParticleSystem> fs(Load(faded, &spr));
+    fs->Fire();
+    fs->Update(1.0f);
+    fake().quads.clear();
+    fs->Render();
+    ASSERT_EQ(fake().quads.size(), 1u);
+    EXPECT_EQ(fake().quads[0].v[0].col, 0x00123456u);
+
     Record coloured = Steady(1);
     coloured.F32(88, 1).F32(92, 0.5f).F32(96, 0).F32(100, 1);
     coloured.F32(104, 1).F32(108, 0.5f).F32(112, 0).F32(116, 1);
