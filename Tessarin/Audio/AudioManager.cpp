@@ -173,12 +173,17 @@ void AudioManager::StopAmbient(const std::string& name) {
     }
 }
 
+// Only a music that plays is paused, and only a paused one resumed: a current
+// music that has ended or was stopped stays silent across a pause and resume
+// (the window losing and regaining the focus) instead of starting over.
 void AudioManager::PauseMusic() {
-    if (currentMusic_ && !currentMusic_->IsPaused()) currentMusic_->Pause();
+    if (!currentMusic_ || currentMusic_->IsPaused()) return;
+    const audiere::OutputStreamPtr stream = currentMusic_->GetStream();
+    if (stream && stream->isPlaying()) currentMusic_->Pause();
 }
 
 void AudioManager::ResumeMusic() {
-    if (currentMusic_) currentMusic_->Resume();
+    if (currentMusic_ && currentMusic_->IsPaused()) currentMusic_->Resume();
 }
 
 std::string AudioManager::GetCurrentMusicName() const {

@@ -56,6 +56,8 @@ public:
     void StopAmbient(const std::string& name, bool fade);
     void StopAmbient(const std::string& name);
 
+    // Pauses the current music while it plays; resumes it when paused, with
+    // its own end callback.
     void PauseMusic();
     void ResumeMusic();
     std::string GetCurrentMusicName() const;

@@ -280,6 +280,31 @@ TEST_F(AudioManagerTest, PausedMusicHoldsAndResumesWithoutANewFadeIn) {
     EXPECT_NEAR(m->GetFadeLevel(), level + 0.02f, 1e-5f);
 }
 
+// A current music that is silent (ended after its callback, or stopped at
+// once) is neither paused nor started again by a pause and resume.
+TEST_F(AudioManagerTest, PauseAndResumeLeaveASilentCurrentMusicSilent) {
+    ASSERT_TRUE(am.LoadMusic("m", kLevel, 1.0f));
+    CMusicTrackPtr m = am.FindMusic("m");
+    for (bool endedByItself : {true, false}) {
+        SCOPED_TRACE(endedByItself ? "ended" : "stopped");
+        if (endedByItself) {
+            am.PlayMusic("m", false, [] {});
+            for (int i = 0; i < 8; ++i) Frame(100);
+        } else {
+            am.PlayMusic("m", false);
+            Frame(100);
+            am.StopMusic("m");
+        }
+        ASSERT_EQ(am.GetCurrentMusicName(), "m");
+        ASSERT_FALSE(Playing(*m));
+        am.PauseMusic();
+        EXPECT_FALSE(m->IsPaused());
+        am.ResumeMusic();
+        Frame(100);
+        EXPECT_FALSE(Playing(*m));
+    }
+}
+
 TEST_F(AudioManagerTest, StoppingAPausedTrackRewindsItAtOnce) {
     ASSERT_TRUE(am.LoadSound("s", kLevel, 1.0f));
     CSoundTrackPtr s = am.FindSound("s");
