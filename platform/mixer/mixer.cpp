@@ -156,9 +156,8 @@ Voice::Voice(std::unique_ptr<PcmSource> source, int group)
     : source_(std::move(source)),
       group_(group),
       channels_(source_->Channels()),
-      sourceRate_(source_->SampleRate()),
       length_(std::max<int64_t>(0, source_->LengthFrames())),
-      rate_(ClampRate(sourceRate_)),
+      rate_(ClampRate(source_->SampleRate())),
       step_(StepFor(rate_)) {}
 
 Voice::~Voice() = default;
@@ -418,13 +417,6 @@ void SetGroupPaused(Group group, bool paused) {
     SyncedLock hold;
     Core().groupPaused[group] = paused;
 }
-
-bool IsGroupPaused(Group group) {
-    std::lock_guard<std::mutex> hold(Core().lock);
-    return Core().groupPaused[group];
-}
-
-void Sync() { SyncedLock hold; }
 
 void SetHeadlessDeviceAvailable(bool available) {
     std::lock_guard<std::mutex> hold(Core().lock);

@@ -57,8 +57,6 @@ public:
     void SetRate(int hz);  // playback rate in frames per second, 100..384000
     int GetRate();
 
-    int SourceRate() const { return sourceRate_; }
-    int Channels() const { return channels_; }
     int64_t GetLength() const { return length_; }
     int64_t GetPosition();
     void SetPosition(int64_t frame);  // clamped to 0..length
@@ -88,7 +86,6 @@ private:
     std::unique_ptr<PcmSource> source_;
     const int group_;
     const int channels_;
-    const int sourceRate_;
     const int64_t length_;
 
     // Guarded by the mixer lock.
@@ -129,10 +126,6 @@ VoicePtr CreateVoice(std::unique_ptr<PcmSource> source, Group group);
 
 // A paused group's voices keep their state but do not advance.
 void SetGroupPaused(Group group, bool paused);
-bool IsGroupPaused(Group group);
-
-// Headless only: mixes up to the clock now (voice operations do it themselves).
-void Sync();
 
 // Test controls for the headless backend: whether Open finds a device, and a
 // record of every frame mixed (interleaved stereo) while capturing.
