@@ -264,7 +264,7 @@ public:
     int nFXVolume;
     int nMusVolume;
     int nStreamVolume;
-    int nHGEFPS;
+    int nFPSState;
     bool bHideMouse;
     bool bDontSuspend;
     HWND hwndParent;
@@ -320,6 +320,7 @@ public:
     bool bCaptured;
     unsigned char keyz[256];
     tarnInputEventList* queue;
+    tarnInputEventList* queueTail;  // the newest event, for appending in constant time
 
     // Resources.
     char szTmpFilename[MAX_PATH];
@@ -368,6 +369,8 @@ public:
     void _SetProjectionMatrix(int width, int height);
     void _SetTexture1Matrix(const D3DXMATRIX& m);
     IDirect3DTexture8* _Tex(HTEXTURE tex) const { return texHandles.Get(tex); }
+    // The image's own size (original) or the size of the texture's level 0.
+    int _TexSize(HTEXTURE tex, bool bOriginal, bool bHeight);
 
     bool _SoundInit();
     void _SoundDone();
@@ -379,6 +382,10 @@ public:
     void _UpdateMouse();
     void _BuildEvent(int type, int key, int scan, int flags, int x, int y);
     void _ClearQueue();
+
+    // The next match of the file search started with the wildcard (or of the
+    // open one without it): files, or folders other than "." and "..".
+    char* _EnumNext(const char* wildcard, bool bFolders);
 
     // Reads a pack entry; false when the pack does not hold the name.
     // On a match, *found is set and the result tells whether it was read whole.

@@ -42,6 +42,7 @@ bool TARN_Impl::Input_GetEvent(tarnInputEvent* event) {
     tarnInputEventList* eptr = queue;
     if (event) *event = eptr->event;
     queue = eptr->next;
+    if (!queue) queueTail = nullptr;
     delete eptr;
     return true;
 }
@@ -145,13 +146,12 @@ void TARN_Impl::_BuildEvent(int type, int key, int scan, int flags, int x, int y
         eptr->event.y = float(pt.y);
     }
 
-    if (!queue) {
+    // Events pile up while the window is inactive and no frame clears them.
+    if (queueTail)
+        queueTail->next = eptr;
+    else
         queue = eptr;
-    } else {
-        tarnInputEventList* last = queue;
-        while (last->next) last = last->next;
-        last->next = eptr;
-    }
+    queueTail = eptr;
 
     if (eptr->event.type == TARNINPUT_KEYDOWN || eptr->event.type == TARNINPUT_MBUTTONDOWN) {
         VKey = eptr->event.key;
@@ -171,6 +171,7 @@ void TARN_Impl::_ClearQueue() {
         delete queue;
         queue = next;
     }
+    queueTail = nullptr;
     VKey = 0;
     Char = 0;
     Zpos = 0;

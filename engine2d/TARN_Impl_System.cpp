@@ -70,7 +70,7 @@ TARN_Impl::TARN_Impl() {
     nFXVolume = 100;
     nMusVolume = 100;
     nStreamVolume = 100;
-    nHGEFPS = TARNFPS_UNLIMITED;
+    nFPSState = TARNFPS_UNLIMITED;
     bHideMouse = true;
     bDontSuspend = false;
     hwndParent = nullptr;
@@ -118,6 +118,7 @@ TARN_Impl::TARN_Impl() {
     bCaptured = false;
     std::memset(keyz, 0, sizeof(keyz));
     queue = nullptr;
+    queueTail = nullptr;
 
     szTmpFilename[0] = 0;
     res = nullptr;
@@ -304,8 +305,12 @@ void TARN_Impl::System_Shutdown() {
     }
 
     if (hwnd) {
-        DestroyWindow(hwnd);
+        // Forgotten first: the window procedure posts the quit message only
+        // for a window the player closed, not for one the engine takes down,
+        // so a later start's frame loop does not end at once.
+        HWND dead = hwnd;
         hwnd = nullptr;
+        DestroyWindow(dead);
     }
 
     if (hInstance) UnregisterClassA(WINDOW_CLASS_NAME, hInstance);
@@ -449,7 +454,7 @@ void TARN_Impl::System_SetStateInt(tarnIntState state, int value) {
         case TARN_FPS:
             if (VertArray) break;
             if (pD3DDevice) {
-                if ((nHGEFPS >= 0 && value < 0) || (nHGEFPS < 0 && value >= 0)) {
+                if ((nFPSState >= 0 && value < 0) || (nFPSState < 0 && value >= 0)) {
                     if (value == TARNFPS_VSYNC) {
                         d3dppW.SwapEffect = D3DSWAPEFFECT_COPY_VSYNC;
                         d3dppFS.FullScreen_PresentationInterval = D3DPRESENT_INTERVAL_ONE;
@@ -460,7 +465,7 @@ void TARN_Impl::System_SetStateInt(tarnIntState state, int value) {
                     _GfxRestore();
                 }
             }
-            nHGEFPS = value;
+            nFPSState = value;
             nFixedDelta = value > 0 ? uint32_t(1000 / value) : 0;
             break;
         default:
@@ -552,7 +557,7 @@ int TARN_Impl::System_GetStateInt(tarnIntState state) {
         case TARN_FXVOLUME: return nFXVolume;
         case TARN_MUSVOLUME: return nMusVolume;
         case TARN_STREAMVOLUME: return nStreamVolume;
-        case TARN_FPS: return nHGEFPS;
+        case TARN_FPS: return nFPSState;
         case TARN_POWERSTATUS: return nPowerStatus;
         default: return 0;
     }

@@ -99,7 +99,7 @@ LRESULT CALLBACK TARN_Impl::WindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARA
             break;
 
         case WM_DESTROY:
-            PostQuitMessage(0);
+            if (hwnd == e->hwnd) PostQuitMessage(0);
             return 0;
 
         case WM_ACTIVATE: {

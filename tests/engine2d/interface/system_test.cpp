@@ -125,6 +125,11 @@ TEST_F(EngineTest, SettersFollowTheStateTable) {
     EXPECT_EQ(engine->System_GetStateInt(TARN_SCREENWIDTH), 800);
     EXPECT_EQ(engine->System_GetStateInt(tarnIntState(TARN_TITLE)), 0);
     EXPECT_EQ(engine->System_GetStateString(tarnStringState(TARN_FPS)), nullptr);
+    // Read-only states.
+    engine->System_SetStateHwnd(TARN_HWND, reinterpret_cast<HWND>(0x1234));
+    engine->System_SetStateInt(TARN_POWERSTATUS, 50);
+    EXPECT_EQ(engine->System_GetStateHwnd(TARN_HWND), nullptr);
+    EXPECT_EQ(engine->System_GetStateInt(TARN_POWERSTATUS), -2);
 
     // The frame-rate state and its fixed delta.
     struct FpsCase {

@@ -21,6 +21,8 @@ bool OnFocusGain() { g_calls[2]++; return false; }
 bool OnChanging() { g_calls[3]++; return g_changingAnswer; }
 bool OnChanged() { g_calls[4]++; return false; }
 bool NoFrame() { return true; }
+int g_frames = 0;
+bool CountTwoFrames() { return ++g_frames >= 2; }
 
 class WindowTest : public DeviceTest {
 protected:
@@ -64,6 +66,20 @@ TEST(TarnInitiate, FailuresReportTheirTextAndLeaveTheObjectReusable) {
     EXPECT_STREQ(e->System_GetErrorMessage(), "Can't find appropriate full screen video mode");
     EXPECT_EQ(e->hwnd, nullptr);
 
+    // A parent that is not a window: the class goes with the failed window.
+    e->System_SetStateHwnd(TARN_HWNDPARENT, reinterpret_cast<HWND>(0x7FFF0));
+    EXPECT_FALSE(e->System_Initiate());
+    EXPECT_STREQ(e->System_GetErrorMessage(), "Can't create window");
+    e->System_SetStateHwnd(TARN_HWNDPARENT, nullptr);
+
+    // No device for an empty screen.
+    e->System_SetStateBool(TARN_WINDOWED, true);
+    e->System_SetStateInt(TARN_SCREENWIDTH, 0);
+    EXPECT_FALSE(e->System_Initiate());
+    EXPECT_STREQ(e->System_GetErrorMessage(), "Can't create D3D device");
+    EXPECT_EQ(e->hwnd, nullptr);
+    e->System_SetStateInt(TARN_SCREENWIDTH, 123);
+
     // The class name taken by somebody else.
     WNDCLASSA wc;
     std::memset(&wc, 0, sizeof(wc));
@@ -71,7 +87,6 @@ TEST(TarnInitiate, FailuresReportTheirTextAndLeaveTheObjectReusable) {
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.lpszClassName = "TARN__WNDCLASS";
     ASSERT_TRUE(RegisterClassA(&wc));
-    e->System_SetStateBool(TARN_WINDOWED, true);
     EXPECT_FALSE(e->System_Initiate());
     EXPECT_STREQ(e->System_GetErrorMessage(), "Can't register window class");
     UnregisterClassA("TARN__WNDCLASS", GetModuleHandleA(nullptr));
@@ -85,6 +100,16 @@ TEST(TarnInitiate, FailuresReportTheirTextAndLeaveTheObjectReusable) {
     EXPECT_EQ(e->System_GetStateInt(TARN_SCREENWIDTH), 123);
     EXPECT_FALSE(e->System_GetStateBool(TARN_ZBUFFER));
     EXPECT_EQ(e->System_GetStateInt(TARN_SCREENBPP), 32);
+
+    // The windows the failed starts took down asked nobody to quit: the
+    // frame loop runs.
+    platform::SetManualClockAutoStep(1);
+    g_frames = 0;
+    e->System_SetStateFunc(TARN_FRAMEFUNC, CountTwoFrames);
+    EXPECT_TRUE(e->System_Start());
+    EXPECT_EQ(g_frames, 2);
+    platform::SetManualClockAutoStep(0);
+
     t->Release();  // shuts down on the way out
     EXPECT_EQ(pTarn, nullptr);
 }
