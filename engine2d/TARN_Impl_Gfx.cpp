@@ -59,7 +59,7 @@ bool TARN_Impl::_GfxInit() {
     d3dppW.MultiSampleType = D3DMULTISAMPLE_NONE;
     d3dppW.hDeviceWindow = hwnd;
     d3dppW.Windowed = TRUE;
-    d3dppW.SwapEffect = nHGEFPS == TARNFPS_VSYNC ? D3DSWAPEFFECT_COPY_VSYNC : D3DSWAPEFFECT_COPY;
+    d3dppW.SwapEffect = nFPSState == TARNFPS_VSYNC ? D3DSWAPEFFECT_COPY_VSYNC : D3DSWAPEFFECT_COPY;
     d3dppW.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
     if (bZBuffer) {
         d3dppW.EnableAutoDepthStencil = TRUE;
@@ -91,7 +91,7 @@ bool TARN_Impl::_GfxInit() {
     d3dppFS.Flags = 0;
     d3dppFS.FullScreen_RefreshRateInHz = D3DPRESENT_RATE_DEFAULT;
     d3dppFS.FullScreen_PresentationInterval =
-        nHGEFPS == TARNFPS_VSYNC ? D3DPRESENT_INTERVAL_ONE : D3DPRESENT_INTERVAL_IMMEDIATE;
+        nFPSState == TARNFPS_VSYNC ? D3DPRESENT_INTERVAL_ONE : D3DPRESENT_INTERVAL_IMMEDIATE;
     if (bZBuffer) {
         d3dppFS.EnableAutoDepthStencil = TRUE;
         d3dppFS.AutoDepthStencilFormat = D3DFMT_D16;
@@ -240,8 +240,10 @@ bool TARN_Impl::_GfxRestore() {
         if (t->pDepth) t->pDepth->Release();
         t->pDepth = nullptr;
     }
-    // The reset puts the device back on the screen.
+    // The reset puts the device back on the screen, with a viewport over all
+    // of it: the projection follows, whatever target or clip was in force.
     pCurTarget = nullptr;
+    _SetProjectionMatrix(nScreenWidth, nScreenHeight);
 
     if (pIB) {
         pD3DDevice->SetIndices(nullptr, 0);
@@ -487,7 +489,6 @@ void TARN_Impl::_SetBlendMode(int blend) {
             pD3DDevice->SetTextureStageState(0, D3DTSS_COLOROP, (blend & TARN_BLEND_COLORADD)
                                                                     ? D3DTOP_ADD
                                                                     : D3DTOP_MODULATE);
-            pD3DDevice->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
         }
         pD3DDevice->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
         pD3DDevice->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
@@ -619,7 +620,9 @@ tarnVertex* TARN_Impl::Gfx_StartBatch(int prim_type, HTEXTURE tex, HTEXTURE tex2
 }
 
 void TARN_Impl::Gfx_FinishBatch(int nprim) {
-    // Never more than the buffer holds; nothing while clipped away.
+    // Only inside a scene; never more than the buffer holds; nothing while
+    // clipped away.
+    if (!VertArray) return;
     int limit = VERTEX_BUFFER_SIZE / (CurPrimType ? CurPrimType : TARNPRIM_QUADS);
     if (nprim < 0 || bClipEmpty) nprim = 0;
     if (nprim > limit) nprim = limit;
@@ -647,22 +650,24 @@ void TARN_Impl::Gfx_SetClipping(int x, int y, int w, int h) {
         vp.Width = scr_width;
         vp.Height = scr_height;
     } else {
-        if (x < 0) {
-            w += x;
-            x = 0;
+        // In 64 bits: the caller's numbers may be anything.
+        int64_t cx = x, cy = y, cw = w, ch = h;
+        if (cx < 0) {
+            cw += cx;
+            cx = 0;
         }
-        if (y < 0) {
-            h += y;
-            y = 0;
+        if (cy < 0) {
+            ch += cy;
+            cy = 0;
         }
-        if (x + w > scr_width) w = scr_width - x;
-        if (y + h > scr_height) h = scr_height - y;
-        if (w < 0) w = 0;
-        if (h < 0) h = 0;
-        vp.X = x;
-        vp.Y = y;
-        vp.Width = w;
-        vp.Height = h;
+        if (cx + cw > scr_width) cw = scr_width - cx;
+        if (cy + ch > scr_height) ch = scr_height - cy;
+        if (cw < 0) cw = 0;
+        if (ch < 0) ch = 0;
+        vp.X = DWORD(cx);
+        vp.Y = DWORD(cy);
+        vp.Width = DWORD(cw);
+        vp.Height = DWORD(ch);
     }
     vp.MinZ = 0.0f;
     vp.MaxZ = 1.0f;

@@ -96,29 +96,21 @@ void TARN_Impl::Texture_Free(HTEXTURE tex) {
     if (p) p->Release();
 }
 
-int TARN_Impl::Texture_GetWidth(HTEXTURE tex, bool bOriginal) {
+int TARN_Impl::_TexSize(HTEXTURE tex, bool bOriginal, bool bHeight) {
     if (bOriginal) {
         for (tarnTextureRecord* r = textures; r; r = r->next)
-            if (r->tex == tex) return r->width;
+            if (r->tex == tex) return bHeight ? r->height : r->width;
         return 0;
     }
     IDirect3DTexture8* p = _Tex(tex);
     D3DSURFACE_DESC desc;
-    if (p && SUCCEEDED(p->GetLevelDesc(0, &desc))) return int(desc.Width);
+    if (p && SUCCEEDED(p->GetLevelDesc(0, &desc))) return int(bHeight ? desc.Height : desc.Width);
     return 0;
 }
 
-int TARN_Impl::Texture_GetHeight(HTEXTURE tex, bool bOriginal) {
-    if (bOriginal) {
-        for (tarnTextureRecord* r = textures; r; r = r->next)
-            if (r->tex == tex) return r->height;
-        return 0;
-    }
-    IDirect3DTexture8* p = _Tex(tex);
-    D3DSURFACE_DESC desc;
-    if (p && SUCCEEDED(p->GetLevelDesc(0, &desc))) return int(desc.Height);
-    return 0;
-}
+int TARN_Impl::Texture_GetWidth(HTEXTURE tex, bool bOriginal) { return _TexSize(tex, bOriginal, false); }
+
+int TARN_Impl::Texture_GetHeight(HTEXTURE tex, bool bOriginal) { return _TexSize(tex, bOriginal, true); }
 
 uint32_t* TARN_Impl::Texture_Lock(HTEXTURE tex, bool bReadOnly, int left, int top, int width, int height) {
     IDirect3DTexture8* p = _Tex(tex);
@@ -133,8 +125,8 @@ uint32_t* TARN_Impl::Texture_Lock(HTEXTURE tex, bool bReadOnly, int left, int to
     if (width && height) {
         // A region reaching outside the texture would hand out memory that
         // is not the texture's.
-        if (left < 0 || top < 0 || width < 0 || height < 0 || left + width > int(desc.Width) ||
-            top + height > int(desc.Height)) {
+        if (left < 0 || top < 0 || width < 0 || height < 0 || int64_t(left) + width > int64_t(desc.Width) ||
+            int64_t(top) + height > int64_t(desc.Height)) {
             _PostError("Can't lock texture");
             return nullptr;
         }
@@ -206,14 +198,17 @@ void TARN_Impl::Target_Free(HTARGET target) {
     *link = t->next;
     targetHandles.Remove(target);
 
-    // Drawing must not go on into a freed target: the screen takes over.
+    // Drawing must not go on into a freed target: what is batched for it is
+    // drawn, then the screen takes over, also in the middle of a scene.
     if (pCurTarget == t) {
+        _render_batch();
         pCurTarget = nullptr;
-        if (pD3DDevice && !VertArray && pScreenSurf) {
+        if (pD3DDevice && pScreenSurf) {
             pD3DDevice->SetRenderTarget(pScreenSurf, pScreenDepth);
             pD3DDevice->SetRenderState(D3DRS_ZENABLE, bZBuffer ? D3DZB_TRUE : D3DZB_FALSE);
             _SetProjectionMatrix(nScreenWidth, nScreenHeight);
             pD3DDevice->SetTransform(D3DTS_PROJECTION, &matProj);
+            bClipEmpty = false;
         }
     }
 

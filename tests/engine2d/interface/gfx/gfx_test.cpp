@@ -48,12 +48,13 @@ TEST_F(GfxTest, QuadsBatchUntilTheStateChanges) {
     engine->Texture_Free(b);
 }
 
-TEST_F(GfxTest, DrawingOutsideAScenesIsDropped) {
+TEST_F(GfxTest, DrawingOutsideASceneIsDropped) {
     ClearLog();
     tarnQuad q = Quad(0, 0, 4, 4, 0xFFFFFFFF);
     engine->Gfx_RenderQuad(&q);
     engine->Gfx_RenderLine(0, 0, 5, 5);
     EXPECT_EQ(engine->Gfx_StartBatch(TARNPRIM_QUADS, 0, 0, 2, nullptr), nullptr);
+    engine->Gfx_FinishBatch(5);  // no batch was started: nothing is pending
     ASSERT_TRUE(engine->Gfx_BeginScene());
     engine->Gfx_EndScene();
     EXPECT_TRUE(Draws().empty());
@@ -292,6 +293,13 @@ TEST_F(GfxTest, VerticalSyncChangesResetTheDeviceOnce) {
     }
     EXPECT_EQ(engine->d3dppW.SwapEffect, D3DSWAPEFFECT_COPY);
     EXPECT_EQ(engine->d3dppFS.FullScreen_PresentationInterval, UINT(D3DPRESENT_INTERVAL_IMMEDIATE));
+
+    // Inside a scene the state is left alone.
+    ASSERT_TRUE(engine->Gfx_BeginScene());
+    engine->System_SetStateInt(TARN_FPS, -1);
+    engine->Gfx_EndScene();
+    EXPECT_EQ(engine->System_GetStateInt(TARN_FPS), 30);
+    EXPECT_EQ(platform::d3d8::CountDrawLog(engine->pD3DDevice, DrawLogKind::Reset), 2u);
 }
 
 namespace {
@@ -328,4 +336,34 @@ TEST_F(GfxTest, LostDeviceSkipsScenesThenRestoresEverything) {
     ASSERT_TRUE(engine->Gfx_BeginScene(target));
     engine->Gfx_EndScene();
     engine->Target_Free(target);
+}
+
+TEST_F(PixelTest, TheScreenIsCurrentAgainAfterAResetOrWhenTheTargetGoes) {
+    struct Case {
+        const char* what;
+        bool freeInScene;  // else the device is reset after the target's scene
+    } cases[] = {{"reset", false}, {"target freed inside its scene", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HTARGET target = engine->Target_Create(16, 16, false);
+        ASSERT_NE(target, 0u);
+        ASSERT_TRUE(engine->Gfx_BeginScene(target));
+        engine->Gfx_Clear(0xFF0000FF);
+        if (c.freeInScene) engine->Target_Free(target);
+        engine->Gfx_EndScene();
+        if (!c.freeInScene) {
+            platform::d3d8::LoseDevice(engine->pD3DDevice);
+            platform::d3d8::RestoreDevice(engine->pD3DDevice);
+        }
+
+        // The next screen scene draws on the back buffer at screen positions.
+        ASSERT_TRUE(engine->Gfx_BeginScene());
+        engine->Gfx_Clear(0xFF000000);
+        tarnQuad q = Quad(40, 30, 4, 4, 0xFFFFFFFF);
+        engine->Gfx_RenderQuad(&q);
+        engine->Gfx_EndScene();
+        EXPECT_EQ(Pixel(41, 31), 0xFFFFFFu);
+        EXPECT_EQ(Pixel(10, 10), 0x000000u);
+        engine->Target_Free(target);
+    }
 }
