@@ -431,9 +431,13 @@ void TARN_Impl::Resource_RemoveAllPacks() {
 
 // ---- Enumeration ----
 
-static bool IsDots(const char* name) { return !std::strcmp(name, ".") || !std::strcmp(name, ".."); }
-
-char* TARN_Impl::Resource_EnumFiles(const char* wildcard) {
+// One search serves both enumerations; a match of the other kind is skipped.
+char* TARN_Impl::_EnumNext(const char* wildcard, bool bFolders) {
+    auto wanted = [&]() {
+        bool folder = (SearchData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (!bFolders) return !folder;
+        return folder && std::strcmp(SearchData.cFileName, ".") && std::strcmp(SearchData.cFileName, "..");
+    };
     if (wildcard) {
         if (hSearch) {
             FindClose(hSearch);
@@ -444,8 +448,7 @@ char* TARN_Impl::Resource_EnumFiles(const char* wildcard) {
             hSearch = nullptr;
             return nullptr;
         }
-        if (!(SearchData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return SearchData.cFileName;
-        return Resource_EnumFiles();
+        if (wanted()) return SearchData.cFileName;
     }
     if (!hSearch) return nullptr;
     for (;;) {
@@ -454,33 +457,10 @@ char* TARN_Impl::Resource_EnumFiles(const char* wildcard) {
             hSearch = nullptr;
             return nullptr;
         }
-        if (!(SearchData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return SearchData.cFileName;
+        if (wanted()) return SearchData.cFileName;
     }
 }
 
-char* TARN_Impl::Resource_EnumFolders(const char* wildcard) {
-    if (wildcard) {
-        if (hSearch) {
-            FindClose(hSearch);
-            hSearch = nullptr;
-        }
-        hSearch = FindFirstFileA(Resource_MakePath(wildcard), &SearchData);
-        if (hSearch == INVALID_HANDLE_VALUE || !hSearch) {
-            hSearch = nullptr;
-            return nullptr;
-        }
-        if ((SearchData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !IsDots(SearchData.cFileName))
-            return SearchData.cFileName;
-        return Resource_EnumFolders();
-    }
-    if (!hSearch) return nullptr;
-    for (;;) {
-        if (!FindNextFileA(hSearch, &SearchData)) {
-            FindClose(hSearch);
-            hSearch = nullptr;
-            return nullptr;
-        }
-        if ((SearchData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !IsDots(SearchData.cFileName))
-            return SearchData.cFileName;
-    }
-}
+char* TARN_Impl::Resource_EnumFiles(const char* wildcard) { return _EnumNext(wildcard, false); }
+
+char* TARN_Impl::Resource_EnumFolders(const char* wildcard) { return _EnumNext(wildcard, true); }
