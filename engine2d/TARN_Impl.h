@@ -360,6 +360,7 @@ public:
     bool _GfxInit();
     void _GfxDone();
     bool _GfxRestore();
+    void _ReleaseBuffers();
     void _AdjustWindow();
     void _Resize(int width, int height);
     bool _init_lost();
@@ -382,6 +383,8 @@ public:
     void _UpdateMouse();
     void _BuildEvent(int type, int key, int scan, int flags, int x, int y);
     void _ClearQueue();
+
+    bool _IniRead(const char* section, const char* name, char* buf);
 
     // The next match of the file search started with the wildcard (or of the
     // open one without it): files, or folders other than "." and "..".

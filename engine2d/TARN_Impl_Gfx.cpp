@@ -225,6 +225,24 @@ bool TARN_Impl::_init_lost() {
     return true;
 }
 
+// Unbinds and releases the index and vertex buffers; a scene's lock ends.
+void TARN_Impl::_ReleaseBuffers() {
+    if (pIB) {
+        pD3DDevice->SetIndices(nullptr, 0);
+        pIB->Release();
+        pIB = nullptr;
+    }
+    if (pVB) {
+        if (VertArray) {
+            pVB->Unlock();
+            VertArray = nullptr;
+        }
+        pD3DDevice->SetStreamSource(0, nullptr, sizeof(tarnVertex));
+        pVB->Release();
+        pVB = nullptr;
+    }
+}
+
 bool TARN_Impl::_GfxRestore() {
     if (!pD3DDevice) return false;
 
@@ -245,20 +263,7 @@ bool TARN_Impl::_GfxRestore() {
     pCurTarget = nullptr;
     _SetProjectionMatrix(nScreenWidth, nScreenHeight);
 
-    if (pIB) {
-        pD3DDevice->SetIndices(nullptr, 0);
-        pIB->Release();
-        pIB = nullptr;
-    }
-    if (pVB) {
-        if (VertArray) {
-            pVB->Unlock();
-            VertArray = nullptr;
-        }
-        pD3DDevice->SetStreamSource(0, nullptr, sizeof(tarnVertex));
-        pVB->Release();
-        pVB = nullptr;
-    }
+    _ReleaseBuffers();
 
     pD3DDevice->Reset(d3dpp);
 
@@ -287,20 +292,7 @@ void TARN_Impl::_GfxDone() {
     targetHandles.Clear();
     pCurTarget = nullptr;
 
-    if (pIB) {
-        pD3DDevice->SetIndices(nullptr, 0);
-        pIB->Release();
-        pIB = nullptr;
-    }
-    if (pVB) {
-        if (VertArray) {
-            pVB->Unlock();
-            VertArray = nullptr;
-        }
-        pD3DDevice->SetStreamSource(0, nullptr, sizeof(tarnVertex));
-        pVB->Release();
-        pVB = nullptr;
-    }
+    _ReleaseBuffers();
     if (pD3DDevice) {
         pD3DDevice->Release();
         pD3DDevice = nullptr;

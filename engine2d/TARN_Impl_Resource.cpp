@@ -204,12 +204,17 @@ void TARN_Impl::Ini_SetInt(const char* section, const char* name, int value) {
     WritePrivateProfileStringA(section, name, buf, szIniFile);
 }
 
+// Reads an entry into buf (256 characters); false when there is no ini file
+// or the entry is missing or empty.
+bool TARN_Impl::_IniRead(const char* section, const char* name, char* buf) {
+    if (!szIniFile[0]) return false;
+    GetPrivateProfileStringA(section, name, "", buf, 256, szIniFile);
+    return buf[0] != 0;
+}
+
 int TARN_Impl::Ini_GetInt(const char* section, const char* name, int def_val) {
-    if (!szIniFile[0]) return def_val;
     char buf[256];
-    GetPrivateProfileStringA(section, name, "", buf, sizeof(buf), szIniFile);
-    if (!buf[0]) return def_val;
-    return std::atoi(buf);
+    return _IniRead(section, name, buf) ? std::atoi(buf) : def_val;
 }
 
 void TARN_Impl::Ini_SetFloat(const char* section, const char* name, float value) {
@@ -220,11 +225,8 @@ void TARN_Impl::Ini_SetFloat(const char* section, const char* name, float value)
 }
 
 float TARN_Impl::Ini_GetFloat(const char* section, const char* name, float def_val) {
-    if (!szIniFile[0]) return def_val;
     char buf[256];
-    GetPrivateProfileStringA(section, name, "", buf, sizeof(buf), szIniFile);
-    if (!buf[0]) return def_val;
-    return float(std::atof(buf));
+    return _IniRead(section, name, buf) ? float(std::atof(buf)) : def_val;
 }
 
 void TARN_Impl::Ini_SetString(const char* section, const char* name, const char* value) {
