@@ -367,3 +367,28 @@ TEST_F(PixelTest, TheScreenIsCurrentAgainAfterAResetOrWhenTheTargetGoes) {
         engine->Target_Free(target);
     }
 }
+
+TEST_F(PixelTest, FirstModeExplicitStillMasks) {
+    // The first mode after start-up chooses its factors: the mask's alpha
+    // must still cut the quad.
+    HTEXTURE tex = engine->Texture_Create(4, 4), mask = engine->Texture_Create(4, 4);
+    uint32_t* p = engine->Texture_Lock(tex, false);
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 16; i++) p[i] = 0xFFFFFFFF;
+    engine->Texture_Unlock(tex);
+    p = engine->Texture_Lock(mask, false);
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 16; i++) p[i] = (i % 4) < 2 ? 0xFFFFFFFF : 0x00FFFFFF;
+    engine->Texture_Unlock(mask);
+
+    ASSERT_TRUE(engine->Gfx_BeginScene());
+    engine->Gfx_Clear(0xFF000000);
+    tarnQuad q = Quad(0, 0, 8, 8, 0xFFFFFFFF, tex, TARN_BLEND_EXPLICIT);
+    q.tex2 = mask;
+    engine->Gfx_RenderQuad(&q);
+    engine->Gfx_EndScene();
+    EXPECT_EQ(Pixel(1, 4), 0xFFFFFFu);
+    EXPECT_EQ(Pixel(6, 4), 0x000000u);
+    engine->Texture_Free(tex);
+    engine->Texture_Free(mask);
+}
