@@ -40,8 +40,7 @@ UINT FvfSize(DWORD fvf) {
 
 }  // namespace
 
-Device::Device(Direct3D* d3d, HWND focusWindow, DWORD behaviorFlags)
-    : d3d_(d3d), focusWindow_(focusWindow), behaviorFlags_(behaviorFlags) {
+Device::Device(Direct3D* d3d, HWND focusWindow) : d3d_(d3d), focusWindow_(focusWindow) {
     d3d_->AddRef();
     logEnabled_ = platform::IsHeadless();
 }

@@ -41,7 +41,7 @@ private:
 
 class Device final : public IDirect3DDevice8 {
 public:
-    Device(Direct3D* d3d, HWND focusWindow, DWORD behaviorFlags);
+    Device(Direct3D* d3d, HWND focusWindow);
     ~Device();
     HRESULT Init(D3DPRESENT_PARAMETERS* params);
 
@@ -136,7 +136,6 @@ private:
     Direct3D* d3d_;
     HWND focusWindow_;
     bool fullScreen_ = false;  // the display is in this device's mode
-    DWORD behaviorFlags_;
     D3DPRESENT_PARAMETERS params_{};
     Coop coop_ = Coop::Ok;
     bool inScene_ = false;

@@ -135,7 +135,7 @@ HRESULT Direct3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow,
         vp != D3DCREATE_MIXED_VERTEXPROCESSING)
         return D3DERR_INVALIDCALL;
     if (!focusWindow && !params->hDeviceWindow) return D3DERR_INVALIDCALL;
-    Device* device = new Device(this, focusWindow, behaviorFlags);
+    Device* device = new Device(this, focusWindow);
     const HRESULT hr = device->Init(params);
     if (FAILED(hr)) {
         device->Release();

@@ -85,7 +85,7 @@ public:
     // A standalone surface (back buffer, render target, depth buffer).
     Surface(Device* device, D3DPOOL pool, bool implicit, DWORD usage, bool lockable);
     // A level of a texture; counting goes to the texture.
-    Surface(Texture* container, UINT level, DWORD usage, bool lockable);
+    Surface(Texture* container, DWORD usage, bool lockable);
 
     HRESULT QueryInterface(REFIID riid, void** object) override;
     ULONG AddRef() override;
@@ -107,7 +107,6 @@ public:
 
 private:
     Texture* container_ = nullptr;
-    UINT level_ = 0;
     DWORD usage_;
     bool lockable_;
     bool locked_ = false;

@@ -153,10 +153,9 @@ void Resource::ReleaseInternal() {
 Surface::Surface(Device* device, D3DPOOL pool, bool implicit, DWORD usage, bool lockable)
     : Resource(device, pool, implicit), usage_(usage), lockable_(lockable) {}
 
-Surface::Surface(Texture* container, UINT level, DWORD usage, bool lockable)
+Surface::Surface(Texture* container, DWORD usage, bool lockable)
     : Resource(container->device(), container->pool(), true),
       container_(container),
-      level_(level),
       usage_(usage),
       lockable_(lockable) {}
 
@@ -231,7 +230,7 @@ bool Texture::Create(UINT width, UINT height, UINT levels, D3DFORMAT format) {
     const bool lockable = pool() != D3DPOOL_DEFAULT;
     UINT w = width, h = height;
     for (UINT i = 0; i < levels; ++i) {
-        auto s = std::make_unique<Surface>(this, i, usage_, lockable);
+        auto s = std::make_unique<Surface>(this, usage_, lockable);
         if (!s->image().Allocate(format, int(w), int(h))) return false;
         levels_.push_back(std::move(s));
         w = std::max(1u, w / 2);
