@@ -52,6 +52,7 @@ struct Event {
         Minimized,
         Restored,
         Resized,        // x, y: the new size of the window as the desktop made it
+        Moved,          // x, y: where on the desktop the window's client area now is
         Exposed,        // the window must be painted again
         Close,          // the window's close button
     };

@@ -401,6 +401,11 @@ void TranslateDesktopEvent(const platform::headless::Event& e) {
             QueueAction([window, w, h] { DesktopResized(window, w, h); });
             break;
         }
+        case E::Moved: {
+            const int x = e.x, y = e.y;
+            QueueAction([window, x, y] { DesktopMoved(window, x, y); });
+            break;
+        }
         case E::Exposed:
             QueueAction([window] {
                 if (IsWindow(window)) InvalidateRect(window, nullptr, FALSE);

@@ -110,6 +110,14 @@ void Translate(const SDL_Event& ev) {
                     SDL_GetWindowSize(Native(*w), &e.x, &e.y);
                     break;
                 }
+                case SDL_WINDOWEVENT_MOVED: {
+                    // Likewise only the position the window has now.
+                    Window* w = FindWindowRecord(e.window);
+                    if (!w || !w->native) return;
+                    e.type = E::Moved;
+                    SDL_GetWindowPosition(Native(*w), &e.x, &e.y);
+                    break;
+                }
                 default: return;
             }
             if (!e.window) return;

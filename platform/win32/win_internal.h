@@ -131,6 +131,9 @@ LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void DesktopMinimized(HWND hwnd);
 void DesktopRestored(HWND hwnd);
 void DesktopResized(HWND hwnd, int width, int height);
+// The desktop (its window manager, or the player dragging the caption) put the
+// window's client area at x, y.
+void DesktopMoved(HWND hwnd, int x, int y);
 
 // Cursors.
 struct CursorImage {

@@ -384,6 +384,15 @@ void DesktopResized(HWND hwnd, int width, int height) {
     Send(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
 }
 
+void DesktopMoved(HWND hwnd, int x, int y) {
+    Window* w = FindWindowRecord(hwnd);
+    if (!w || !IsTopLevel(*w) || g_screen.fullScreenWindow == hwnd || (w->style & WS_MINIMIZE)) return;
+    const RECT c = ClientRectOnScreen(*w);
+    if (c.left == x && c.top == y) return;
+    OffsetRect(&w->rect, x - c.left, y - c.top);
+    Send(hwnd, WM_MOVE, 0, PointParam(x, y));
+}
+
 void ResetWindows() {
     for (auto& entry : g_state->windows) backend::DestroyNativeWindow(*entry.second);
     delete g_state;

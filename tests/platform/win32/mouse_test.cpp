@@ -45,6 +45,31 @@ TEST_F(MouseTest, WindowedPositionsAreClientCoordinatesBesideTheFrame) {
     const POINT caption{150, 55};
     EXPECT_EQ(SendMessageA(hwnd, WM_NCHITTEST, 0, MAKELPARAM(caption.x, caption.y)), LRESULT(HTCAPTION));
     EXPECT_EQ(SendMessageA(hwnd, WM_NCHITTEST, 0, MAKELPARAM(origin.x, origin.y)), LRESULT(HTCLIENT));
+
+    // The player drags the window elsewhere: the screen position of the cursor
+    // still maps to the client point under it.
+    Log().clear();
+    Event moved;
+    moved.type = Event::Moved;
+    moved.x = 300;
+    moved.y = 200;
+    platform::headless::PostEvent(moved);
+    Pump();
+    const auto moveMessages = Only({WM_MOVE});
+    ASSERT_EQ(moveMessages.size(), 1u);
+    EXPECT_EQ(Point(moveMessages[0].lParam).x, 300);
+    EXPECT_EQ(Point(moveMessages[0].lParam).y, 200);
+    RECT window;
+    GetWindowRect(hwnd, &window);
+    EXPECT_EQ(window.left, 300 - GetSystemMetrics(SM_CXFIXEDFRAME));
+    GetClientRect(hwnd, &client);
+    EXPECT_EQ(client.right, 640);
+    platform::headless::SetDesktopCursor(310, 225);
+    GetCursorPos(&cursor);
+    EXPECT_EQ(WindowFromPoint(cursor), hwnd);
+    ScreenToClient(hwnd, &cursor);
+    EXPECT_EQ(cursor.x, 10);
+    EXPECT_EQ(cursor.y, 25);
 }
 
 struct MapCase {

@@ -53,6 +53,19 @@ TEST_F(SdlBackendTest, PresentScalesThePictureIntoTheClientArea) {
     ASSERT_TRUE(platform::PresentToWindow(hwnd, frame.data(), 32, 24, 32 * 4));
     EXPECT_EQ(Pixel(hwnd, 10, 10), 0xFFFF0000u);
     EXPECT_EQ(Pixel(hwnd, 60, 40), 0xFF0000FFu);
+
+    // The desktop moving the window moves the client area with it.
+    SDL_SetWindowPosition(Sdl(hwnd), 123, 45);
+    SDL_Event ev{};
+    ev.type = SDL_WINDOWEVENT;
+    ev.window.event = SDL_WINDOWEVENT_MOVED;
+    ev.window.windowID = SDL_GetWindowID(Sdl(hwnd));
+    SDL_PushEvent(&ev);
+    Pump();
+    POINT origin{0, 0};
+    ClientToScreen(hwnd, &origin);
+    EXPECT_EQ(origin.x, 123);
+    EXPECT_EQ(origin.y, 45);
 }
 
 TEST_F(SdlBackendTest, ModeListOffersTheCommonModesThatFitTheDesktop) {
