@@ -221,6 +221,41 @@ TEST_F(D3DXTextureTest, BadFilesAreErrors) {
     }
 }
 
+// Every file cut short at every length: an error and no texture until the cut
+// leaves the whole image (a PNG needs no more than its last image-data chunk).
+TEST_F(D3DXTextureTest, EveryTruncationOfEachFormatIsAnError) {
+    Bytes dxt5 = d3dxtest::DdsHeader(8, 4, FourCC("DXT5"));
+    for (int i = 0; i < 32; ++i) dxt5.push_back(uint8_t(i * 37));
+    Bytes rgb = d3dxtest::DdsHeader(3, 5, 0, 32, 0xff0000, 0xff00, 0xff, 0xff000000);
+    for (uint32_t c : Image3x5(false)) d3dxtest::Put32(&rgb, c);
+    const Bytes png = d3dxtest::Png(3, 5, Image3x5(false), true);
+    const struct {
+        const char* name;
+        Bytes file;
+        size_t whole;  // the shortest cut that still loads
+    } cases[] = {
+        {"png", png, png.size() - 12},  // without the closing IEND chunk
+        {"jpeg", Fixture("solid_3x5.jpg"), 0},
+        {"bmp", d3dxtest::Bmp(3, 5, Image3x5(true)), 0},
+        {"tga", d3dxtest::Tga(3, 5, Image3x5(false)), 0},
+        {"dds dxt5", dxt5, 0},
+        {"dds a8r8g8b8", rgb, 0},
+    };
+    for (const auto& c : cases) {
+        const size_t whole = c.whole ? c.whole : c.file.size();
+        for (size_t n = 0; n <= c.file.size(); ++n) {
+            const Bytes cut(c.file.begin(), c.file.begin() + long(n));
+            IDirect3DTexture8* tex = reinterpret_cast<IDirect3DTexture8*>(1);
+            const HRESULT hr = Load(cut, &tex, nullptr);
+            ASSERT_EQ(SUCCEEDED(hr), n >= whole) << c.name << " cut at " << n << " of " << c.file.size();
+            if (SUCCEEDED(hr))
+                tex->Release();
+            else
+                ASSERT_EQ(tex, nullptr);
+        }
+    }
+}
+
 TEST_F(D3DXTextureTest, ColourKeyAndMipChain) {
     const Bytes png = d3dxtest::Png(2, 2, {0xffff00ff, 0xff102030, 0xff405060, 0xff708090}, true);
     IDirect3DTexture8* tex = nullptr;
