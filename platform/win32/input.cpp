@@ -674,15 +674,23 @@ BOOL GetCursorPos(LPPOINT point) {
 BOOL SetCursorPos(int x, int y) {
     x = std::clamp(x, 0, std::max(0, ScreenWidth() - 1));
     y = std::clamp(y, 0, std::max(0, ScreenHeight() - 1));
-    const POINT desktop = Screen().fullScreenWindow ? ScreenToDesktop(x, y) : POINT{x, y};
+    const bool fullScreen = Screen().fullScreenWindow != nullptr;
     const POINT before = DesktopCursor();
-    g_desktopCursor = desktop;
-    // Moving the cursor makes a mouse move; the desktop reports a real move itself.
-    if (!platform::IsHeadless() && (before.x != desktop.x || before.y != desktop.y)) {
-        backend::WarpMouse(desktop.x, desktop.y);
-    } else {
+    const POINT beforeOnScreen = fullScreen ? DesktopToScreen(before.x, before.y) : before;
+    // Moving the cursor makes a mouse move. A cursor already over that screen
+    // point stays where it is: in full screen a game pixel covers several
+    // desktop pixels, and the cursor must not jump within it.
+    if (beforeOnScreen.x == x && beforeOnScreen.y == y) {
         QueueMouseMoveAt(POINT{x, y});
+        return TRUE;
     }
+    const POINT desktop = fullScreen ? ScreenToDesktop(x, y) : POINT{x, y};
+    g_desktopCursor = desktop;
+    // The desktop reports the move of its real cursor itself.
+    if (platform::IsHeadless())
+        QueueMouseMoveAt(POINT{x, y});
+    else
+        backend::WarpMouse(desktop.x, desktop.y);
     return TRUE;
 }
 

@@ -2,6 +2,7 @@
 // buttons, double clicks, the wheel, capture and the cursor position.
 #include "platform_internal.h"
 #include "win32_fixture.h"
+#include "win_internal.h"
 
 namespace win32test {
 namespace {
@@ -111,6 +112,15 @@ TEST_F(MouseTest, FullScreenMapsTheLetterboxedDesktopBackToGamePixels) {
         EXPECT_EQ(back.x, p.x);
         EXPECT_EQ(back.y, p.y);
     }
+    // A cursor already over that game pixel is not moved within it (as the
+    // engine does on every button release).
+    platform::headless::SetDesktopCursor(241, 1);
+    Log().clear();
+    SetCursorPos(1, 1);
+    EXPECT_EQ(win32::DesktopCursor().x, 241);
+    EXPECT_EQ(win32::DesktopCursor().y, 1);
+    Pump();
+    EXPECT_EQ(Only({WM_MOUSEMOVE}).size(), 1u);
     DEVMODEA mode{};
     ASSERT_TRUE(EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode));
     EXPECT_EQ(mode.dmPelsWidth, 1024u);
