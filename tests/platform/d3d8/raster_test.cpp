@@ -364,7 +364,7 @@ TEST_F(DeviceTest, DepthTestAndWrite) {
     Quad(2, 0, 6, 4, 0, 0, 1, 1, 0xff00ff00, 0.7f);   // green behind: only where nothing was
     dev_->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
     Quad(0, 4, 8, 6, 0, 0, 1, 1, 0xff0000ff, 0.3f);   // blue in front, depth not written
-    Quad(0, 0, 8, 6, 0, 0, 1, 1, 0xffffff00, 0.6f);   // yellow: behind red and green's 0.7? no
+    Quad(0, 0, 8, 6, 0, 0, 1, 1, 0xffffff00, 0.6f);   // yellow: behind red, in front of green
     EXPECT_EQ(Pixel(1, 1), 0xffff0000u);   // red kept (0.6 > 0.5)
     EXPECT_EQ(Pixel(5, 1), 0xffffff00u);   // yellow over green (0.6 <= 0.7)
     EXPECT_EQ(Pixel(1, 5), 0xffffff00u);   // blue wrote no depth, yellow passes 1.0
