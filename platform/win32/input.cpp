@@ -260,8 +260,9 @@ HWND MouseTarget(HWND preferred, POINT screen, POINT* client) {
 POINT EventScreenPoint(HWND hwnd, int x, int y) {
     Window* w = FindWindowRecord(hwnd);
     if (w && Screen().fullScreenWindow == hwnd) {
-        g_desktopCursor = POINT{x, y};
-        return DesktopToScreen(x, y);
+        const POINT origin = FullScreenOrigin();
+        g_desktopCursor = POINT{origin.x + x, origin.y + y};
+        return DesktopToScreen(g_desktopCursor.x, g_desktopCursor.y);
     }
     POINT p{x, y};
     if (w) {

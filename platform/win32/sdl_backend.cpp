@@ -417,6 +417,13 @@ bool NativeSize(const Window& w, int* width, int* height) {
     return true;
 }
 
+bool NativePosition(const Window& w, int* x, int* y) {
+    SDL_Window* sdl = Native(w);
+    if (!sdl) return false;
+    SDL_GetWindowPosition(sdl, x, y);
+    return true;
+}
+
 void DisplayModes(std::vector<platform::DisplayMode>* modes) {
     modes->clear();
     if (!VideoReady()) return;

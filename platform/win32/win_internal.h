@@ -106,8 +106,10 @@ int ScreenWidth();
 int ScreenHeight();
 // The desktop's size in pixels.
 void DesktopDims(int* width, int* height);
-// The size the full-screen window has on the desktop.
+// The size the full-screen window has on the desktop, and where its top left
+// corner is (0, 0 headless).
 void FullScreenArea(int* width, int* height);
+POINT FullScreenOrigin();
 
 // Letterboxing: where a picture of pw x ph lands, scaled to fit and centred,
 // in an area of aw x ah.
@@ -115,8 +117,8 @@ struct Box {
     int x, y, w, h;
 };
 Box Letterbox(int pictureWidth, int pictureHeight, int areaWidth, int areaHeight);
-// Full screen: desktop pixels of the full-screen window to screen (game)
-// pixels and back, clamped to the screen.
+// Full screen: desktop pixels to screen (game) pixels and back, clamped to
+// the screen.
 POINT DesktopToScreen(int x, int y);
 POINT ScreenToDesktop(int x, int y);
 
@@ -225,6 +227,8 @@ bool SetClipboardText(const std::string& text);
 void DesktopSize(int* width, int* height);
 // The size of the window as the desktop made it; false without one.
 bool NativeSize(const Window& w, int* width, int* height);
+// Where the desktop has the window's client area; false without one.
+bool NativePosition(const Window& w, int* x, int* y);
 // The desktop's display modes, 32 bits per pixel, without repeats.
 void DisplayModes(std::vector<platform::DisplayMode>* modes);
 bool DesktopMode(platform::DisplayMode* mode);

@@ -244,6 +244,14 @@ void FullScreenArea(int* width, int* height) {
     }
 }
 
+POINT FullScreenOrigin() {
+    POINT origin{0, 0};
+    Window* w = FindWindowRecord(g_screen.fullScreenWindow);
+    int x = 0, y = 0;
+    if (w && backend::NativePosition(*w, &x, &y)) origin = POINT{x, y};
+    return origin;
+}
+
 Box Letterbox(int pw, int ph, int aw, int ah) {
     if (pw <= 0 || ph <= 0 || aw <= 0 || ah <= 0) return Box{0, 0, std::max(aw, 0), std::max(ah, 0)};
     Box b;
@@ -260,11 +268,16 @@ Box Letterbox(int pw, int ph, int aw, int ah) {
 }
 
 namespace {
-// Where the full-screen picture lies in the full-screen window.
+// Where the full-screen picture lies on the desktop: letterboxed in the
+// full-screen window, wherever on the desktop (on whichever display) that is.
 Box FullScreenBox() {
     int aw, ah;
     FullScreenArea(&aw, &ah);
-    return Letterbox(g_screen.modeWidth, g_screen.modeHeight, aw, ah);
+    Box b = Letterbox(g_screen.modeWidth, g_screen.modeHeight, aw, ah);
+    const POINT origin = FullScreenOrigin();
+    b.x += origin.x;
+    b.y += origin.y;
+    return b;
 }
 }  // namespace
 

@@ -124,6 +124,28 @@ TEST_F(SdlBackendTest, FullScreenLetterboxesAndMapsSdlMouseEvents) {
     ASSERT_EQ(keys.size(), 1u);
     EXPECT_EQ(keys[0].wParam, WPARAM('A'));
 
+    // Full screen on a display that does not start at the desktop's origin:
+    // window positions still map to the same game pixels, and putting the
+    // cursor on a game pixel puts it on that display.
+    SDL_SetWindowPosition(Sdl(hwnd), 1000, 50);
+    Log().clear();
+    ev = SDL_Event{};
+    ev.type = SDL_MOUSEMOTION;
+    ev.motion.windowID = SDL_GetWindowID(Sdl(hwnd));
+    ev.motion.x = w / 2;
+    ev.motion.y = top + scale * 12 + scale / 2;
+    SDL_PushEvent(&ev);
+    Pump();
+    ASSERT_EQ(Only({WM_MOUSEMOVE}).size(), 1u);
+    EXPECT_EQ(GET_X_LPARAM(Only({WM_MOUSEMOVE})[0].lParam), 32);
+    POINT cursor;
+    ASSERT_TRUE(SetCursorPos(10, 5));
+    EXPECT_GE(win32::DesktopCursor().x, 1000);
+    EXPECT_GE(win32::DesktopCursor().y, 50);
+    GetCursorPos(&cursor);
+    EXPECT_EQ(cursor.x, 10);
+    EXPECT_EQ(cursor.y, 5);
+
     ASSERT_TRUE(platform::LeaveFullScreen(hwnd));
     SetWindowPos(hwnd, HWND_NOTOPMOST, 5, 5, 64, 24, 0);
     SDL_GetWindowSize(Sdl(hwnd), &w, &h);
