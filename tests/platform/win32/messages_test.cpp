@@ -29,6 +29,8 @@ TEST_F(MessagesTest, CreatingAVisibleWindowShowsAndActivatesIt) {
     EXPECT_EQ(GetFocus(), hwnd);
     EXPECT_TRUE(IsWindowVisible(hwnd));
     EXPECT_EQ(GetWindowLongA(hwnd, GWL_STYLE), LONG(WS_POPUP | WS_VISIBLE));
+    // Flags are 32 bits wide, as on the platform: a LONG holds them whole.
+    static_assert(sizeof(WS_POPUP | WS_CAPTION | WS_EX_TOPMOST) == sizeof(LONG), "32-bit window styles");
 }
 
 TEST_F(MessagesTest, QueueOrderIsPostedThenQuitThenPaint) {
