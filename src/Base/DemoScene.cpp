@@ -15,8 +15,6 @@ namespace DemoScene {
 
 namespace {
 
-const float kPi = 3.14159265f;
-
 TARN* tarn = nullptr;
 tarnResourceManager* resources = nullptr;
 float elapsed = 0.0f;
