@@ -56,6 +56,7 @@ public:
 
     float GetMouseX() const { return m_mouseX; }
     float GetMouseY() const { return m_mouseY; }
+    void SetMousePos(float x, float y) { m_mouseX = x; m_mouseY = y; }
     float GetWidth() const { return m_width; }
     float GetHeight() const { return m_height; }
     float GetTimeScale() const { return m_timeScale; }

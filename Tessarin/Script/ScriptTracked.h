@@ -1,0 +1,231 @@
+// Script values of objects that the program can delete while scripts still
+// hold them: entities (the entity manager deletes them after Destroy) and the
+// objects that live inside them (a screen's timer).
+//
+// OWNERSHIP RULE for every class derived from Tessarin::CScriptTracked:
+//
+//   * One owner per object, recorded in the object (GetOwner):
+//       Program  - the C++ code that created it (a parent object, a
+//                  composition sequence that took it back from the entity
+//                  manager, a test);
+//       Script   - the script values that refer to it: the object was made
+//                  by a script constructor bound with ScriptRef<T> as the
+//                  class's held type and has not been handed over;
+//       Manager  - the entity manager, from EntityManager::AddEntity until
+//                  it deletes the entity.
+//   * A script value never owns an object unless the owner is Script. When
+//     the last script value of a Script-owned object is collected, the object
+//     is deleted. Handing the object to the entity manager moves it from
+//     Script to Manager, so collecting its values later deletes nothing.
+//   * Every script value shares a lifeline with its object. The object's
+//     destructor cuts it, and every later use of such a value from a script
+//     is a script error ("attempt to use a deleted entity"), never a read of
+//     freed memory. Comparing or printing such a value is not an error.
+//
+// How a binding keeps the rule:
+//   * Pointers (T*, const T*) and references (T&) to tracked objects that a
+//     bound function returns, or that program code passes into a script, are
+//     pushed as borrowed values through the luabind converters below. No
+//     policy is needed, and adopt() must never be used on them.
+//   * A class that has a script constructor names ScriptRef<T> as its held
+//     type: luabind::class_<T, luabind::bases<...>, Tessarin::ScriptRef<T>>.
+//     The constructed object then belongs to its script value (unless its
+//     own constructor already handed it to the entity manager). Never bind a
+//     script constructor of a tracked class without that held type: luabind
+//     would own the object on its own and delete it a second time.
+//   * Every tracked class's registration defines the two operators of
+//     TrackedOperators (a derived class inherits them from its base), so that
+//     luabind's own comparison and printing, which cannot report an error,
+//     never touch a value whose object is gone.
+#pragma once
+
+#include <luabind/luabind.hpp>
+#include <luabind/detail/make_instance.hpp>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+
+namespace Tessarin {
+
+// Shared by a tracked object and every script value that refers to it.
+struct ScriptLifeline {
+    bool alive = true;
+    int scriptValues = 0;   // script values (and their transient copies)
+    const char* kind = "object";
+};
+
+// Raised when a script uses a value whose object was deleted. luabind turns
+// it into a script error with this message.
+class ScriptObjectDeleted : public std::runtime_error {
+public:
+    explicit ScriptObjectDeleted(const char* kind)
+        : std::runtime_error(std::string("attempt to use a deleted ") + kind) {}
+};
+
+class CScriptTracked {
+public:
+    enum class Owner { Program, Script, Manager };
+
+    Owner GetOwner() const { return m_owner; }
+    void SetOwner(Owner owner) { m_owner = owner; }
+
+    // The lifeline, made on first use.
+    const std::shared_ptr<ScriptLifeline>& GetScriptLifeline();
+
+protected:
+    // kind names the object in the error message ("entity", "timer").
+    explicit CScriptTracked(const char* kind) : m_kind(kind) {}
+    CScriptTracked(const CScriptTracked&) = delete;
+    CScriptTracked& operator=(const CScriptTracked&) = delete;
+    // Cuts the lifeline: the script values of this object are dead from now.
+    ~CScriptTracked();
+
+    // Derived destructors that run code which may reach scripts can cut the
+    // lifeline earlier, so that a script sees the object as gone at once.
+    void CutScriptLifeline();
+
+private:
+    std::shared_ptr<ScriptLifeline> m_lifeline;
+    const char* m_kind;
+    Owner m_owner = Owner::Program;
+};
+
+struct BorrowTag {};
+
+// A script value's handle to a tracked object, used by luabind as the
+// object's holder. Borrowed handles never delete; the handle made from a raw
+// pointer by a script constructor gives the object to the script.
+template <class T>
+class ScriptRef {
+public:
+    ScriptRef() : m_object(nullptr) {}
+
+    // A script constructor's new object: owned by the script unless the
+    // object already belongs to someone else (a constructor that handed
+    // itself to the entity manager).
+    explicit ScriptRef(T* object) : m_object(object)
+    {
+        if (!object)
+            return;
+        if (object->GetOwner() == CScriptTracked::Owner::Program)
+            object->SetOwner(CScriptTracked::Owner::Script);
+        Attach();
+    }
+
+    ScriptRef(T* object, BorrowTag) : m_object(object)
+    {
+        if (object)
+            Attach();
+    }
+
+    ScriptRef(const ScriptRef& other) : m_object(other.m_object), m_life(other.m_life)
+    {
+        if (m_life)
+            ++m_life->scriptValues;
+    }
+    ScriptRef(ScriptRef&& other) noexcept : m_object(other.m_object), m_life(std::move(other.m_life))
+    {
+        other.m_object = nullptr;
+    }
+    ScriptRef& operator=(ScriptRef other)
+    {
+        std::swap(m_object, other.m_object);
+        std::swap(m_life, other.m_life);
+        return *this;
+    }
+    ~ScriptRef() { Reset(); }
+
+    // The object; null for an empty handle. A handle whose object was
+    // deleted raises ScriptObjectDeleted: luabind reaches objects only
+    // through here, inside calls that turn the exception into a script error.
+    T* get() const
+    {
+        if (m_life && !m_life->alive)
+            throw ScriptObjectDeleted(m_life->kind);
+        return m_object;
+    }
+
+    // Whether the handle refers to an object that still exists.
+    bool IsAlive() const { return m_life && m_life->alive; }
+
+private:
+    void Attach()
+    {
+        m_life = m_object->GetScriptLifeline();
+        ++m_life->scriptValues;
+    }
+
+    void Reset()
+    {
+        if (!m_life)
+            return;
+        std::shared_ptr<ScriptLifeline> life = std::move(m_life);
+        T* object = m_object;
+        m_object = nullptr;
+        if (--life->scriptValues == 0 && life->alive &&
+            object->GetOwner() == CScriptTracked::Owner::Script)
+            delete object;
+    }
+
+    T* m_object;
+    std::shared_ptr<ScriptLifeline> m_life;
+};
+
+template <class T>
+T* get_pointer(const ScriptRef<T>& ref)
+{
+    return ref.get();
+}
+
+// Pushes a tracked object as a borrowed script value; null pushes nil.
+template <class T>
+void PushTracked(lua_State* L, T* object)
+{
+    if (!object) {
+        lua_pushnil(L);
+        return;
+    }
+    // A script class derived in Lua from a bound class keeps its own value.
+    if (luabind::get_back_reference(L, object))
+        return;
+    typedef typename std::remove_const<T>::type Object;
+    luabind::detail::make_instance(L, ScriptRef<Object>(const_cast<Object*>(object), BorrowTag()));
+}
+
+// The "__eq" and "__tostring" of tracked classes: a deleted object compares
+// equal to nothing but itself and prints as deleted.
+bool TrackedEquals(const luabind::argument& a, const luabind::argument& b);
+std::string TrackedToString(const luabind::argument& value);
+
+}  // namespace Tessarin
+
+namespace luabind {
+
+// Every pointer or reference to a tracked object crosses into scripts as a
+// borrowed ScriptRef; the conversions from scripts are luabind's own, which
+// reach the object through ScriptRef::get.
+template <class T>
+struct default_converter<T*, typename std::enable_if<std::is_base_of<Tessarin::CScriptTracked, T>::value>::type>
+    : detail::pointer_converter {
+    using detail::pointer_converter::apply;
+    void apply(lua_State* L, T* object) { Tessarin::PushTracked(L, object); }
+};
+
+template <class T>
+struct default_converter<const T*, typename std::enable_if<std::is_base_of<Tessarin::CScriptTracked, T>::value>::type>
+    : detail::const_pointer_converter {
+    using detail::const_pointer_converter::apply;
+    void apply(lua_State* L, const T* object) { Tessarin::PushTracked(L, object); }
+};
+
+template <class T>
+struct default_converter<T&, typename std::enable_if<std::is_base_of<Tessarin::CScriptTracked, T>::value &&
+                                                     !std::is_const<T>::value>::type>
+    : detail::ref_converter {
+    using detail::ref_converter::apply;
+    void apply(lua_State* L, T& object) { Tessarin::PushTracked(L, &object); }
+};
+
+}  // namespace luabind
