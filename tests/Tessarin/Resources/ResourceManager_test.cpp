@@ -218,15 +218,16 @@ TEST_F(ResourceManagerTest, SingleCacheServesTheBuiltInFont)
 
 TEST_F(ResourceManagerTest, HandlesSharedAcrossThreads)
 {
-    // Threads copy, assign, read and drop handles of one texture and ask
-    // the cache for it, while the main thread's handle keeps it loaded; the
-    // counts must come back to that one handle.
+    // Threads copy, assign, read and drop handles of one texture, one of
+    // them shared by all, and ask the cache for it, while the main thread's
+    // handle keeps it loaded; the counts must come back to that one handle.
     Image("shared.png", 4);
     const std::string name = Path("shared.png");
     TextureHandle main;
     cache->GetTexture(main, name, false);
     const HTEXTURE texture = main.Get();
 
+    TextureHandle shared(main);
     std::atomic<int> wrong(0);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
@@ -237,6 +238,10 @@ TEST_F(ResourceManagerTest, HandlesSharedAcrossThreads)
                 TextureHandle other;
                 other = copy;
                 mine = other;
+                shared = (i % 2) ? mine : TextureHandle();
+                TextureHandle fromShared(shared);
+                if (fromShared.Get() != texture && fromShared.Get() != 0)
+                    ++wrong;
                 if (i % 16 == 0)
                     cache->GetTexture(other, name, false);
                 if (other.Get() != texture || mine.Get() != texture)
@@ -248,6 +253,7 @@ TEST_F(ResourceManagerTest, HandlesSharedAcrossThreads)
         thread.join();
     EXPECT_EQ(0, wrong.load());
     EXPECT_EQ(4, ImageWidth(texture));
+    shared.Release();
     main.Release();
     EXPECT_EQ(0, ImageWidth(texture)) << "a count was lost or left over";
 }
