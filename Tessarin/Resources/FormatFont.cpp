@@ -116,16 +116,14 @@ Tag ReadTag(const char* text, uint32_t current, uint32_t fontColor)
     return {size_t(end - text) + 1, true, color};
 }
 
-}  // namespace
-
-CFormat_tarnFont::CFormat_tarnFont(const char* filename) : tarnFont(filename, false) {}
-
-std::string CFormat_tarnFont::StripTags(const char* string)
+// The text with its tags removed; with lineOnly, only up to its first line
+// feed that is not inside a tag.
+std::string Strip(const char* text, bool lineOnly)
 {
     std::string plain;
-    if (!string)
+    if (!text)
         return plain;
-    for (const char* p = string; *p;) {
+    for (const char* p = text; *p && !(lineOnly && *p == '\n');) {
         if (*p == '^') {
             const Tag tag = ReadTag(p, 0, 0);
             if (tag.length) {
@@ -136,6 +134,15 @@ std::string CFormat_tarnFont::StripTags(const char* string)
         plain += *p++;
     }
     return plain;
+}
+
+}  // namespace
+
+CFormat_tarnFont::CFormat_tarnFont(const char* filename) : tarnFont(filename, false) {}
+
+std::string CFormat_tarnFont::StripTags(const char* string)
+{
+    return Strip(string, false);
 }
 
 float CFormat_tarnFont::GetStringWidth(const char* string, bool bMultiline)
@@ -156,7 +163,7 @@ void CFormat_tarnFont::Render(float x, float y, int align, const char* string)
     auto lineStart = [&](const char* s) {
         float fx = x;
         if (align == TARNTEXT_RIGHT || align == TARNTEXT_CENTER) {
-            const float w = CalcStringWidth(StripTags(s).c_str(), false);
+            const float w = CalcStringWidth(Strip(s, true).c_str(), false);
             fx -= align == TARNTEXT_RIGHT ? w : static_cast<int>(w * 0.5f);
         }
         return fx;
