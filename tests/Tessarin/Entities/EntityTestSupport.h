@@ -5,6 +5,8 @@
 #include "Tessarin/Core/Engine.h"
 #include "Tessarin/Entities/Entity.h"
 #include "Tessarin/Entities/EntityManager.h"
+#include "engine2d/TARN_Impl.h"
+#include "headless.h"
 
 #include <functional>
 #include <string>
@@ -60,6 +62,33 @@ private:
             m_journal->push_back(GetName() + ":" + what);
     }
     std::vector<std::string>* m_journal;
+};
+
+}  // namespace entitytest
+
+
+namespace entitytest {
+
+// The engine interface started headless and windowed on the software device,
+// so that drawing, clipping and the cursor work as in the game.
+class StartedEngine : public EntityEngine {
+public:
+    StartedEngine(int width = 64, int height = 48)
+    {
+        platform::headless::Enable();
+        TARN_Impl* tarn = GetTarn();
+        tarn->System_SetStateBool(TARN_WINDOWED, true);
+        tarn->System_SetStateBool(TARN_USESOUND, false);
+        tarn->System_SetStateInt(TARN_SCREENWIDTH, width);
+        tarn->System_SetStateInt(TARN_SCREENHEIGHT, height);
+        started = tarn->System_Initiate();
+    }
+    ~StartedEngine() override
+    {
+        if (started)
+            GetTarn()->System_Shutdown();
+    }
+    bool started = false;
 };
 
 }  // namespace entitytest

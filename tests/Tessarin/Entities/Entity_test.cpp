@@ -1,5 +1,6 @@
 #include "Tessarin/Entities/Entity.h"
 
+#include "Tessarin/Script/ScriptHost.h"
 #include "tests/Tessarin/Entities/EntityTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -425,4 +426,75 @@ TEST(Entity, HideAndShowKeepTheRenderListOfTheSubtree)
     EXPECT_FALSE(manager.IsDirty());
     shown.SetLayer(1);
     EXPECT_TRUE(manager.IsDirty());
+}
+
+// --- script class ---------------------------------------------------------------
+
+namespace {
+
+// Counts the virtual operations that the script names must reach.
+class Overrides : public CEntity {
+public:
+    void Show() override { ++shows; CEntity::Show(); }
+    void Hide() override { ++hides; CEntity::Hide(); }
+    void Stop() override { ++stops; CEntity::Stop(); }
+    void Go() override { ++goes; CEntity::Go(); }
+    int shows = 0, hides = 0, stops = 0, goes = 0;
+};
+
+}  // namespace
+
+TEST(EntityScript, TheVocabularyReachesTheEntityAndItsOverrides)
+{
+    EntityEngine engine;
+    lua_State* L = ScriptHost::GetInstance()->GetState();
+    // The game binds "Vector"; bind a reader of it here when it has not.
+    if (luabind::type(luabind::globals(L)["Vector"]) == LUA_TNIL) {
+        luabind::module(L)[luabind::class_<tarnVector>("Vector")
+                               .def_readonly("x", &tarnVector::x)
+                               .def_readonly("y", &tarnVector::y)];
+    }
+    Overrides plain;
+    plain.SetXY(3, 4);
+    ScriptHost::GetInstance()->SetGlobal<CEntity>("plain", &plain);
+    ScriptHost::GetInstance()->RunString(R"(
+        missing = ""
+        for _, name in ipairs({"SetX", "SetY", "SetXY", "SetScrXY", "SetScrX", "SetScrY", "SetScale",
+                "GetScale", "GetScaleX", "GetScaleY", "SetScaleX", "SetScaleY", "GetScrScaleX",
+                "GetScrScaleY", "SetScrScaleX", "SetScrScaleY", "GetX", "GetY", "GetScrX", "GetScrY",
+                "GetPosition", "GetPos", "SetAngle", "GetAngle", "IsVisible", "SetVisible", "SetActive",
+                "Show", "Hide", "IsHidden", "SetOpacity", "GetOpacity", "GetScrOpacity", "GetZ", "SetZ",
+                "GetScrZ", "SetScrZ", "AttachTo", "Detach", "HasChilds", "Go", "Stop", "IsPaused",
+                "SetLayer", "GetLayer", "SetName", "GetName", "Destroy", "DestroyChildren",
+                "DestroyEffectors", "GetParent"}) do
+            if type(plain[name]) ~= "function" then missing = missing .. " " .. name end
+        end
+        plain:Hide() plain:Show() plain:Stop() plain:Go()
+        local pos = plain:GetPos()
+        pos_x, pos_y = pos.x, pos.y
+        position_ok = pcall(function() return plain:GetPosition() end)
+        node = CreateAutoRegisterEntity()
+        node:SetXY(1, 2)
+        node_x = node:GetPosition().x
+        plain:AttachTo(node)
+        plain:AttachTo(nil)
+        attached = plain:GetParent() == node
+        plain:Detach()
+        plain = nil
+        node:Destroy()
+        node = nil
+    )");
+    luabind::object globals = luabind::globals(L);
+    EXPECT_EQ("", luabind::object_cast<std::string>(globals["missing"]));
+    EXPECT_EQ(1, plain.shows);
+    EXPECT_EQ(1, plain.hides);
+    EXPECT_EQ(1, plain.stops);
+    EXPECT_EQ(1, plain.goes);
+    EXPECT_EQ(3.0f, luabind::object_cast<float>(globals["pos_x"]));
+    EXPECT_EQ(4.0f, luabind::object_cast<float>(globals["pos_y"]));
+    // Only auto-registered entities answer "GetPosition".
+    EXPECT_FALSE(luabind::object_cast<bool>(globals["position_ok"]));
+    EXPECT_EQ(1.0f, luabind::object_cast<float>(globals["node_x"]));
+    EXPECT_TRUE(luabind::object_cast<bool>(globals["attached"]));
+    EXPECT_EQ(nullptr, plain.GetParent());
 }
