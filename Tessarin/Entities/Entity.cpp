@@ -454,8 +454,8 @@ using Tessarin::CAutoRegisterEntity;
 CAutoRegisterEntity* ScriptCreateAutoRegisterEntity()
 {
     CAutoRegisterEntity* entity = Tessarin::CreateAutoRegisterEntity();
-    if (entity->GetOwner() == Tessarin::CScriptTracked::Owner::Program)
-        entity->SetOwner(Tessarin::CScriptTracked::Owner::Script);
+    if (entity->GetOwnership() == Tessarin::CScriptTracked::Ownership::Program)
+        entity->SetOwnership(Tessarin::CScriptTracked::Ownership::Script);
     return entity;
 }
 

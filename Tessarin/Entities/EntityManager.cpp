@@ -7,7 +7,7 @@
 #include <cmath>
 
 using EbrelFramework::CEntity;
-using Owner = Tessarin::CScriptTracked::Owner;
+using Ownership = Tessarin::CScriptTracked::Ownership;
 
 namespace {
 
@@ -36,13 +36,13 @@ EntityManager::~EntityManager()
     while (!m_entities.empty()) {
         CEntity* entity = m_entities.front();
         m_entities.erase(m_entities.begin());
-        entity->SetOwner(Owner::Program);
+        entity->SetOwnership(Ownership::Program);
         delete entity;
     }
     while (!m_pending.empty()) {
         CEntity* entity = m_pending.front();
         m_pending.erase(m_pending.begin());
-        entity->SetOwner(Owner::Program);
+        entity->SetOwnership(Ownership::Program);
         delete entity;
     }
     // What is left belongs to others (a script, program code): it no longer
@@ -63,7 +63,7 @@ bool EntityManager::AddEntity(CEntity* entity)
         GameLog::GetInstance()->Warning("EntityManager: refused to take a null entity.");
         return false;
     }
-    if (entity->GetOwner() == Owner::Manager) {
+    if (entity->GetOwnership() == Ownership::Manager) {
         GameLog::GetInstance()->Warning("EntityManager: entity \"" + entity->GetFullName() +
                                         "\" was handed over a second time; refused.");
         return false;
@@ -74,7 +74,7 @@ bool EntityManager::AddEntity(CEntity* entity)
         return false;
     }
     // A script's entity becomes the manager's: its script values let go.
-    entity->SetOwner(Owner::Manager);
+    entity->SetOwnership(Ownership::Manager);
     m_pending.push_back(entity);
     Listed(entity);
     entity->OnRegistered();
@@ -87,7 +87,7 @@ bool EntityManager::RemovePending(CEntity* entity)
     if (it == m_pending.end())
         return false;
     m_pending.erase(it);
-    entity->SetOwner(Owner::Program);
+    entity->SetOwnership(Ownership::Program);
     MaybeUnlisted(entity);
     return true;
 }
@@ -110,7 +110,7 @@ void EntityManager::Update(float dt)
             continue;
         }
         EraseAdmitted(m_sweepAt);
-        entity->SetOwner(Owner::Program);
+        entity->SetOwnership(Ownership::Program);
         if (entity->m_stackEntries > 0)
             TakeOutOfStack(entity, true, true);
         if (entity->m_inRenderList)
@@ -233,7 +233,7 @@ CEntity* EntityManager::FindEntity(const std::string& name) const
 
 void EntityManager::Forget(CEntity* entity)
 {
-    if (entity->GetOwner() == Owner::Manager) {
+    if (entity->GetOwnership() == Ownership::Manager) {
         // Deleted by someone else while the manager held it: at least no
         // list keeps it.
         auto pending = std::find(m_pending.begin(), m_pending.end(), entity);
@@ -300,6 +300,6 @@ void EntityManager::Listed(CEntity* entity)
 void EntityManager::MaybeUnlisted(CEntity* entity)
 {
     if (entity->m_listedIn == this && !entity->m_inRenderList && entity->m_stackEntries == 0 &&
-        entity->GetOwner() != Owner::Manager)
+        entity->GetOwnership() != Ownership::Manager)
         entity->m_listedIn = nullptr;
 }

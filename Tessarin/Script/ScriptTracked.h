@@ -4,7 +4,7 @@
 //
 // OWNERSHIP RULE for every class derived from Tessarin::CScriptTracked:
 //
-//   * One owner per object, recorded in the object (GetOwner):
+//   * One owner per object, recorded in the object (GetOwnership):
 //       Program  - the C++ code that created it (a parent object, a
 //                  composition sequence that took it back from the entity
 //                  manager, a test);
@@ -33,10 +33,10 @@
 //     own constructor already handed it to the entity manager). Never bind a
 //     script constructor of a tracked class without that held type: luabind
 //     would own the object on its own and delete it a second time.
-//   * Every tracked class's registration defines the two operators of
-//     TrackedOperators (a derived class inherits them from its base), so that
-//     luabind's own comparison and printing, which cannot report an error,
-//     never touch a value whose object is gone.
+//   * Every tracked class's registration defines "__eq" as TrackedEquals and
+//     "__tostring" as TrackedToString (a derived class inherits them from its
+//     base), so that luabind's own comparison and printing, which cannot
+//     report an error, never touch a value whose object is gone.
 #pragma once
 
 #include <luabind/luabind.hpp>
@@ -66,10 +66,10 @@ public:
 
 class CScriptTracked {
 public:
-    enum class Owner { Program, Script, Manager };
+    enum class Ownership { Program, Script, Manager };
 
-    Owner GetOwner() const { return m_owner; }
-    void SetOwner(Owner owner) { m_owner = owner; }
+    Ownership GetOwnership() const { return m_ownership; }
+    void SetOwnership(Ownership ownership) { m_ownership = ownership; }
 
     // The lifeline, made on first use.
     const std::shared_ptr<ScriptLifeline>& GetScriptLifeline();
@@ -89,14 +89,15 @@ protected:
 private:
     std::shared_ptr<ScriptLifeline> m_lifeline;
     const char* m_kind;
-    Owner m_owner = Owner::Program;
+    Ownership m_ownership = Ownership::Program;
 };
 
 struct BorrowTag {};
 
 // A script value's handle to a tracked object, used by luabind as the
-// object's holder. Borrowed handles never delete; the handle made from a raw
-// pointer by a script constructor gives the object to the script.
+// object's holder. The handle made from a raw pointer by a script
+// constructor gives the object to the script; a borrowed one changes no
+// ownership. Whichever handle of a Script-owned object goes last deletes it.
 template <class T>
 class ScriptRef {
 public:
@@ -109,8 +110,8 @@ public:
     {
         if (!object)
             return;
-        if (object->GetOwner() == CScriptTracked::Owner::Program)
-            object->SetOwner(CScriptTracked::Owner::Script);
+        if (object->GetOwnership() == CScriptTracked::Ownership::Program)
+            object->SetOwnership(CScriptTracked::Ownership::Script);
         Attach();
     }
 
@@ -165,7 +166,7 @@ private:
         T* object = m_object;
         m_object = nullptr;
         if (--life->scriptValues == 0 && life->alive &&
-            object->GetOwner() == CScriptTracked::Owner::Script)
+            object->GetOwnership() == CScriptTracked::Ownership::Script)
             delete object;
     }
 

@@ -225,6 +225,30 @@ TEST_F(ScriptTrackedTest, ValuesCompareByEntityAndOwnershipMovesOnHandOver)
     Collect();
 }
 
+// A script's entity lives while any of its script values does, not only the
+// one its constructor made.
+TEST_F(ScriptTrackedTest, AScriptEntityLivesUntilItsLastValueIsCollected)
+{
+    Run(R"(
+        own = ScriptMadeEntity()
+        kid = CreateAutoRegisterEntity()
+        kid:AttachTo(own)
+        again = kid:GetParent()
+        own = nil
+        collectgarbage("collect")
+        again:SetX(2)
+    )");
+    EXPECT_EQ(0, ScriptMadeEntity::s_deleted);
+    Run(R"(
+        again = nil
+        collectgarbage("collect")
+        orphaned = kid:GetParent() == nil
+        kid = nil
+    )");
+    EXPECT_EQ(1, ScriptMadeEntity::s_deleted);
+    EXPECT_TRUE(Global<bool>("orphaned"));
+}
+
 // The manager's teardown deletes its entities: values the script still holds
 // report it; the script's own entities stay the script's.
 TEST_F(ScriptTrackedTest, ValuesOutliveTheManager)
