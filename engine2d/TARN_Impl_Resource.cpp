@@ -2,6 +2,7 @@
 // packs and the disk, and file and folder enumeration.
 #include <cctype>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -167,6 +168,37 @@ void* ReadEncryptedEntry(unzFile zip, const unz_file_info& info, const char* pas
     return out;
 }
 
+// The size of a pack file on disk; 0 when it cannot be read.
+uint64_t PackFileSize(const char* path) {
+    HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE || !h) return 0;
+    DWORD size = GetFileSize(h, nullptr);
+    CloseHandle(h);
+    return size == INVALID_FILE_SIZE ? 0 : size;
+}
+
+// Deflate turns one byte into at most this many (a 258-byte match coded in
+// two bits).
+const uint64_t kMaxInflateRatio = 1032;
+
+// Whether the sizes an entry declares can be true of a pack this large: its
+// compressed data must lie inside the file, and its uncompressed size must be
+// one that data can expand to. A hostile entry is refused before anything of
+// its declared size is allocated.
+bool EntryFits(const unz_file_info& info, uint64_t packSize) {
+    uint64_t stored = info.compressed_size;
+    if (stored > packSize) return false;
+    if (info.flag & 1) {
+        if (stored < 12) return false;
+        stored -= 12;  // the encryption header
+    }
+    uint64_t size = info.uncompressed_size;
+    if (info.compression_method == 0) return size <= stored;
+    if (info.compression_method == Z_DEFLATED) return size <= stored * kMaxInflateRatio;
+    return false;  // no other method can be read
+}
+
 unzFile OpenPack(const char* path) {
     zlib_filefunc_def funcs = {ZipOpen, ZipRead, ZipWrite, ZipTell, ZipSeek, ZipClose, ZipError, nullptr};
     return unzOpen2(path, &funcs);
@@ -282,6 +314,10 @@ bool TARN_Impl::_LoadFromPack(const tarnPackRecord* pack, const char* upperName,
             PackKey(key, name, sizeof(key));
             if (!std::strcmp(key, upperName)) {
                 *found = true;
+                if (!EntryFits(info, PackFileSize(pack->path))) {
+                    unzClose(zip);
+                    return false;
+                }
                 if (info.flag & 1) {
                     // Encrypted: only with the pack's password.
                     void* ptr = pack->password[0] ? ReadEncryptedEntry(zip, info, pack->password) : nullptr;

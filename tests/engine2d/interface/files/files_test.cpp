@@ -19,6 +19,11 @@
 
 namespace fs = std::filesystem;
 
+// Under AddressSanitizer this program refuses any single allocation above
+// 256 MB and stops there, so a loader that allocates what a hostile file
+// declares fails its test instead of quietly taking the memory.
+extern "C" const char* __asan_default_options() { return "max_allocation_size_mb=256"; }
+
 namespace {
 
 std::string ReadFile(const fs::path& p) {
@@ -345,6 +350,49 @@ TEST_F(FilesTest, DamagedPackEntriesFailInsteadOfReturningPartData) {
         EXPECT_EQ(Load("entry.bin"), "<fail>");
         engine->Resource_RemoveAllPacks();
     }
+}
+
+TEST_F(FilesTest, PackEntriesDeclaringMoreThanThePackHoldsAreRefusedUnread) {
+    // Little packs whose one entry declares sizes no file of that size can
+    // hold: each load fails with the usual message, without allocating them.
+    const std::string body(64, 'z');
+    struct Case {
+        const char* what;
+        bool stored;
+        const char* password;
+        int field;       // 0 the compressed size, 4 the uncompressed size
+        uint32_t value;  // what the entry declares there
+    } cases[] = {
+        {"deflated, 2 GB uncompressed", false, nullptr, 4, 0x7FFF0000u},
+        {"stored, more uncompressed than stored", true, nullptr, 4, 65},
+        {"encrypted, 2 GB compressed", false, "pw", 0, 0x7FFF0000u},
+        {"encrypted, 2 GB uncompressed", true, "pw", 4, 0x7FFF0000u},
+        {"compressed size past the end of the pack", true, nullptr, 0, 100000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteZip(dir / "pack.zip", {{"entry.bin", body, c.stored}}, c.password);
+        std::string zip = ReadFile(dir / "pack.zip");
+        // The same in the entry's local header and in the central directory.
+        size_t local = zip.find(std::string("PK\x03\x04", 4));
+        size_t cd = zip.find(std::string("PK\x01\x02", 4));
+        ASSERT_NE(local, std::string::npos);
+        ASSERT_NE(cd, std::string::npos);
+        for (size_t at : {local + 18 + c.field, cd + 20 + c.field})
+            for (int i = 0; i < 4; i++) zip[at + i] = char((c.value >> (8 * i)) & 0xFF);
+        WriteFile(dir / "pack.zip", zip);
+        ASSERT_TRUE(engine->Resource_AttachPack(Path("pack.zip").c_str(), c.password));
+        EXPECT_EQ(Load("entry.bin"), "<fail>");
+        EXPECT_STREQ(engine->System_GetErrorMessage(), "Can't load resource: entry.bin");
+        engine->Resource_RemoveAllPacks();
+    }
+
+    // The deflate bound is no obstacle to a real entry that compresses well.
+    const std::string zeros(200000, '\0');
+    WriteZip(dir / "good.zip", {{"zeros.bin", zeros, false}}, "pw");
+    ASSERT_LT(fs::file_size(dir / "good.zip") * 100, zeros.size());
+    ASSERT_TRUE(engine->Resource_AttachPack(Path("good.zip").c_str(), "pw"));
+    EXPECT_EQ(Load("zeros.bin"), zeros);
 }
 
 TEST_F(FilesTest, EnumerationSeparatesFilesAndFolders) {
