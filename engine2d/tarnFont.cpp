@@ -51,6 +51,17 @@ bool ReadCommaInt(const char*& p, int* value)
     return true;
 }
 
+// The bound of every glyph number a description gives (rectangle, pre and
+// post): far beyond any font image, and small enough that the widths of a
+// whole formatting buffer of glyphs stay well inside the int range when
+// alignment and box layout truncate them.
+const int kMaxGlyphMetric = 16384;
+
+int ClampMetric(int v)
+{
+    return v < -kMaxGlyphMetric ? -kMaxGlyphMetric : v > kMaxGlyphMetric ? kMaxGlyphMetric : v;
+}
+
 // The folder part of a description's name: up to and including its last
 // backslash or slash, whichever comes later; empty when it has neither.
 std::string FolderOf(const char* name)
@@ -182,6 +193,7 @@ void tarnFont::ParseDescription(const char* filename, const char* text, bool bMi
             bool complete = true;
             for (int i = 0; i < 6 && complete; ++i) complete = ReadCommaInt(q, &v[i]);
             if (!complete) continue;
+            for (int& n : v) n = ClampMetric(n);
 
             delete letters[code];
             letters[code] = new tarnSprite(hTexture, static_cast<float>(v[0]),

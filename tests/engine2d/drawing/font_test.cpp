@@ -161,6 +161,44 @@ TEST_F(FontTest, WidthsWithSpacingTrackingScaleAndMissingGlyphs)
     EXPECT_EQ(noQuestionMark.CalcStringWidth("azz", true), 10);
 }
 
+TEST_F(FontTest, GlyphNumbersAreHeldToSaneBoundsWhenRead)
+{
+    tarnFont font("huge.fnt",
+                  "[TARNFONT]\n"
+                  "Char=\"a\",-2147483648,2147483647,2147483647,2147483647,2147483647,-2147483648\n"
+                  "Char=\"b\",-7,9,16384,-16384,-1,2\n",
+                  0);
+    struct Case {
+        unsigned char code;
+        float x, y, w, h, pre, post;
+    } cases[] = {
+        {'a', -16384, 16384, 16384, 16384, 16384, -16384},
+        {'b', -7, 9, 16384, -16384, -1, 2},  // within the bounds: as written
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(font.letters[c.code], nullptr);
+        float x, y, w, h;
+        font.letters[c.code]->GetTextureRect(&x, &y, &w, &h);
+        EXPECT_EQ(x, c.x) << c.code;
+        EXPECT_EQ(y, c.y) << c.code;
+        EXPECT_EQ(w, c.w) << c.code;
+        EXPECT_EQ(h, c.h) << c.code;
+        EXPECT_EQ(font.pre[c.code], c.pre) << c.code;
+        EXPECT_EQ(font.post[c.code], c.post) << c.code;
+    }
+    EXPECT_EQ(font.GetHeight(), 16384);
+
+    // A whole buffer of the widest glyphs is measured, aligned and laid out in a
+    // box with every truncation inside the int range.
+    std::string text(tarnFont::FormatBufferSize - 1, 'a');
+    for (size_t i = 100; i < text.size(); i += 100) text[i] = '\n';
+    EXPECT_EQ(font.CalcStringWidth(text.c_str(), true), 100 * 16384.0f);
+    font.Render(0, 0, TARNTEXT_CENTER, text.c_str());
+    font.printfb(0, 0, 10, 10, TARNTEXT_CENTER | TARNTEXT_MIDDLE, "%s", text.c_str());
+    font.printfb(0, 0, 10, 10, TARNTEXT_RIGHT | TARNTEXT_BOTTOM, "%s", std::string(2000, 'a').c_str());
+    EXPECT_FALSE(fake().quads.empty());
+}
+
 TEST_F(FontTest, DrawingPlacesGlyphsAlongThePenWithAlignment)
 {
     tarnFont font("x.fnt", kMono, 0);
