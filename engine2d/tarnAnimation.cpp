@@ -15,6 +15,30 @@ int TruncToInt(float v)
     return static_cast<int>(v);
 }
 
+// What a mode does when a step would leave the strip: past the last frame
+// (toward the end) or before the first.
+enum class EdgeAction { Wrap, Stop, Turn };
+
+EdgeAction AtEdge(int mode, bool towardEnd)
+{
+    // By mode word (reverse 1 + ping-pong 2 + loop 4).
+    static const EdgeAction atEnd[8] = {EdgeAction::Stop, EdgeAction::Wrap, EdgeAction::Turn, EdgeAction::Stop,
+                                        EdgeAction::Wrap, EdgeAction::Wrap, EdgeAction::Turn, EdgeAction::Turn};
+    static const EdgeAction beforeFirst[8] = {EdgeAction::Wrap, EdgeAction::Stop, EdgeAction::Stop,
+                                              EdgeAction::Turn, EdgeAction::Wrap, EdgeAction::Wrap,
+                                              EdgeAction::Turn, EdgeAction::Turn};
+    // A mode word outside the table wraps at both ends.
+    if (mode < 0 || mode > 7) return EdgeAction::Wrap;
+    return towardEnd ? atEnd[mode] : beforeFirst[mode];
+}
+
+// n modulo count, from 0 to count - 1.
+int WrapFrame(long long n, int count)
+{
+    long long m = n % count;
+    return static_cast<int>(m < 0 ? m + count : m);
+}
+
 }  // namespace
 
 tarnAnimation::tarnAnimation(HTEXTURE texture, int nframes, float FPS, float x, float y, float w,
@@ -26,7 +50,8 @@ tarnAnimation::tarnAnimation(HTEXTURE texture, int nframes, float FPS, float x, 
     fSpeed = 0.0f;
     SetSpeed(FPS);
     bPlaying = false;
-    nFrames = nframes;
+    nFrames = 1;
+    SetFrames(nframes);
     Mode = TARNANIM_FWD | TARNANIM_LOOP;
     nDelta = 1;
     nCurFrame = 0;
@@ -53,6 +78,15 @@ void tarnAnimation::SetSpeed(float FPS)
         return;
     }
     fSpeed = 1.0f / FPS;
+}
+
+void tarnAnimation::SetFrames(int n)
+{
+    if (n < 1) {
+        tarn->System_Log("Animation: frame count %d refused", n);
+        return;
+    }
+    nFrames = n;
 }
 
 void tarnAnimation::ToStartFrame()
@@ -93,12 +127,7 @@ void tarnAnimation::SetFrame(int n)
     // image or under one pixel wide) the strip does not wrap.
     int columns = frameW >= 1 ? orig_width / frameW : 0;
 
-    if (nFrames >= 1) {
-        n %= nFrames;
-        if (n < 0) n += nFrames;
-    } else {
-        n = 0;
-    }
+    n = WrapFrame(n, nFrames);
     nCurFrame = n;
 
     float fx = tx + n * width;
@@ -118,32 +147,68 @@ void tarnAnimation::SetFrame(int n)
 void tarnAnimation::Step()
 {
     int next = nCurFrame + nDelta;
-    if (next == nFrames) {
-        switch (Mode) {
-        case TARNANIM_FWD | TARNANIM_NOPINGPONG | TARNANIM_NOLOOP:
-        case TARNANIM_REV | TARNANIM_PINGPONG | TARNANIM_NOLOOP:
-            bPlaying = false;
-            break;
-        case TARNANIM_FWD | TARNANIM_PINGPONG | TARNANIM_NOLOOP:
-        case TARNANIM_FWD | TARNANIM_PINGPONG | TARNANIM_LOOP:
-        case TARNANIM_REV | TARNANIM_PINGPONG | TARNANIM_LOOP:
-            nDelta = -nDelta;
-            break;
-        }
-    } else if (next < 0) {
-        switch (Mode) {
-        case TARNANIM_REV | TARNANIM_NOPINGPONG | TARNANIM_NOLOOP:
-        case TARNANIM_FWD | TARNANIM_PINGPONG | TARNANIM_NOLOOP:
-            bPlaying = false;
-            break;
-        case TARNANIM_REV | TARNANIM_PINGPONG | TARNANIM_NOLOOP:
-        case TARNANIM_FWD | TARNANIM_PINGPONG | TARNANIM_LOOP:
-        case TARNANIM_REV | TARNANIM_PINGPONG | TARNANIM_LOOP:
-            nDelta = -nDelta;
-            break;
+    if (next == nFrames || next < 0) {
+        switch (AtEdge(Mode, next == nFrames)) {
+        case EdgeAction::Stop: bPlaying = false; break;
+        case EdgeAction::Turn: nDelta = -nDelta; break;
+        case EdgeAction::Wrap: break;
         }
     }
     if (bPlaying) SetFrame(nCurFrame + nDelta);
+}
+
+void tarnAnimation::Advance(double steps)
+{
+    if (steps < 1.0) return;
+    // One ordinary step first: it brings a frame left beyond a shortened strip
+    // back into it, and puts a mode that turns at both ends on its cycle.
+    Step();
+    steps -= 1.0;
+    if (!bPlaying || steps < 1.0) return;
+
+    if (AtEdge(Mode, true) == EdgeAction::Turn && AtEdge(Mode, false) == EdgeAction::Turn) {
+        // Back and forth for ever: the same frames come round every 2 (n - 1) steps.
+        double period = nFrames > 1 ? 2.0 * (nFrames - 1.0) : 2.0;
+        steps = std::fmod(steps, period);
+    }
+
+    // From one end of the strip to the next, each in one go: the frames between
+    // the ends are passed in order and only the ends can stop or turn.
+    int frame = nCurFrame;
+    int delta = nDelta;
+    bool moved = false;  // a frame was shown on the way, as stepping would show it
+    while (steps >= 1.0) {
+        bool towardEnd = delta > 0;
+        EdgeAction action = AtEdge(Mode, towardEnd);
+        if (action == EdgeAction::Wrap) {
+            // Never stops or turns this way: where it lands is a remainder.
+            long long n = static_cast<long long>(std::fmod(steps, static_cast<double>(nFrames)));
+            frame = WrapFrame(frame + delta * n, nFrames);
+            moved = true;
+            break;
+        }
+        // The step that would leave the strip is this many steps away.
+        double toEdge = towardEnd ? static_cast<double>(nFrames) - frame : frame + 1.0;
+        if (steps < toEdge) {
+            frame += delta * static_cast<int>(steps);
+            moved = true;
+            break;
+        }
+        if (toEdge > 1.0) {
+            frame += delta * static_cast<int>(toEdge - 1.0);
+            moved = true;
+        }
+        steps -= toEdge;
+        if (action == EdgeAction::Stop) {
+            bPlaying = false;
+            break;
+        }
+        delta = -delta;
+        frame = WrapFrame(static_cast<long long>(frame) + delta, nFrames);
+        moved = true;
+    }
+    nDelta = delta;
+    if (moved) SetFrame(frame);
 }
 
 void tarnAnimation::Update(float fDeltaTime)
@@ -179,16 +244,7 @@ void tarnAnimation::Update(float fDeltaTime)
     }
     fSinceLastFrame = rest;
 
-    // Past a few rounds of the strip the sequence only repeats (or has stopped),
-    // so a huge count is brought down by whole periods of the current mode.
-    if (nFrames < 1) return;
-    // Only the four ping-pong modes turn at the ends; every other word wraps.
-    bool turns = Mode == (TARNANIM_FWD | TARNANIM_PINGPONG) || Mode == (TARNANIM_REV | TARNANIM_PINGPONG) ||
-                 Mode == (TARNANIM_FWD | TARNANIM_PINGPONG | TARNANIM_LOOP) ||
-                 Mode == (TARNANIM_REV | TARNANIM_PINGPONG | TARNANIM_LOOP);
-    double period = turns ? 2.0 * (nFrames > 1 ? nFrames - 1 : 1) : nFrames;
-    double settle = 2.0 * period + 2.0 * nFrames;
-    if (steps > settle) steps = settle + std::fmod(steps - settle, period);
-
-    for (long long i = 0; i < static_cast<long long>(steps) && bPlaying; ++i) Step();
+    // However many frames are due, where they end (and whether the animation
+    // stops on the way) is worked out directly, not frame by frame.
+    Advance(steps);
 }

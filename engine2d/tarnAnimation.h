@@ -37,13 +37,17 @@ public:
     float GetSpeed() const { return fSpeed > 0.0f ? 1.0f / fSpeed : 0.0f; }
     void SetFrame(int n);
     int GetFrame() const { return nCurFrame; }
-    void SetFrames(int n) { nFrames = n; }
+    // Counts below 1 are refused (logged) and leave the count as it was; an
+    // animation made with one has a single frame.
+    void SetFrames(int n);
     int GetFrames() const { return nFrames; }
     void Rewind(bool toEnd = false) { SetFrame(toEnd ? nFrames - 1 : 0); }
 
 protected:
     // One step of the frame sequence, as the mode says at the ends of the strip.
     void Step();
+    // As many steps as given, computed from one end of the strip to the next.
+    void Advance(double steps);
     // The mode's direction and first frame: the last one in reverse.
     void ToStartFrame();
 

@@ -1,4 +1,5 @@
 // Animation frame stepping, strip layout and refused inputs.
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -182,6 +183,100 @@ TEST_F(AnimationTest, BadFrameRatesAreRefusedAndUpdatesAlwaysEnd)
         for (int k = 0; k < 1003; ++k) stepped.Update(0.25f);
         jumped.Update(0.25f * 1003);
         EXPECT_EQ(jumped.GetFrame(), stepped.GetFrame()) << "mode " << mode;
+    }
+}
+
+TEST_F(AnimationTest, FrameCountsBelowOneAreRefused)
+{
+    for (int count : {0, -1, INT_MIN}) {
+        fake().logLines.clear();
+        tarnAnimation anim(0, count, 4.0f, 0, 0, 10, 10);
+        EXPECT_EQ(fake().Log(), "Animation: frame count " + std::to_string(count) + " refused\n");
+        EXPECT_EQ(anim.GetFrames(), 1) << "made with a refused count: a single frame";
+
+        // A valid count later is taken; a refused one leaves it.
+        anim.SetFrames(3);
+        anim.SetFrames(count);
+        EXPECT_EQ(anim.GetFrames(), 3) << count;
+        anim.SetMode(TARNANIM_REV);
+        EXPECT_EQ(anim.GetFrame(), 2);
+        anim.Rewind(true);
+        anim.Play();
+        anim.Update(0.0f);
+        anim.Update(0.5f);
+        EXPECT_EQ(anim.GetFrame(), 0);
+    }
+}
+
+// One step at a time, as the frame loop at the frame rate would go.
+std::string StepByStep(tarnAnimation anim, int steps)
+{
+    std::string shown;
+    for (int i = 0; i < steps; ++i) anim.Update(0.25f);
+    shown += std::to_string(anim.GetFrame()) + (anim.IsPlaying() ? "+" : ".");
+    return shown;
+}
+
+TEST_F(AnimationTest, OneLongUpdateLandsWhereStepByStepDoesInEveryMode)
+{
+    // Every mode word of the table and two outside it, on strips of one to
+    // five frames, from each frame and direction a strip can be in (also
+    // beyond a strip shortened while playing), over up to three rounds.
+    for (int mode = -1; mode <= 8; ++mode) {
+        for (int frames = 1; frames <= 5; ++frames) {
+            for (int start = 0; start < frames + 2; ++start) {
+                tarnAnimation anim(0, frames + 2, 4.0f, 0, 0, 10, 10);
+                anim.SetMode(mode);
+                anim.Play();
+                anim.Update(0.0f);
+                anim.SetFrame(start);
+                anim.SetFrames(frames);
+                for (int lead = 0; lead < 2; ++lead) {
+                    if (lead) anim.Update(0.25f);  // the other direction too, where it turns
+                    for (int steps = 1; steps <= 6 * frames + 3; ++steps) {
+                        tarnAnimation jumped(anim);
+                        jumped.Update(0.25f * steps);
+                        std::string landed = std::to_string(jumped.GetFrame()) + (jumped.IsPlaying() ? "+" : ".");
+                        ASSERT_EQ(landed, StepByStep(anim, steps))
+                            << "mode " << mode << ", " << frames << " frames from " << start << ", lead " << lead
+                            << ", " << steps << " steps";
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST_F(AnimationTest, LongUpdatesOfLongStripsAreWorkedOutDirectly)
+{
+    // A strip of nearly 2^31 frames, 2^40 frames due in one update (2^31
+    // seconds): where each mode lands, without stepping through them.
+    const long long n = INT_MAX - 18;
+    const long long due = 1LL << 40;
+    const long long period = 2 * (n - 1);
+    auto bounce = [&](long long s) { return s % period <= n - 1 ? s % period : period - s % period; };
+    struct Case {
+        int mode;
+        long long frame;
+        bool playing;
+    } cases[] = {
+        {TARNANIM_FWD | TARNANIM_LOOP, due % n, true},
+        {TARNANIM_REV | TARNANIM_LOOP, n - 1 - due % n, true},
+        {TARNANIM_FWD, n - 1, false},
+        {TARNANIM_REV, 0, false},
+        {TARNANIM_FWD | TARNANIM_PINGPONG, 0, false},
+        {TARNANIM_REV | TARNANIM_PINGPONG, n - 1, false},
+        {TARNANIM_FWD | TARNANIM_PINGPONG | TARNANIM_LOOP, bounce(due), true},
+        {TARNANIM_REV | TARNANIM_PINGPONG | TARNANIM_LOOP, n - 1 - bounce(due), true},
+    };
+    for (const Case& c : cases) {
+        tarnAnimation anim(0, int(n), 512.0f, 0, 0, 1, 1);  // 1/512 s a frame: exact in float
+        anim.SetMode(c.mode);
+        anim.Play();
+        anim.Update(0.0f);
+        anim.Update(float(due) / 512.0f);
+        EXPECT_EQ(anim.GetFrame(), c.frame) << "mode " << c.mode;
+        EXPECT_EQ(anim.IsPlaying(), c.playing) << "mode " << c.mode;
     }
 }
 
