@@ -8,9 +8,12 @@ float InvSqrt(float x)
 {
     // The bits of x read as an integer give a first guess of 1/sqrt(x); copying
     // them (rather than casting pointers) keeps this free of aliasing trouble.
-    int32_t i;
+    // The arithmetic is unsigned, so that it wraps as the bits of a negative x
+    // need instead of overflowing; the shift still copies the sign bit down.
+    uint32_t i;
     std::memcpy(&i, &x, sizeof i);
-    i = 0x5F3759DF - (i >> 1);
+    uint32_t half = (i >> 1) | (i & 0x80000000u);
+    i = 0x5F3759DFu - half;
     float y;
     std::memcpy(&y, &i, sizeof y);
     return y * (1.5f - 0.4999f * x * y * y);

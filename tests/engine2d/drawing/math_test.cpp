@@ -11,13 +11,21 @@ namespace {
 
 const float kPi = 3.14159265f;
 
-TEST(InvSqrtTest, OneRefinementStepAndNoFailureAtZero)
+TEST(InvSqrtTest, OneRefinementStepAndNoFailureAtZeroOrBelow)
 {
     EXPECT_NEAR(InvSqrt(4.0f), 0.4992f, 0.0001f);
     EXPECT_NEAR(InvSqrt(4.0f), 0.5f, 0.5f * 0.002f);
     float atZero = InvSqrt(0.0f);
     EXPECT_TRUE(std::isfinite(atZero));
     EXPECT_GT(atZero, 1e18f);
+
+    // Negative inputs have no square root: the result is no positive number,
+    // and the bit arithmetic gets there without integer overflow (which the
+    // sanitizer build stops on).
+    for (float x : {-0.5f, -1e-30f, -1.0f, -3e38f}) {
+        float got = InvSqrt(x);
+        EXPECT_FALSE(std::isfinite(got) && got > 0.0f) << x << " gives " << got;
+    }
 }
 
 TEST(VectorTest, AnglesAreSignedAndIgnoreLength)
