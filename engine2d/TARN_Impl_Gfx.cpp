@@ -150,6 +150,7 @@ bool TARN_Impl::_init_lost() {
                                               D3DFVF_TARNVERTEX, D3DPOOL_DEFAULT, &pVB))) {
         pVB = nullptr;
         _PostError("Can't create D3D vertex buffer");
+        _ReleaseBuffers();
         return false;
     }
     pD3DDevice->SetVertexShader(D3DFVF_TARNVERTEX);
@@ -159,12 +160,14 @@ bool TARN_Impl::_init_lost() {
                                              D3DFMT_INDEX16, D3DPOOL_DEFAULT, &pIB))) {
         pIB = nullptr;
         _PostError("Can't create D3D index buffer");
+        _ReleaseBuffers();
         return false;
     }
 
     WORD* pIndices;
     if (FAILED(pIB->Lock(0, 0, (BYTE**)&pIndices, 0))) {
         _PostError("Can't lock D3D index buffer");
+        _ReleaseBuffers();
         return false;
     }
     WORD n = 0;
@@ -322,6 +325,10 @@ bool TARN_Impl::Gfx_BeginScene(HTARGET targ) {
             d3dppW.BackBufferFormat = Mode.Format;
             nScreenBPP = _format_id(Mode.Format) < 4 ? 16 : 32;
         }
+        if (!_GfxRestore()) return false;
+    } else if (!pVB || !pIB) {
+        // The last restore could not make the buffers: it is tried again, and
+        // until it succeeds there is nothing to draw with.
         if (!_GfxRestore()) return false;
     }
 

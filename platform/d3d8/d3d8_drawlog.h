@@ -60,6 +60,8 @@ size_t CountDrawLog(IDirect3DDevice8* device, DrawLogKind kind);
 // answers D3DERR_DEVICENOTRESET until Reset succeeds.
 void LoseDevice(IDirect3DDevice8* device);
 void RestoreDevice(IDirect3DDevice8* device);
+// While set, vertex and index buffers cannot be created (out of video memory).
+void FailBufferCreation(IDirect3DDevice8* device, bool fail);
 
 // Pixels the device has shaded since it was created (for benchmarks).
 unsigned long long PixelsShaded(IDirect3DDevice8* device);

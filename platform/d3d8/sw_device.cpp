@@ -354,6 +354,7 @@ HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL 
                                    IDirect3DVertexBuffer8** out) {
     if (!out) return D3DERR_INVALIDCALL;
     *out = nullptr;
+    if (failBuffers_) return D3DERR_OUTOFVIDEOMEMORY;
     if (length == 0 || length > (256u << 20) || pool > D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
     *out = new VertexBuffer(this, pool, usage, fvf, length);
     return D3D_OK;
@@ -363,6 +364,7 @@ HRESULT Device::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3
                                   IDirect3DIndexBuffer8** out) {
     if (!out) return D3DERR_INVALIDCALL;
     *out = nullptr;
+    if (failBuffers_) return D3DERR_OUTOFVIDEOMEMORY;
     if (length == 0 || length > (256u << 20) || pool > D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
     if (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32) return D3DERR_INVALIDCALL;
     *out = new IndexBuffer(this, pool, usage, format, length);

@@ -111,6 +111,7 @@ public:
     void Restore() {
         if (coop_ == Coop::Lost) coop_ = Coop::NotReset;
     }
+    void FailBuffers(bool fail) { failBuffers_ = fail; }
     unsigned long long pixels() const { return raster_.pixelsShaded(); }
 
 private:
@@ -140,6 +141,7 @@ private:
     Coop coop_ = Coop::Ok;
     bool inScene_ = false;
     int defaultPoolHeld_ = 0;
+    bool failBuffers_ = false;  // test access: buffer creation runs out of memory
 
     Surface* backBuffer_ = nullptr;
     Surface* autoDepth_ = nullptr;

@@ -161,6 +161,7 @@ size_t CountDrawLog(IDirect3DDevice8* device, DrawLogKind kind) {
 }
 void LoseDevice(IDirect3DDevice8* device) { AsDevice(device)->Lose(); }
 void RestoreDevice(IDirect3DDevice8* device) { AsDevice(device)->Restore(); }
+void FailBufferCreation(IDirect3DDevice8* device, bool fail) { AsDevice(device)->FailBuffers(fail); }
 unsigned long long PixelsShaded(IDirect3DDevice8* device) { return AsDevice(device)->pixels(); }
 
 }  // namespace d3d8

@@ -338,6 +338,37 @@ TEST_F(GfxTest, LostDeviceSkipsScenesThenRestoresEverything) {
     engine->Target_Free(target);
 }
 
+TEST_F(PixelTest, ARestoreThatCannotMakeItsBuffersIsTriedAgain) {
+    engine->System_SetStateFunc(TARN_GFXRESTOREFUNC, OnRestore);
+    g_restores = 0;
+    platform::d3d8::LoseDevice(engine->pD3DDevice);
+    platform::d3d8::RestoreDevice(engine->pD3DDevice);
+    platform::d3d8::FailBufferCreation(engine->pD3DDevice, true);
+
+    // The reset itself succeeds; the scenes fail cleanly while the buffers
+    // cannot be made, and nothing is drawn with buffers that are not there.
+    for (int i = 0; i < 2; i++) {
+        EXPECT_FALSE(engine->Gfx_BeginScene());
+        EXPECT_STREQ(engine->System_GetErrorMessage(), "Can't create D3D vertex buffer");
+        tarnQuad q = Quad(0, 0, 4, 4, 0xFFFFFFFF);
+        engine->Gfx_RenderQuad(&q);
+        engine->Gfx_EndScene();
+    }
+    EXPECT_EQ(g_restores, 0);
+
+    platform::d3d8::FailBufferCreation(engine->pD3DDevice, false);
+    ASSERT_TRUE(engine->Gfx_BeginScene());
+    EXPECT_EQ(g_restores, 1);
+    engine->Gfx_Clear(0xFF000000);
+    tarnQuad q = Quad(40, 30, 4, 4, 0xFFFFFFFF);
+    engine->Gfx_RenderQuad(&q);
+    engine->Gfx_EndScene();
+    EXPECT_EQ(Pixel(41, 31), 0xFFFFFFu);
+    ASSERT_TRUE(engine->Gfx_BeginScene());
+    engine->Gfx_EndScene();
+    EXPECT_EQ(g_restores, 1) << "restored once";
+}
+
 TEST_F(PixelTest, TheScreenIsCurrentAgainAfterAResetOrWhenTheTargetGoes) {
     struct Case {
         const char* what;
