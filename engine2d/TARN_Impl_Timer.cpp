@@ -125,11 +125,13 @@ bool TARN_Impl::System_Start() {
             continue;
         }
 
-        do {
-            dt = timeGetTime() - t0;
-        } while (dt < 1);
+        // A frame is due once at least 1 ms, the fixed delta and the extra
+        // delay have passed since the last one started.
+        uint32_t due = nFixedDelta + uint32_t(nExtraDelay);
+        if (due < 1) due = 1;
+        dt = timeGetTime() - t0;
 
-        if (dt >= nFixedDelta + uint32_t(nExtraDelay)) {
+        if (dt >= due) {
             fDeltaTime = dt / 1000.0f;
             // A long stall (a dragged window, a breakpoint) is not game time.
             if (fDeltaTime > 0.2f) fDeltaTime = nFixedDelta ? nFixedDelta / 1000.0f : 0.01f;
@@ -158,7 +160,10 @@ bool TARN_Impl::System_Start() {
 
             _ClearQueue();
         } else {
-            if (nFixedDelta && dt + 3 < nFixedDelta) Sleep(1);
+            // Sleep to the moment the clock reaches the due time, which is when
+            // watching the clock would have started the frame, and take the
+            // messages that came meanwhile before running it.
+            timeSleepUntil(t0 + due);
         }
 
         if (fDeferredSwitchTime > 0.0f && Timer_GetTime() >= fDeferredSwitchTime) {

@@ -2,8 +2,11 @@
 // (presenting, display modes, full screen) live with the Windows stand-in.
 #include "platform_internal.h"
 
+#include <sys/prctl.h>
+#include <time.h>
+
 #include <atomic>
-#include <chrono>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -29,10 +32,46 @@ bool IsHeadless() {
 
 void SetHeadless(bool headless) { g_headless.store(headless ? 1 : 0); }
 
+namespace {
+// The monotonic clock in nanoseconds; ClockMs and SleepUntilMs both read it,
+// so a sleep ends exactly where the millisecond count turns.
+int64_t MonotonicNs() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+}  // namespace
+
 uint32_t ClockMs() {
     if (IsHeadless()) return g_manualMs.fetch_add(g_autoStep.load()) + g_autoStep.load();
-    using namespace std::chrono;
-    return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    return uint32_t(MonotonicNs() / 1000000);
+}
+
+void SleepUntilMs(uint32_t ms) {
+    if (IsHeadless()) {
+        uint32_t now = g_manualMs.load();
+        while (int32_t(ms - now) > 0 && !g_manualMs.compare_exchange_weak(now, ms)) {
+        }
+        return;
+    }
+    // The kernel may otherwise let a sleep run on by up to 50 us to merge
+    // wake-ups; a deadline sleep asks for the least slack it can have.
+    thread_local bool slackSet = false;
+    if (!slackSet) {
+        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+        slackSet = true;
+    }
+    const int64_t nowNs = MonotonicNs();
+    const int32_t ahead = int32_t(ms - uint32_t(nowNs / 1000000));
+    if (ahead <= 0) return;
+    // The instant the count turns to ms: the start of the current millisecond
+    // plus the whole milliseconds still to go.
+    const int64_t wakeNs = (nowNs / 1000000 + ahead) * 1000000;
+    struct timespec wake;
+    wake.tv_sec = time_t(wakeNs / 1000000000);
+    wake.tv_nsec = long(wakeNs % 1000000000);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
+    }
 }
 
 void SetManualClock(uint32_t ms) { g_manualMs.store(ms); }

@@ -169,6 +169,7 @@ void GetSystemTime(LPSYSTEMTIME time) {
 
 DWORD GetTickCount() { return platform::ClockMs(); }
 DWORD timeGetTime() { return platform::ClockMs(); }
+void timeSleepUntil(DWORD time) { platform::SleepUntilMs(time); }
 
 MMRESULT timeBeginPeriod(UINT period) { return period ? TIMERR_NOERROR : TIMERR_NOCANDO; }
 MMRESULT timeEndPeriod(UINT period) { return period ? TIMERR_NOERROR : TIMERR_NOCANDO; }

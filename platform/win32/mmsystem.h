@@ -14,6 +14,11 @@ typedef struct timecaps_tag {
 // Milliseconds of the process clock as a wrapping 32-bit value: a monotonic
 // clock, or headless the manual clock of platform/common/clock.h.
 DWORD timeGetTime();
+// Not a winmm function (a Windows program builds it from a high-resolution
+// waitable timer): sleeps until timeGetTime() reads time or later, waking at
+// the moment the count turns rather than up to a millisecond after it. A time
+// already reached returns at once. Headless, the manual clock moves to time.
+void timeSleepUntil(DWORD time);
 // The clock already has millisecond resolution: periods of 1 ms or more are
 // accepted (and must be paired as on Windows), 0 gives TIMERR_NOCANDO.
 MMRESULT timeBeginPeriod(UINT period);

@@ -8,6 +8,7 @@
 
 #include "codepage.h"
 #include "paths.h"
+#include "platform_internal.h"
 #include "win32_fixture.h"
 #include "win_internal.h"
 
@@ -55,6 +56,26 @@ TEST_F(SystemTest, ManualClockWrapsAndSleepAdvancesIt) {
     EXPECT_EQ(timeBeginPeriod(1), UINT(TIMERR_NOERROR));
     EXPECT_EQ(timeEndPeriod(1), UINT(TIMERR_NOERROR));
     EXPECT_EQ(timeBeginPeriod(0), UINT(TIMERR_NOCANDO));
+}
+
+TEST_F(SystemTest, SleepUntilATimeMovesTheClockThereAndNeverBack) {
+    platform::SetManualClock(0xFFFFFFF0u);
+    timeSleepUntil(0x10u);  // across the wrap
+    EXPECT_EQ(timeGetTime(), 0x10u);
+    timeSleepUntil(0x08u);  // already passed
+    EXPECT_EQ(timeGetTime(), 0x10u);
+
+    // On the real clock the sleep ends once the count has turned, and a time
+    // in the past returns at once.
+    platform::SetHeadless(false);
+    const DWORD start = timeGetTime();
+    timeSleepUntil(start + 3);
+    const DWORD woke = timeGetTime();
+    timeSleepUntil(start);
+    const DWORD after = timeGetTime();
+    platform::SetHeadless(true);
+    EXPECT_GE(woke - start, 3u);
+    EXPECT_LT(after - woke, 1000u);
 }
 
 TEST_F(SystemTest, RegistryValuesSurviveInTheUserStore) {

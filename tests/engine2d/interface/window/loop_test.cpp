@@ -1,5 +1,6 @@
 // The frame loop on the manual clock: deltas, pacing, the frame-rate window,
 // stopping, inactivity, nesting, the deferred display switch and clock wrap.
+#include <algorithm>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -96,6 +97,48 @@ TEST_F(LoopTest, FixedDeltaPacesFrames) {
         uint32_t gap = g_starts[i] - g_starts[i - 1];
         EXPECT_GE(gap, 16u);
         EXPECT_LE(gap, 20u);
+    }
+}
+
+// The loop sleeps to each frame's due time instead of watching the clock. A
+// frame must start exactly when watching would have started it: once its
+// callback's cost, 1 ms, and the fixed delta plus the smoother's extra delay
+// have all passed since the previous start. The manual clock moves only
+// through the frames' costs and the loop's own sleeps (with no reads stepping
+// it, a loop that watched the clock would never get there).
+TEST_F(LoopTest, FramesStartWhenWatchingTheClockWouldStartThem) {
+    const struct {
+        int fps;
+        bool smoothing;
+        std::vector<uint32_t> costs;
+    } cases[] = {
+        {0, false, {0, 0, 3, 0, 250, 0}},           // no limit: at least 1 ms apart
+        {60, false, {0, 5, 15, 16, 17, 40, 1}},     // fixed delta 16 ms
+        {300, false, {0, 1, 2, 3, 4, 0}},           // fixed delta 3 ms
+        {60, true, {20, 20, 20, 20, 45, 5, 5, 5}},  // the smoother adds delay
+        {0, true, {30, 30, 30, 30, 2, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "fps " << c.fps << (c.smoothing ? " smoothed" : ""));
+        engine->System_SetStateInt(TARN_FPS, c.fps);
+        engine->System_SetStateBool(TARN_FRAMESMOOTHING, c.smoothing);
+        delete engine->pSmoother;
+        engine->pSmoother = nullptr;
+        g_frames = 0;
+        g_starts.clear();
+        g_costs = c.costs;
+        g_costs.push_back(0);
+        Run(int(g_costs.size()));
+        ASSERT_EQ(g_starts.size(), g_costs.size());
+
+        TARN_Impl::FrameTimeSmoother smoother;
+        const uint32_t fixed = c.fps > 0 ? uint32_t(1000 / c.fps) : 0;
+        uint32_t extra = 0;
+        for (size_t i = 0; i + 1 < g_starts.size(); i++) {
+            if (c.smoothing) extra = uint32_t(smoother.Update(g_costs[i], int(fixed)));
+            const uint32_t due = std::max<uint32_t>(1, fixed + extra);
+            EXPECT_EQ(g_starts[i + 1] - g_starts[i], std::max(g_costs[i], due)) << "after frame " << i;
+        }
     }
 }
 
