@@ -8,8 +8,8 @@
 #include "d3dx8.h"
 #include "image_decode.h"
 #include "paths.h"
-#include "sw_device.h"
-#include "sw_objects.h"
+#include "software/sw_device.h"
+#include "software/sw_objects.h"
 
 using platform::d3d8::AsSurface;
 using platform::d3d8::AsTexture;
