@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "win_types.h"
 
@@ -18,6 +19,25 @@ void SetHeadless(bool headless);
 // area, scaled to fit it and letterboxed when the window's aspect differs.
 // Headless or with no such window it does nothing and returns true.
 bool PresentToWindow(HWND hwnd, const uint32_t* pixels, int width, int height, int pitch);
+
+// Whether this process draws with OpenGL, decided once before the first
+// window opens (windows then open for OpenGL) by making an OpenGL 2.1 context
+// with framebuffer objects on a hidden window. Not when headless, nor when
+// VEILMARK_DEVICE=software is set; why says what stood in the way.
+struct OpenGLInfo {
+    bool available = false;
+    std::string renderer;  // GL_RENDERER
+    std::string version;   // GL_VERSION
+    std::string why;
+};
+const OpenGLInfo& ProbeOpenGL();
+
+// The window's SDL window (null headless, or for an unknown window).
+void* NativeWindow(HWND hwnd);
+// Where a picture of width x height goes in the window's drawable of outW x
+// outH pixels, as presenting places it (letterboxed in the client area, the
+// full-screen scaling included): *x, *y from the top left, *w x *h.
+void PictureRect(HWND hwnd, int width, int height, int outW, int outH, int* x, int* y, int* w, int* h);
 
 // Exclusive full screen, as a full-screen Direct3D device makes it: the display
 // mode becomes width x height (GetSystemMetrics, EnumDisplaySettingsA with

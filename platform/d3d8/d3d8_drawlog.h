@@ -63,8 +63,12 @@ void RestoreDevice(IDirect3DDevice8* device);
 // While set, vertex and index buffers cannot be created (out of video memory).
 void FailBufferCreation(IDirect3DDevice8* device, bool fail);
 
-// Pixels the device has shaded since it was created (for benchmarks).
+// Pixels the device has shaded since it was created (for benchmarks; the
+// software back end counts them, the OpenGL one reports 0).
 unsigned long long PixelsShaded(IDirect3DDevice8* device);
+
+// The back end drawing for the device: "software" or "opengl".
+const char* DeviceBackend(IDirect3DDevice8* device);
 
 }  // namespace d3d8
 }  // namespace platform

@@ -8,8 +8,8 @@
 #include "d3dx8.h"
 #include "image_decode.h"
 #include "paths.h"
-#include "software/sw_device.h"
-#include "software/sw_objects.h"
+#include "d3d8_device.h"
+#include "d3d8_objects.h"
 
 using platform::d3d8::AsSurface;
 using platform::d3d8::AsTexture;
@@ -183,7 +183,8 @@ HRESULT WINAPI D3DXSaveSurfaceToFileA(LPCSTR destFile, D3DXIMAGE_FILEFORMAT dest
                                       LPDIRECT3DSURFACE8 srcSurface, const PALETTEENTRY*,
                                       const RECT* srcRect) {
     if (!destFile || !srcSurface || destFormat != D3DXIFF_BMP) return D3DERR_INVALIDCALL;
-    const platform::d3d8::Image& img = AsSurface(srcSurface)->image();
+    platform::d3d8::Surface* surface = AsSurface(srcSurface);
+    const platform::d3d8::Image& img = surface->image();
     if (!IsColorFormat(img.format)) return D3DERR_INVALIDCALL;
     RECT r{0, 0, img.width, img.height};
     if (srcRect) {
@@ -215,6 +216,9 @@ HRESULT WINAPI D3DXSaveSurfaceToFileA(LPCSTR destFile, D3DXIMAGE_FILEFORMAT dest
     Put32(&out, 2835);
     Put32(&out, 0);
     Put32(&out, 0);
+    // Locked, so that a device drawing elsewhere brings the pixels here first.
+    D3DLOCKED_RECT locked;
+    if (FAILED(surface->LockInternal(&locked, nullptr, D3DLOCK_READONLY))) return D3DERR_INVALIDCALL;
     const int bpp = BytesPerPixel(img.format);
     for (LONG y = r.bottom - 1; y >= r.top; --y) {
         const uint8_t* row = img.Row(int(y));
@@ -226,6 +230,7 @@ HRESULT WINAPI D3DXSaveSurfaceToFileA(LPCSTR destFile, D3DXIMAGE_FILEFORMAT dest
         }
         out.append(rowBytes - w * 3, '\0');
     }
+    surface->UnlockRect();
     // The name is in Windows form, like every file name the engine hands over.
     const std::string path = platform::ResolvePath(destFile);
     FILE* f = std::fopen(path.c_str(), "wb");

@@ -3,7 +3,7 @@
 // the data before anything is read.
 #include <squish.h>
 
-#include "software/sw_objects.h"
+#include "d3d8_objects.h"
 #include "image_decode.h"
 
 namespace platform {

@@ -152,6 +152,7 @@ void* CreateNativeWindow(Window& w) {
     if (!VideoReady()) return nullptr;
     const RECT c = ClientRectOnScreen(w);
     Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (platform::ProbeOpenGL().available) flags |= SDL_WINDOW_OPENGL;
     if ((w.style & WS_CAPTION) != WS_CAPTION) flags |= SDL_WINDOW_BORDERLESS;
     if (w.style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
     SDL_Window* sdl = SDL_CreateWindow(platform::Cp1252ToUtf8(w.text).c_str(), c.left, c.top,
@@ -227,6 +228,21 @@ void SetNativeTitle(Window& w) {
     if (SDL_Window* sdl = Native(w)) SDL_SetWindowTitle(sdl, platform::Cp1252ToUtf8(w.text).c_str());
 }
 
+// Where the picture goes in a drawable of ow x oh: letterboxed in the client
+// area, which in full screen is the mode's area scaled onto the display.
+Box PictureBox(const Window& w, int ow, int oh) {
+    Box area{0, 0, ow, oh};
+    if (Screen().fullScreenWindow == w.handle) {
+        const Box screen = Letterbox(Screen().modeWidth, Screen().modeHeight, ow, oh);
+        const RECT c = ClientRectOnScreen(w);
+        auto mapX = [&](LONG v) { return screen.x + int(int64_t(v) * screen.w / Screen().modeWidth); };
+        auto mapY = [&](LONG v) { return screen.y + int(int64_t(v) * screen.h / Screen().modeHeight); };
+        area = Box{mapX(c.left), mapY(c.top), mapX(c.right) - mapX(c.left), mapY(c.bottom) - mapY(c.top)};
+    }
+    const Box b = Letterbox(w.pictureWidth, w.pictureHeight, area.w, area.h);
+    return Box{area.x + b.x, area.y + b.y, b.w, b.h};
+}
+
 void PresentNative(Window& w) {
     SDL_Window* sdl = Native(w);
     if (!sdl || w.picture.empty()) return;
@@ -250,17 +266,8 @@ void PresentNative(Window& w) {
     SDL_UpdateTexture(nd.texture, nullptr, w.picture.data(), w.pictureWidth * 4);
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(nd.renderer, &ow, &oh);
-    // The area of the desktop window that shows the client area.
-    Box area{0, 0, ow, oh};
-    if (Screen().fullScreenWindow == w.handle) {
-        const Box screen = Letterbox(Screen().modeWidth, Screen().modeHeight, ow, oh);
-        const RECT c = ClientRectOnScreen(w);
-        auto mapX = [&](LONG v) { return screen.x + int(int64_t(v) * screen.w / Screen().modeWidth); };
-        auto mapY = [&](LONG v) { return screen.y + int(int64_t(v) * screen.h / Screen().modeHeight); };
-        area = Box{mapX(c.left), mapY(c.top), mapX(c.right) - mapX(c.left), mapY(c.bottom) - mapY(c.top)};
-    }
-    const Box b = Letterbox(w.pictureWidth, w.pictureHeight, area.w, area.h);
-    const SDL_Rect dst{area.x + b.x, area.y + b.y, b.w, b.h};
+    const Box b = PictureBox(w, ow, oh);
+    const SDL_Rect dst{b.x, b.y, b.w, b.h};
     SDL_SetRenderDrawColor(nd.renderer, 0, 0, 0, 255);
     SDL_RenderClear(nd.renderer);
     SDL_RenderCopy(nd.renderer, nd.texture, nullptr, &dst);
@@ -457,3 +464,28 @@ void ResetBackend() {
 
 }  // namespace backend
 }  // namespace win32
+
+namespace platform {
+
+void* NativeWindow(HWND hwnd) {
+    win32::Window* w = win32::FindWindowRecord(hwnd);
+    return w ? w->native : nullptr;
+}
+
+void PictureRect(HWND hwnd, int width, int height, int outW, int outH, int* x, int* y, int* w, int* h) {
+    *x = 0;
+    *y = 0;
+    *w = outW;
+    *h = outH;
+    win32::Window* window = win32::FindWindowRecord(hwnd);
+    if (!window) return;
+    window->pictureWidth = width;
+    window->pictureHeight = height;
+    const win32::Box b = win32::backend::PictureBox(*window, outW, outH);
+    *x = b.x;
+    *y = b.y;
+    *w = b.w;
+    *h = b.h;
+}
+
+}  // namespace platform

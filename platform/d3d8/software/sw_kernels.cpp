@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "sw_kernels_avx2.h"
-#include "sw_pixel.h"
+#include "d3d8_pixel.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "sw_kernels.h"
-#include "sw_pixel.h"
+#include "d3d8_pixel.h"
 
 namespace platform {
 namespace d3d8 {
@@ -77,29 +77,6 @@ struct Geometry {
     }
 };
 
-bool UsesArg(DWORD op, DWORD arg1, DWORD arg2, DWORD which) {
-    switch (op) {
-    case D3DTOP_DISABLE: return false;
-    case D3DTOP_SELECTARG1: return (arg1 & D3DTA_SELECTMASK) == which;
-    case D3DTOP_SELECTARG2: return (arg2 & D3DTA_SELECTMASK) == which;
-    default: return (arg1 & D3DTA_SELECTMASK) == which || (arg2 & D3DTA_SELECTMASK) == which;
-    }
-}
-
-bool SupportedOp(DWORD op) {
-    return op == D3DTOP_DISABLE || op == D3DTOP_SELECTARG1 || op == D3DTOP_SELECTARG2 ||
-           op == D3DTOP_MODULATE || op == D3DTOP_ADD;
-}
-bool SupportedArg(DWORD arg) {
-    const DWORD sel = arg & D3DTA_SELECTMASK;
-    return (arg & ~D3DTA_SELECTMASK) == 0 &&
-           (sel == D3DTA_DIFFUSE || sel == D3DTA_CURRENT || sel == D3DTA_TEXTURE);
-}
-bool SupportedBlend(DWORD f) { return f >= D3DBLEND_ZERO && f <= D3DBLEND_INVDESTCOLOR; }
-bool SupportedCmp(DWORD f) { return f >= D3DCMP_NEVER && f <= D3DCMP_ALWAYS; }
-bool SupportedAddress(DWORD a) { return a == D3DTADDRESS_WRAP || a == D3DTADDRESS_CLAMP; }
-bool SupportedFilter(DWORD f) { return f == D3DTEXF_POINT || f == D3DTEXF_LINEAR; }
-
 // How a stage turns its arguments into the current colour.
 enum class StageKind {
     Identity,      // current colour unchanged
@@ -111,24 +88,6 @@ enum class StageKind {
 };
 
 }  // namespace
-
-bool ValidateDrawState(const DrawState& s) {
-    for (int i = 0; i < 2; ++i) {
-        const StageSetup& st = s.stages[i];
-        if (!SupportedOp(st.colorOp) || !SupportedOp(st.alphaOp)) return false;
-        if (st.colorOp == D3DTOP_DISABLE) break;
-        if (!SupportedArg(st.colorArg1) || !SupportedArg(st.colorArg2) ||
-            !SupportedArg(st.alphaArg1) || !SupportedArg(st.alphaArg2))
-            return false;
-        if (!SupportedAddress(st.addressU) || !SupportedAddress(st.addressV)) return false;
-        if (!SupportedFilter(st.magFilter) || !SupportedFilter(st.minFilter)) return false;
-        if (st.mipFilter != D3DTEXF_NONE && st.mipFilter != D3DTEXF_POINT) return false;
-    }
-    if (s.blend && (!SupportedBlend(s.srcBlend) || !SupportedBlend(s.destBlend))) return false;
-    if (s.zEnable && !SupportedCmp(s.zFunc)) return false;
-    if (s.alphaTest && !SupportedCmp(s.alphaFunc)) return false;
-    return true;
-}
 
 struct Rasterizer::Impl {
     Rasterizer* owner = nullptr;
@@ -220,24 +179,9 @@ bool Rasterizer::Impl::SetupStages(const RasterVertex& a, const RasterVertex& b,
         if (!stageSamples[i]) continue;
         const StageSetup& stage = st.stages[i];
         const Texture* tex = stage.texture;
-        const Image& base = tex->levelImage(0);
-        double dudx, dudy, dvdx, dvdy;
-        g.Gradient(a.tc[i][0], b.tc[i][0], c.tc[i][0], &dudx, &dudy);
-        g.Gradient(a.tc[i][1], b.tc[i][1], c.tc[i][1], &dvdx, &dvdy);
-        const double rx = std::hypot(dudx * base.width, dvdx * base.height);
-        const double ry = std::hypot(dudy * base.width, dvdy * base.height);
-        const double rho = std::max(rx, ry);
-        // Within 1/1024 of a texel per pixel counts as 1:1 (magnification).
-        const double lod = rho > 0 ? std::log2(rho) : -64.0;
-        const bool minify = lod > 1.0 / 1024;
-        int level = 0;
-        if (stage.mipFilter == D3DTEXF_POINT && tex->levelCount() > 1 && minify) {
-            level = int(std::floor(lod + 0.5));
-            level = std::max(level, int(stage.maxMipLevel));
-            level = std::min(level, tex->levelCount() - 1);
-        } else if (stage.mipFilter == D3DTEXF_POINT) {
-            level = std::min(int(stage.maxMipLevel), tex->levelCount() - 1);
-        }
+        const LevelChoice choice = ChooseLevel(stage, i, a, b, c);
+        const bool minify = choice.minify;
+        const int level = choice.level;
         const Image& img = tex->levelImage(level);
         Sampler& s = sp[i].sampler;
         s.texels = img.Argb();
@@ -561,57 +505,20 @@ bool Rasterizer::Impl::Rect(const RasterVertex& a, const RasterVertex& b, const 
     return true;
 }
 
-// Lines: a pixel is drawn where the line leaves the diamond around its centre
-// (the half-open stretch of the major axis), plus the pixel after the end
-// point when the last-pixel state is on. On the minor axis the nearest pixel
-// row or column is taken, halves rounding towards larger coordinates.
+// Lines: the pixels WalkLine (d3d8_draw.h) finds, each shaded on its own.
 void Rasterizer::Impl::Line(const RasterVertex& a, const RasterVertex& b) {
-    if (a.culled || b.culled) return;
-    const double ax = a.X / 16.0, ay = a.Y / 16.0, bx = b.X / 16.0, by = b.Y / 16.0;
-    const double dx = bx - ax, dy = by - ay;
-    if (dx == 0 && dy == 0) return;
-    const bool xMajor = std::fabs(dx) >= std::fabs(dy);
-    const double s = xMajor ? ax : ay, e = xMajor ? bx : by;
-    int64_t p0, p1;  // inclusive range on the major axis
-    if (e > s) {
-        p0 = int64_t(std::floor(s - 0.5)) + 1;
-        p1 = int64_t(std::floor(e - 0.5)) + (st.lastPixel ? 1 : 0);
-    } else {
-        p0 = int64_t(std::ceil(e + 0.5)) - (st.lastPixel ? 1 : 0);
-        p1 = int64_t(std::ceil(s + 0.5)) - 1;
-    }
-    const double len = e - s;
-    const int lim0 = xMajor ? st.clipX0 : st.clipY0, lim1 = xMajor ? st.clipX1 : st.clipY1;
-    p0 = std::max<int64_t>(p0, lim0);
-    p1 = std::min<int64_t>(p1, lim1 - 1);
-    for (int64_t p = p0; p <= p1; ++p) {
-        double t = (double(p) - s) / len;
-        const double minor = xMajor ? ay + t * dy : ax + t * dx;
-        const int64_t q = int64_t(std::floor(minor + 0.5));
-        const int px = int(xMajor ? p : q), py = int(xMajor ? q : p);
-        if (px < st.clipX0 || px >= st.clipX1 || py < st.clipY0 || py >= st.clipY1) continue;
-        t = std::min(1.0, std::max(0.0, t));
-        // Attributes at this pixel, as constant planes.
-        RasterVertex m;
-        m.X = int64_t(px) * 16;
-        m.Y = int64_t(py) * 16;
-        m.z = a.z + t * (b.z - a.z);
-        uint32_t col = 0;
-        for (int sh = 0; sh < 32; sh += 8) {
-            const double ca = Channel(a.diffuse, sh), cb = Channel(b.diffuse, sh);
-            col |= uint32_t(std::lround(ca + t * (cb - ca))) << sh;
-        }
-        m.diffuse = col;
-        for (int i = 0; i < 2; ++i)
-            for (int k = 0; k < 2; ++k) m.tc[i][k] = a.tc[i][k] + t * (b.tc[i][k] - a.tc[i][k]);
-        RasterVertex m1 = m, m2 = m;
-        m1.X += 16;
-        m2.Y += 16;
-        const Geometry g(m, m1, m2);
-        SetupStages(m, m1, m2, g);
-        SetupColorDepth(m, m1, m2, g);
-        Span(py, px, px + 1);
-    }
+    WalkLine(a, b, st.lastPixel, st.clipX0, st.clipY0, st.clipX1, st.clipY1,
+             [this](const RasterVertex& m) {
+                 // The pixel's attributes as constant planes.
+                 RasterVertex m1 = m, m2 = m;
+                 m1.X += 16;
+                 m2.Y += 16;
+                 const Geometry g(m, m1, m2);
+                 SetupStages(m, m1, m2, g);
+                 SetupColorDepth(m, m1, m2, g);
+                 const int px = int(m.X / 16), py = int(m.Y / 16);
+                 Span(py, px, px + 1);
+             });
 }
 
 Rasterizer::Rasterizer() : impl_(new Impl) { impl_->owner = this; }

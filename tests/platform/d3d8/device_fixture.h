@@ -1,6 +1,9 @@
-// A small headless device for pixel tests: a W x H back buffer, the engine's
+// A small device for pixel tests: a W x H back buffer, the engine's
 // half-pixel projection, the engine's vertex format, and helpers to make
-// textures, draw and read pixels.
+// textures, draw and read pixels. DeviceTest draws in software, headless;
+// BothDevices runs a test on the software device and again on the OpenGL
+// one, which needs an X display with OpenGL (tools/test starts Xvfb) and is
+// skipped, with the reason, where there is none.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,8 +11,12 @@
 #include <d3d8.h>
 #include <d3dx8.h>
 
+#include <windows.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/common/platform_internal.h"
@@ -27,13 +34,70 @@ static_assert(sizeof(Vertex) == 32, "engine vertex layout");
 
 inline HWND FakeWindow() { return reinterpret_cast<HWND>(uintptr_t(0x1000)); }
 
+enum class Backend { Software, OpenGL };
+
+inline std::string BackendName(const ::testing::TestParamInfo<Backend>& info) {
+    return info.param == Backend::Software ? "Software" : "OpenGL";
+}
+
+// Empty when OpenGL devices can be made here, else why not.
+inline const std::string& OpenGLMissing() {
+    static std::string why;
+    static bool asked = false;
+    if (asked) return why;
+    asked = true;
+    if (!std::getenv("DISPLAY")) return why = "no X display (tools/test runs these under Xvfb)";
+    unsetenv("SDL_VIDEODRIVER");  // the test run's dummy video driver has no OpenGL
+    platform::SetHeadless(false);
+    const platform::OpenGLInfo& info = platform::ProbeOpenGL();
+    platform::SetHeadless(true);
+    if (!info.available) why = "no OpenGL 2.1 with framebuffer objects: " + info.why;
+    return why;
+}
+
+inline LRESULT CALLBACK TestWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+// Colour differences the OpenGL device may show against the software one
+// where the rule leaves rounding to the card, per channel:
+// - bilinear filtering: the card computes the sample position and the four
+//   weights at its own sub-texel precision (the device: 1/256 texel, 8-bit
+//   weights, each lerp rounded), so a filtered channel may be off by up to
+//   two levels (one per lerp direction);
+// - blending with two non-zero factors: the card adds the two products and
+//   rounds once, the device rounds each product, so a sum may be off by one.
+// Everything else (coverage, clipping, flat and Gouraud colours, point
+// sampling, stage arithmetic, single-factor blends) must match exactly.
+constexpr int kFilterTolerance = 2;
+constexpr int kBlendTolerance = 1;
+
 class DeviceTest : public ::testing::Test {
 protected:
-    void SetUp() override { Create(16, 16, false); }
+    virtual Backend Which() const { return Backend::Software; }
+    bool OpenGL() const { return Which() == Backend::OpenGL; }
+    // The tolerance for this device: 0 on the software device.
+    int Tolerance(int openGL) const { return OpenGL() ? openGL : 0; }
+
+    void SetUp() override {
+        if (OpenGL() && !OpenGLMissing().empty()) GTEST_SKIP() << OpenGLMissing();
+        Create(16, 16, false);
+    }
     void TearDown() override { Destroy(); }
 
     void Create(UINT w, UINT h, bool depth) {
-        platform::SetHeadless(true);
+        platform::SetHeadless(!OpenGL());
+        HWND window = FakeWindow();
+        if (OpenGL()) {
+            WNDCLASSA wc{};
+            wc.lpfnWndProc = TestWindowProc;
+            wc.lpszClassName = "DeviceTestWindow";
+            RegisterClassA(&wc);
+            window_ = CreateWindowExA(0, "DeviceTestWindow", "", WS_POPUP, 0, 0, int(w), int(h), nullptr,
+                                      nullptr, nullptr, nullptr);
+            ASSERT_NE(window_, nullptr);
+            window = window_;
+        }
         d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
         ASSERT_NE(d3d_, nullptr);
         D3DPRESENT_PARAMETERS pp{};
@@ -42,14 +106,16 @@ protected:
         pp.BackBufferFormat = D3DFMT_X8R8G8B8;
         pp.BackBufferCount = 1;
         pp.SwapEffect = D3DSWAPEFFECT_COPY;
-        pp.hDeviceWindow = FakeWindow();
+        pp.hDeviceWindow = window;
         pp.Windowed = TRUE;
         pp.EnableAutoDepthStencil = depth;
         pp.AutoDepthStencilFormat = D3DFMT_D16;
         pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-        ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, FakeWindow(),
+        ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, window,
                                      D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &dev_),
                   D3D_OK);
+        ASSERT_STREQ(platform::d3d8::DeviceBackend(dev_), OpenGL() ? "opengl" : "software");
+        platform::d3d8::EnableDrawLog(dev_, true);
         w_ = int(w);
         h_ = int(h);
         ASSERT_EQ(dev_->CreateVertexBuffer(4000 * sizeof(Vertex), D3DUSAGE_WRITEONLY, kFvf,
@@ -76,6 +142,20 @@ protected:
         vb_ = nullptr;
         dev_ = nullptr;
         d3d_ = nullptr;
+        if (window_) DestroyWindow(window_);
+        window_ = nullptr;
+        platform::SetHeadless(true);
+    }
+
+    // Each channel of got within tolerance of want.
+    static ::testing::AssertionResult Near(uint32_t got, uint32_t want, int tolerance) {
+        for (int sh = 0; sh < 32; sh += 8) {
+            const int d = int((got >> sh) & 0xff) - int((want >> sh) & 0xff);
+            if (d > tolerance || d < -tolerance)
+                return ::testing::AssertionFailure() << std::hex << "0x" << got << " is not within "
+                                                     << std::dec << tolerance << " of 0x" << std::hex << want;
+        }
+        return ::testing::AssertionSuccess();
     }
 
     // The engine's projection: texel-exact mapping of game pixels.
@@ -173,11 +253,18 @@ protected:
         dev_->SetTextureStageState(stage, D3DTSS_ADDRESSV, a);
     }
 
+    HWND window_ = nullptr;
     IDirect3D8* d3d_ = nullptr;
     IDirect3DDevice8* dev_ = nullptr;
     IDirect3DVertexBuffer8* vb_ = nullptr;
     std::vector<IDirect3DTexture8*> textures_;
     int w_ = 0, h_ = 0;
+};
+
+// A test run on both devices.
+class BothDevices : public DeviceTest, public ::testing::WithParamInterface<Backend> {
+protected:
+    Backend Which() const override { return GetParam(); }
 };
 
 }  // namespace d3d8test

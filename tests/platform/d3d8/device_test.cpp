@@ -8,6 +8,8 @@
 
 namespace {
 
+using d3d8test::Backend;
+using d3d8test::BothDevices;
 using d3d8test::DeviceTest;
 using d3d8test::FakeWindow;
 using platform::d3d8::DrawLogKind;
@@ -97,7 +99,10 @@ TEST(Direct3D8, CreateDeviceRefusesBadPresentationParameters) {
     EXPECT_EQ(d3d->Release(), 0u);
 }
 
-TEST_F(DeviceTest, TexturesArePowersOfTwoInKnownFormats) {
+INSTANTIATE_TEST_SUITE_P(Device, BothDevices, ::testing::Values(Backend::Software, Backend::OpenGL),
+                         d3d8test::BackendName);
+
+TEST_P(BothDevices, TexturesArePowersOfTwoInKnownFormats) {
     IDirect3DTexture8* tex = nullptr;
     EXPECT_EQ(dev_->CreateTexture(300, 256, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex), D3DERR_INVALIDCALL);
     EXPECT_EQ(dev_->CreateTexture(8192, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex), D3DERR_INVALIDCALL);
@@ -115,7 +120,7 @@ TEST_F(DeviceTest, TexturesArePowersOfTwoInKnownFormats) {
     tex->Release();
 }
 
-TEST_F(DeviceTest, LockingRules) {
+TEST_P(BothDevices, LockingRules) {
     IDirect3DTexture8* managed = MakeTexture(4, 4, std::vector<uint32_t>(16, 0x11223344));
     D3DLOCKED_RECT lr;
     const RECT inside{1, 2, 3, 4}, outside{2, 2, 5, 3};
@@ -147,7 +152,7 @@ TEST_F(DeviceTest, LockingRules) {
     r565->Release();
 }
 
-TEST_F(DeviceTest, BoundResourcesOutliveTheirLastRelease) {
+TEST_P(BothDevices, BoundResourcesOutliveTheirLastRelease) {
     IDirect3DTexture8* tex = nullptr;
     ASSERT_EQ(dev_->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex), D3D_OK);
     D3DLOCKED_RECT lr;
@@ -169,7 +174,7 @@ TEST_F(DeviceTest, BoundResourcesOutliveTheirLastRelease) {
     dev_->SetTexture(0, nullptr);  // frees it
 }
 
-TEST_F(DeviceTest, ScenesAndDrawCallsAreChecked) {
+TEST_P(BothDevices, ScenesAndDrawCallsAreChecked) {
     EXPECT_EQ(dev_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3DERR_INVALIDCALL);  // outside a scene
     ASSERT_EQ(dev_->BeginScene(), D3D_OK);
     EXPECT_EQ(dev_->BeginScene(), D3DERR_INVALIDCALL);
@@ -203,7 +208,7 @@ TEST_F(DeviceTest, ScenesAndDrawCallsAreChecked) {
     ib->Release();
 }
 
-TEST_F(DeviceTest, DrawLogRecordsCallsAndStates) {
+TEST_P(BothDevices, DrawLogRecordsCallsAndStates) {
     platform::d3d8::ClearDrawLog(dev_);
     dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     dev_->SetTextureStageState(1, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
@@ -227,7 +232,7 @@ TEST_F(DeviceTest, DrawLogRecordsCallsAndStates) {
     EXPECT_EQ(platform::d3d8::CountDrawLog(dev_, DrawLogKind::BeginScene), 1u);
 }
 
-TEST_F(DeviceTest, RenderToTextureAndBack) {
+TEST_P(BothDevices, RenderToTextureAndBack) {
     IDirect3DTexture8* target = nullptr;
     ASSERT_EQ(dev_->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &target),
               D3D_OK);
@@ -267,7 +272,7 @@ TEST_F(DeviceTest, RenderToTextureAndBack) {
     target->Release();
 }
 
-TEST_F(DeviceTest, ResetNeedsDefaultPoolResourcesReleasedAndRestoresDefaults) {
+TEST_P(BothDevices, ResetNeedsDefaultPoolResourcesReleasedAndRestoresDefaults) {
     D3DPRESENT_PARAMETERS pp{};
     pp.BackBufferWidth = 32;
     pp.BackBufferHeight = 24;
@@ -297,7 +302,7 @@ TEST_F(DeviceTest, ResetNeedsDefaultPoolResourcesReleasedAndRestoresDefaults) {
     EXPECT_EQ(vp.Height, 24u);
 }
 
-TEST_F(DeviceTest, LostDeviceRefusesPresentUntilReset) {
+TEST_P(BothDevices, LostDeviceRefusesPresentUntilReset) {
     platform::d3d8::LoseDevice(dev_);
     EXPECT_EQ(dev_->TestCooperativeLevel(), D3DERR_DEVICELOST);
     EXPECT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
@@ -322,7 +327,7 @@ TEST_F(DeviceTest, LostDeviceRefusesPresentUntilReset) {
     EXPECT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
 }
 
-TEST_F(DeviceTest, MipLevelFollowsMinification) {
+TEST_P(BothDevices, MipLevelFollowsMinification) {
     // Three levels of solid colours; point mip filtering picks the level
     // whose texel size matches the pixel size.
     IDirect3DTexture8* tex = MakeTexture(4, 4, std::vector<uint32_t>(16, 0xffff0000), 3);

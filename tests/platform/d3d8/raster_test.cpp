@@ -8,6 +8,7 @@
 
 namespace {
 
+using d3d8test::BothDevices;
 using d3d8test::DeviceTest;
 using d3d8test::Vertex;
 
@@ -20,7 +21,7 @@ std::vector<uint32_t> Texels4x4() {
     return t;
 }
 
-TEST_F(DeviceTest, OneToOneBlitReproducesTexelsWithEveryFilterAndAddressMode) {
+TEST_P(BothDevices, OneToOneBlitReproducesTexelsWithEveryFilterAndAddressMode) {
     const auto texels = Texels4x4();
     IDirect3DTexture8* tex = MakeTexture(4, 4, texels);
     const struct { DWORD filter, address; } cases[] = {
@@ -43,7 +44,7 @@ TEST_F(DeviceTest, OneToOneBlitReproducesTexelsWithEveryFilterAndAddressMode) {
     }
 }
 
-TEST_F(DeviceTest, BilinearBlendsNeighboursAtSubTexelOffsets) {
+TEST_P(BothDevices, BilinearBlendsNeighboursAtSubTexelOffsets) {
     // Two texels across: red 0 and 255; green 100 and 201. Drawn 4 pixels
     // wide, the pixel centres fall at texel coordinates 0.25, 0.75, 1.25 and
     // 1.75, so the weights are 192/64 around the texel centres.
@@ -63,7 +64,8 @@ TEST_F(DeviceTest, BilinearBlendsNeighboursAtSubTexelOffsets) {
         SCOPED_TRACE(c.address);
         Address(0, c.address);
         Quad(0, 0, 4, 1, 0, 0.25f, 1, 0.25f);
-        for (int x = 0; x < 4; ++x) EXPECT_EQ(Pixel(x, 0), c.want[x]) << "x " << x;
+        for (int x = 0; x < 4; ++x)
+            EXPECT_TRUE(Near(Pixel(x, 0), c.want[x], Tolerance(d3d8test::kFilterTolerance))) << "x " << x;
     }
 
     // Half a texel both ways: every pixel is the centre of four texels,
@@ -73,10 +75,11 @@ TEST_F(DeviceTest, BilinearBlendsNeighboursAtSubTexelOffsets) {
     Address(0, D3DTADDRESS_WRAP);
     Quad(0, 2, 2, 4, 0.25f, 0.25f, 1.25f, 1.25f);
     for (int y = 2; y < 4; ++y)
-        for (int x = 0; x < 2; ++x) EXPECT_EQ(Pixel(x, y), 0xff8c0000u) << x << "," << y;
+        for (int x = 0; x < 2; ++x)
+            EXPECT_TRUE(Near(Pixel(x, y), 0xff8c0000u, Tolerance(d3d8test::kFilterTolerance))) << x << "," << y;
 }
 
-TEST_F(DeviceTest, UnscaledQuadAtSubPixelOffsetBlendsNeighbours) {
+TEST_P(BothDevices, UnscaledQuadAtSubPixelOffsetBlendsNeighbours) {
     // A 16x2 ramp: red 16x on row 0, 16x + 8 on row 1. Shifted left by a
     // quarter pixel and up by half, pixel x samples texel x + 0.25 between
     // the rows: lerp(16x, 16x+16, 64) = 16x + 4, lerp(16x+8, 16x+24, 64) =
@@ -91,12 +94,14 @@ TEST_F(DeviceTest, UnscaledQuadAtSubPixelOffsetBlendsNeighbours) {
     Filter(0, D3DTEXF_LINEAR);
     Address(0, D3DTADDRESS_CLAMP);
     Quad(-0.25f, -0.5f, 15.75f, 1.5f, 0, 0, 1, 1);
-    for (uint32_t x = 0; x < 15; ++x) EXPECT_EQ(Pixel(int(x), 0), 0xff000000u | ((16 * x + 8) << 16)) << x;
+    const int tolerance = Tolerance(d3d8test::kFilterTolerance);
+    for (uint32_t x = 0; x < 15; ++x)
+        EXPECT_TRUE(Near(Pixel(int(x), 0), 0xff000000u | ((16 * x + 8) << 16), tolerance)) << x;
     // The last column blends texel 15 with itself (clamped): 240 and 248 -> 244.
-    EXPECT_EQ(Pixel(15, 0), 0xfff40000u);
+    EXPECT_TRUE(Near(Pixel(15, 0), 0xfff40000u, tolerance));
 }
 
-TEST_F(DeviceTest, RectanglesAndTrianglesSampleAlike) {
+TEST_P(BothDevices, RectanglesAndTrianglesSampleAlike) {
     // The same quads drawn as the engine's rectangle, split along the other
     // diagonal (drawn as plain triangles) and rotated by a quarter turn
     // (vertices listed from another corner) give the same pixels.
@@ -126,7 +131,7 @@ TEST_F(DeviceTest, RectanglesAndTrianglesSampleAlike) {
     }
 }
 
-TEST_F(DeviceTest, PointSamplingWrapsOrClampsOutsideTheTexture) {
+TEST_P(BothDevices, PointSamplingWrapsOrClampsOutsideTheTexture) {
     // u from -0.5 to 1.5 over 8 pixels of a 4-texel row: texel k-2 at pixel k.
     IDirect3DTexture8* tex = MakeTexture(4, 1, {0xff000010, 0xff000020, 0xff000030, 0xff000040});
     dev_->SetTexture(0, tex);
@@ -146,7 +151,7 @@ TEST_F(DeviceTest, PointSamplingWrapsOrClampsOutsideTheTexture) {
 
 // Blending of S = (a 0x80, r 0x40, g 0xC0, b 0x20) over D = (0x60, 0xA0, 0x30,
 // 0xFF) in an A8R8G8B8 target, each factor on its own.
-TEST_F(DeviceTest, EveryBlendFactor) {
+TEST_P(BothDevices, EveryBlendFactor) {
     IDirect3DSurface8* rt = nullptr;
     ASSERT_EQ(dev_->CreateRenderTarget(4, 4, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, TRUE, &rt), D3D_OK);
     ASSERT_EQ(dev_->SetRenderTarget(rt, nullptr), D3D_OK);
@@ -190,7 +195,10 @@ TEST_F(DeviceTest, EveryBlendFactor) {
         ASSERT_EQ(rt->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
         const uint32_t got = static_cast<const uint32_t*>(lr.pBits)[5];
         rt->UnlockRect();
-        EXPECT_EQ(got, c.want) << "src " << c.src << " dest " << c.dest;
+        // One product: exact on every device; two: the card may round their sum once.
+        const bool twoTerms = c.src != D3DBLEND_ZERO && c.dest != D3DBLEND_ZERO;
+        EXPECT_TRUE(Near(got, c.want, twoTerms ? Tolerance(d3d8test::kBlendTolerance) : 0))
+            << "src " << c.src << " dest " << c.dest;
     }
     rt->Release();
 }
@@ -198,7 +206,7 @@ TEST_F(DeviceTest, EveryBlendFactor) {
 // Long rows go through wide loops, short ones and tails through narrow ones;
 // all must follow the rule: products a*b/255 rounded to nearest, sums
 // saturated. Expected values come from that rule in floating point.
-TEST_F(DeviceTest, WideRowsBlendAndModulateByTheRule) {
+TEST_P(BothDevices, WideRowsBlendAndModulateByTheRule) {
     Destroy();
     Create(32, 2, false);
     auto mul = [](uint32_t a, uint32_t b) { return uint32_t(std::lround(a * b / 255.0)); };
@@ -239,7 +247,7 @@ TEST_F(DeviceTest, WideRowsBlendAndModulateByTheRule) {
     }
 }
 
-TEST_F(DeviceTest, BackBufferDestinationAlphaReadsOpaque) {
+TEST_P(BothDevices, BackBufferDestinationAlphaReadsOpaque) {
     dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00204060, 1, 0);
     EXPECT_EQ(Pixel(0, 0), 0xff204060u);
     dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
@@ -250,7 +258,7 @@ TEST_F(DeviceTest, BackBufferDestinationAlphaReadsOpaque) {
     EXPECT_EQ(Pixel(0, 0), 0xff204060u);
 }
 
-TEST_F(DeviceTest, ColourAddSaturatesAndAlphaModulates) {
+TEST_P(BothDevices, ColourAddSaturatesAndAlphaModulates) {
     IDirect3DTexture8* tex = MakeTexture(1, 1, {0x80C04010});
     dev_->SetTexture(0, tex);
     Stage0(D3DTOP_ADD, D3DTOP_MODULATE);
@@ -267,7 +275,7 @@ TEST_F(DeviceTest, ColourAddSaturatesAndAlphaModulates) {
     rt->Release();
 }
 
-TEST_F(DeviceTest, AlphaTestDropsPixels) {
+TEST_P(BothDevices, AlphaTestDropsPixels) {
     IDirect3DTexture8* tex = MakeTexture(4, 1, {0x00ff0000, 0x01ff0000, 0x80ff0000, 0xffff0000});
     dev_->SetTexture(0, tex);
     dev_->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
@@ -299,7 +307,7 @@ TEST_F(DeviceTest, AlphaTestDropsPixels) {
     EXPECT_EQ(Pixel(3, 0), 0xffff0000u);
 }
 
-TEST_F(DeviceTest, NoTextureStagePassesDiffuseThrough) {
+TEST_P(BothDevices, NoTextureStagePassesDiffuseThrough) {
     // The engine's stages with nothing bound: stage 0 texture x diffuse,
     // stage 1 texture x current; both textures read opaque white.
     Stage0(D3DTOP_MODULATE, D3DTOP_MODULATE);
@@ -316,7 +324,7 @@ TEST_F(DeviceTest, NoTextureStagePassesDiffuseThrough) {
     for (int x = 0; x < 4; ++x) EXPECT_EQ(Pixel(x, 4), want[x]) << x;
 }
 
-TEST_F(DeviceTest, SecondStageMasksThroughItsTextureTransform) {
+TEST_P(BothDevices, SecondStageMasksThroughItsTextureTransform) {
     // Stage 0 is opaque white; stage 1 modulates by a 4x1 mask whose
     // coordinates go through the stage-1 transform u' = 2u - 0.25 (the
     // translation sits in the third row for two-component coordinates).
@@ -356,7 +364,7 @@ TEST_F(DeviceTest, SecondStageMasksThroughItsTextureTransform) {
     EXPECT_EQ(Pixel(1, 1), 0xff00ff00u);
 }
 
-TEST_F(DeviceTest, DepthTestAndWrite) {
+TEST_P(BothDevices, DepthTestAndWrite) {
     Destroy();
     Create(8, 8, true);
     dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBlack, 1.0f, 0);
@@ -375,7 +383,7 @@ TEST_F(DeviceTest, DepthTestAndWrite) {
     EXPECT_EQ(Pixel(5, 1), 0xffffff00u);
 }
 
-TEST_F(DeviceTest, ViewportClipsDrawingAndClearing) {
+TEST_P(BothDevices, ViewportClipsDrawingAndClearing) {
     D3DVIEWPORT8 vp{4, 5, 6, 3, 0, 1};
     ASSERT_EQ(dev_->SetViewport(&vp), D3D_OK);
     dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff0000ff, 1, 0);
@@ -401,7 +409,7 @@ TEST_F(DeviceTest, ViewportClipsDrawingAndClearing) {
 // Quads at fractional positions, drawn with additive blending: every pixel
 // whose centre (x + 0.5 in game coordinates) lies in [left, right) x [top,
 // bottom) is written exactly once, whichever way the quad is split.
-TEST_F(DeviceTest, TopLeftFillRuleCoversEachPixelOnce) {
+TEST_P(BothDevices, TopLeftFillRuleCoversEachPixelOnce) {
     dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
     dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
@@ -437,7 +445,7 @@ TEST_F(DeviceTest, TopLeftFillRuleCoversEachPixelOnce) {
     }
 }
 
-TEST_F(DeviceTest, LinesCoverTheirPixels) {
+TEST_P(BothDevices, LinesCoverTheirPixels) {
     dev_->Clear(0, nullptr, D3DCLEAR_TARGET, kBlack, 1, 0);
     Lines({V(2, 5, 0, 0, 0xffffffff), V(10, 5, 0, 0, 0xffffffff),
            V(3, 7, 0, 0, 0xffff0000), V(3, 12, 0, 0, 0xffff0000)});

@@ -1,6 +1,8 @@
-// The drawing classes through the real engine and its software device: what
-// lands in a render target's pixels.
+// The drawing classes through the real engine: what lands on the screen, on
+// the software device and again on the OpenGL device (under an X display with
+// OpenGL; skipped, with the reason, where there is none).
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <memory>
@@ -9,20 +11,43 @@
 #include <gtest/gtest.h>
 
 #include "engine2d/TARN.h"
+#include "engine2d/TARN_Impl.h"
 #include "engine2d/tarnDistortionMesh.h"
 #include "engine2d/tarnFont.h"
 #include "engine2d/tarnSprite.h"
+#include "d3d8_drawlog.h"
 #include "headless.h"
+#include "platform_internal.h"
 
 namespace {
 
 const uint32_t kBackground = 0xFF202020;
 
-class PixelTest : public ::testing::Test {
+// Empty when OpenGL devices can be made here, else why not.
+const std::string& OpenGLMissing()
+{
+    static std::string why;
+    static bool asked = false;
+    if (asked) return why;
+    asked = true;
+    if (!std::getenv("DISPLAY")) return why = "no X display (tools/test runs these under Xvfb)";
+    unsetenv("SDL_VIDEODRIVER");  // the test run's dummy video driver has no OpenGL
+    platform::SetHeadless(false);
+    const platform::OpenGLInfo& info = platform::ProbeOpenGL();
+    platform::SetHeadless(true);
+    if (!info.available) why = "no OpenGL 2.1 with framebuffer objects: " + info.why;
+    return why;
+}
+
+class PixelTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
     {
         platform::headless::Enable();
+        if (GetParam()) {
+            if (!OpenGLMissing().empty()) GTEST_SKIP() << OpenGLMissing();
+            platform::SetHeadless(false);
+        }
         tarn = tarnCreate(TARN_VERSION);
         ASSERT_NE(tarn, nullptr);
         tarn->System_SetStateBool(TARN_WINDOWED, true);
@@ -30,13 +55,18 @@ protected:
         tarn->System_SetStateInt(TARN_SCREENWIDTH, kWidth);
         tarn->System_SetStateInt(TARN_SCREENHEIGHT, kHeight);
         ASSERT_TRUE(tarn->System_Initiate()) << tarn->System_GetErrorMessage();
+        IDirect3DDevice8* device = static_cast<TARN_Impl*>(tarn)->pD3DDevice;
+        ASSERT_STREQ(platform::d3d8::DeviceBackend(device), GetParam() ? "opengl" : "software");
         tarn->System_SetStateBool(TARN_TEXTUREFILTER, false);
     }
     void TearDown() override
     {
-        for (HTEXTURE t : made) tarn->Texture_Free(t);
-        tarn->System_Shutdown();
-        tarn->Release();
+        if (tarn) {
+            for (HTEXTURE t : made) tarn->Texture_Free(t);
+            tarn->System_Shutdown();
+            tarn->Release();
+        }
+        platform::SetHeadless(true);
     }
 
     // A texture of w x h pixels from a function of the pixel position.
@@ -99,7 +129,12 @@ protected:
     std::vector<HTEXTURE> made;
 };
 
-TEST_F(PixelTest, MaskCutsTheSpriteAndFollowsItsOffset)
+INSTANTIATE_TEST_SUITE_P(Device, PixelTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "OpenGL" : "Software");
+                         });
+
+TEST_P(PixelTest, MaskCutsTheSpriteAndFollowsItsOffset)
 {
     HTEXTURE red = MakeTexture(8, 8, [](int, int) { return 0xFFFF0000u; });
     // Opaque on the left half, transparent on the right.
@@ -117,7 +152,7 @@ TEST_F(PixelTest, MaskCutsTheSpriteAndFollowsItsOffset)
     for (int x = 0; x < 8; ++x) EXPECT_EQ(At(px, 10 + x, 13), x < 6 ? 0xFFFF0000u : kBackground) << x;
 }
 
-TEST_F(PixelTest, ColourAddAndColourMultiply)
+TEST_P(PixelTest, ColourAddAndColourMultiply)
 {
     HTEXTURE grey = MakeTexture(4, 4, [](int, int) { return 0xFF404040u; });
     tarnSprite spr(grey, 0, 0, 4, 4);
@@ -132,7 +167,7 @@ TEST_F(PixelTest, ColourAddAndColourMultiply)
     EXPECT_EQ(At(px, 9, 1), 0xFF000020u);
 }
 
-TEST_F(PixelTest, TextLineStaysWithinItsMeasuredWidth)
+TEST_P(PixelTest, TextLineStaysWithinItsMeasuredWidth)
 {
     tarnFont font("data\\Fonts\\Body.fnt");
     ASSERT_NE(font.hTexture, 0u);
@@ -159,7 +194,7 @@ TEST_F(PixelTest, TextLineStaysWithinItsMeasuredWidth)
     EXPECT_EQ(outside, 0);
 }
 
-TEST_F(PixelTest, MeshDrawsItsCellsWithoutSeams)
+TEST_P(PixelTest, MeshDrawsItsCellsWithoutSeams)
 {
     HTEXTURE pic = MakeTexture(32, 32, [](int x, int y) { return 0xFF000000u | (x * 8u << 16) | (y * 8u << 8) | 0x40; });
     tarnSprite spr(pic, 0, 0, 32, 32);

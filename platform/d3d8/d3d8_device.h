@@ -1,13 +1,16 @@
-// The software Direct3D 8 object and device.
+// The Direct3D 8 object and device: every rule of the interface (checks,
+// reference counts, states, the vertex stage, the draw log), with the pixel
+// work handed to a back end (d3d8_renderer.h): software or OpenGL.
 #pragma once
 
 #include <memory>
 #include <vector>
 
 #include "d3d8.h"
+#include "d3d8_draw.h"
 #include "d3d8_drawlog.h"
-#include "sw_objects.h"
-#include "sw_raster.h"
+#include "d3d8_objects.h"
+#include "d3d8_renderer.h"
 
 namespace platform {
 namespace d3d8 {
@@ -41,7 +44,7 @@ private:
 
 class Device final : public IDirect3DDevice8 {
 public:
-    Device(Direct3D* d3d, HWND focusWindow);
+    Device(Direct3D* d3d, HWND focusWindow, std::unique_ptr<Renderer> renderer);
     ~Device();
     HRESULT Init(D3DPRESENT_PARAMETERS* params);
 
@@ -112,7 +115,8 @@ public:
         if (coop_ == Coop::Lost) coop_ = Coop::NotReset;
     }
     void FailBuffers(bool fail) { failBuffers_ = fail; }
-    unsigned long long pixels() const { return raster_.pixelsShaded(); }
+    unsigned long long pixels() const { return renderer_->PixelsShaded(); }
+    Renderer& renderer() { return *renderer_; }
 
 private:
     enum class Coop { Ok, Lost, NotReset };
@@ -159,7 +163,7 @@ private:
     IndexBuffer* indices_ = nullptr;
     UINT baseVertexIndex_ = 0;
 
-    Rasterizer raster_;
+    std::unique_ptr<Renderer> renderer_;
     std::vector<RasterVertex> vertexCache_;
     std::vector<uint32_t> indexCache_;
 

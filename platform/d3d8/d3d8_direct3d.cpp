@@ -1,10 +1,14 @@
-// The Direct3D 8 object over the software device: one adapter (the primary
-// display), its modes as the window stand-in reports them, its capabilities.
+// The Direct3D 8 object: one adapter (the primary display), its modes as the
+// window stand-in reports them, its capabilities, and the choice of back end:
+// OpenGL when this process draws with it (platform::ProbeOpenGL), software
+// otherwise, and always headless.
 #include <cstdio>
 #include <cstring>
 
+#include "d3d8_device.h"
+#include "opengl/gl_renderer.h"
 #include "platform_internal.h"
-#include "sw_device.h"
+#include "software/sw_renderer.h"
 
 namespace platform {
 namespace d3d8 {
@@ -32,9 +36,17 @@ UINT Direct3D::GetAdapterCount() { return 1; }
 HRESULT Direct3D::GetAdapterIdentifier(UINT adapter, DWORD, D3DADAPTER_IDENTIFIER8* id) {
     if (adapter != 0 || !id) return D3DERR_INVALIDCALL;
     std::memset(id, 0, sizeof(*id));
-    std::snprintf(id->Driver, sizeof(id->Driver), "%s", "veilmark_sw");
-    std::snprintf(id->Description, sizeof(id->Description), "%s",
-                  "Veilmark software rasterizer");
+    // The engine logs these: they name the back end and, for OpenGL, the renderer.
+    const platform::OpenGLInfo& gl = platform::ProbeOpenGL();
+    if (gl.available) {
+        std::snprintf(id->Driver, sizeof(id->Driver), "%s", "veilmark_opengl");
+        std::snprintf(id->Description, sizeof(id->Description), "OpenGL: %s (%s)", gl.renderer.c_str(),
+                      gl.version.c_str());
+    } else {
+        std::snprintf(id->Driver, sizeof(id->Driver), "%s", "veilmark_sw");
+        std::snprintf(id->Description, sizeof(id->Description), "Veilmark software rasterizer (%s)",
+                      gl.why.c_str());
+    }
     // Version 1.0.0.1: product and version in the high part, build in the low.
     id->DriverVersion.u.HighPart = LONG((1 << 16) | 0);
     id->DriverVersion.u.LowPart = DWORD((0 << 16) | 1);
@@ -135,7 +147,11 @@ HRESULT Direct3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow,
         vp != D3DCREATE_MIXED_VERTEXPROCESSING)
         return D3DERR_INVALIDCALL;
     if (!focusWindow && !params->hDeviceWindow) return D3DERR_INVALIDCALL;
-    Device* device = new Device(this, focusWindow);
+    std::unique_ptr<Renderer> renderer;
+    if (!platform::IsHeadless() && platform::ProbeOpenGL().available)
+        renderer = CreateOpenGLRenderer(params->hDeviceWindow ? params->hDeviceWindow : focusWindow);
+    if (!renderer) renderer = CreateSoftwareRenderer();
+    Device* device = new Device(this, focusWindow, std::move(renderer));
     const HRESULT hr = device->Init(params);
     if (FAILED(hr)) {
         device->Release();
@@ -163,6 +179,7 @@ void LoseDevice(IDirect3DDevice8* device) { AsDevice(device)->Lose(); }
 void RestoreDevice(IDirect3DDevice8* device) { AsDevice(device)->Restore(); }
 void FailBufferCreation(IDirect3DDevice8* device, bool fail) { AsDevice(device)->FailBuffers(fail); }
 unsigned long long PixelsShaded(IDirect3DDevice8* device) { return AsDevice(device)->pixels(); }
+const char* DeviceBackend(IDirect3DDevice8* device) { return AsDevice(device)->renderer().Name(); }
 
 }  // namespace d3d8
 }  // namespace platform

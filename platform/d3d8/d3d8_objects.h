@@ -1,6 +1,9 @@
-// Internal objects of the software Direct3D 8 device: images, counted
-// resources (surfaces, textures, vertex and index buffers). The device itself
-// is in sw_device.h. D3DX reaches the pixels through these classes.
+// Internal objects of the Direct3D 8 device: images, counted resources
+// (surfaces, textures, vertex and index buffers). The device itself is in
+// d3d8_device.h. An image is the surface's memory: what the software back
+// end draws in, and what a lock shows on every back end (the OpenGL back end
+// keeps it in step with the card around locks). D3DX reaches the pixels
+// through these classes.
 #pragma once
 
 #include <cstdint>
@@ -86,6 +89,7 @@ public:
     Surface(Device* device, D3DPOOL pool, bool implicit, DWORD usage, bool lockable);
     // A level of a texture; counting goes to the texture.
     Surface(Texture* container, DWORD usage, bool lockable);
+    ~Surface() override;
 
     HRESULT QueryInterface(REFIID riid, void** object) override;
     ULONG AddRef() override;
@@ -118,6 +122,7 @@ private:
 class Texture final : public IDirect3DTexture8, public Resource {
 public:
     Texture(Device* device, D3DPOOL pool, DWORD usage);
+    ~Texture() override;
     bool Create(UINT width, UINT height, UINT levels, D3DFORMAT format);
 
     HRESULT QueryInterface(REFIID riid, void** object) override;

@@ -1,6 +1,6 @@
-// The software Direct3D 8 device: state, resources, scenes, presentation and
-// the vertex stage feeding the rasterizer.
-#include "sw_device.h"
+// The Direct3D 8 device: state, resources, scenes, presentation and the
+// vertex stage feeding the back end.
+#include "d3d8_device.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,7 +40,8 @@ UINT FvfSize(DWORD fvf) {
 
 }  // namespace
 
-Device::Device(Direct3D* d3d, HWND focusWindow) : d3d_(d3d), focusWindow_(focusWindow) {
+Device::Device(Direct3D* d3d, HWND focusWindow, std::unique_ptr<Renderer> renderer)
+    : d3d_(d3d), focusWindow_(focusWindow), renderer_(std::move(renderer)) {
     d3d_->AddRef();
     logEnabled_ = platform::IsHeadless();
 }
@@ -50,6 +51,7 @@ Device::~Device() {
     UnbindAll();
     BindRenderTarget(nullptr, nullptr);
     ReleaseImplicitSurfaces();
+    renderer_.reset();
     d3d_->Release();
 }
 
@@ -306,8 +308,11 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND destWindowOverride, const
     Log(DrawLogEntry{DrawLogKind::Present});
     HWND target = destWindowOverride ? destWindowOverride
                                      : (params_.hDeviceWindow ? params_.hDeviceWindow : focusWindow_);
-    const Image& img = backBuffer_->image();
-    platform::PresentToWindow(target, img.storage.data(), img.width, img.height, img.pitch);
+    // Vertical sync: a windowed copy with sync, or a full-screen interval other than immediate.
+    const bool vsync = params_.Windowed
+                           ? params_.SwapEffect == D3DSWAPEFFECT_COPY_VSYNC
+                           : params_.FullScreen_PresentationInterval != D3DPRESENT_INTERVAL_IMMEDIATE;
+    renderer_->Present(target, backBuffer_, vsync);
     return D3D_OK;
 }
 
@@ -476,15 +481,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
             r.bottom = std::min(r.bottom, rects[i].y2);
             if (r.left >= r.right || r.top >= r.bottom) continue;
         }
-        if (flags & D3DCLEAR_TARGET) renderTarget_->image().FillArgb(color, r);
-        if (flags & D3DCLEAR_ZBUFFER) {
-            Image& d = depthStencil_->image();
-            const LONG right = std::min<LONG>(r.right, d.width), bottom = std::min<LONG>(r.bottom, d.height);
-            for (LONG y = r.top; y < bottom; ++y) {
-                uint16_t* row = reinterpret_cast<uint16_t*>(d.Row(int(y)));
-                std::fill(row + r.left, row + right, depthValue);
-            }
-        }
+        renderer_->Clear(renderTarget_, depthStencil_, r, flags, color, depthValue);
     }
     return D3D_OK;
 }
@@ -676,6 +673,8 @@ bool Device::BuildDrawState(DrawState* s) {
         rs[D3DRS_FILLMODE] != D3DFILL_SOLID || rs[D3DRS_COLORWRITEENABLE] != 0xf ||
         rs[D3DRS_BLENDOP] != D3DBLENDOP_ADD || rs[D3DRS_ZENABLE] == D3DZB_USEW)
         return false;
+    s->colorSurface = renderTarget_;
+    s->depthSurface = depthStencil_;
     s->color = &renderTarget_->image();
     s->depth = depthStencil_ ? &depthStencil_->image() : nullptr;
     s->clipX0 = int(viewport_.X);
@@ -811,44 +810,17 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT count, const std::vector<Raster
                      const uint32_t* idx, UINT indexBase, const uint8_t* raw, UINT stride) {
     DrawState state;
     if (!BuildDrawState(&state)) return D3DERR_INVALIDCALL;
-    raster_.Begin(state);
-    auto at = [&](UINT i) -> const RasterVertex& { return v[idx ? idx[i] - indexBase : i]; };
-    auto same = [&](UINT i, UINT j) {
-        if (idx) return idx[i] == idx[j];
-        return std::memcmp(raw + size_t(i) * stride, raw + size_t(j) * stride, stride) == 0;
-    };
     switch (type) {
     case D3DPT_TRIANGLELIST:
-        for (UINT t = 0; t < count; ++t) {
-            const UINT b = t * 3;
-            if (t + 1 < count && same(b + 3, b + 2) && same(b + 5, b)) {
-                raster_.Quad(at(b), at(b + 1), at(b + 2), at(b + 4));
-                ++t;
-            } else {
-                raster_.Triangle(at(b), at(b + 1), at(b + 2));
-            }
-        }
-        break;
     case D3DPT_TRIANGLESTRIP:
-        for (UINT t = 0; t < count; ++t) {
-            if (t & 1)
-                raster_.Triangle(at(t + 1), at(t), at(t + 2));
-            else
-                raster_.Triangle(at(t), at(t + 1), at(t + 2));
-        }
-        break;
     case D3DPT_TRIANGLEFAN:
-        for (UINT t = 0; t < count; ++t) raster_.Triangle(at(0), at(t + 1), at(t + 2));
-        break;
     case D3DPT_LINELIST:
-        for (UINT l = 0; l < count; ++l) raster_.Line(at(2 * l), at(2 * l + 1));
-        break;
     case D3DPT_LINESTRIP:
-        for (UINT l = 0; l < count; ++l) raster_.Line(at(l), at(l + 1));
         break;
     default:
         return D3DERR_INVALIDCALL;
     }
+    renderer_->Draw(state, type, count, v, idx, indexBase, raw, stride);
     return D3D_OK;
 }
 

@@ -1,10 +1,10 @@
-// Images, counted resources, surfaces, textures and buffers of the software device.
+// Images, counted resources, surfaces, textures and buffers of the device.
 #include <algorithm>
 #include <cstring>
 
-#include "sw_device.h"
-#include "sw_objects.h"
-#include "sw_pixel.h"
+#include "d3d8_device.h"
+#include "d3d8_objects.h"
+#include "d3d8_pixel.h"
 
 namespace platform {
 namespace d3d8 {
@@ -159,6 +159,8 @@ Surface::Surface(Texture* container, DWORD usage, bool lockable)
       usage_(usage),
       lockable_(lockable) {}
 
+Surface::~Surface() { device()->renderer().Forget(this); }
+
 Resource* Surface::owner() { return container_ ? static_cast<Resource*>(container_) : this; }
 
 HRESULT Surface::QueryInterface(REFIID, void** object) {
@@ -204,6 +206,7 @@ HRESULT Surface::LockInternal(D3DLOCKED_RECT* lockedRect, const RECT* rect, DWOR
             return D3DERR_INVALIDCALL;
         r = *rect;
     }
+    device()->renderer().BeforeLock(this);
     const int bpp = BytesPerPixel(image_.format);
     lockedRect->Pitch = image_.pitch;
     lockedRect->pBits = image_.Row(int(r.top)) + size_t(r.left) * size_t(bpp);
@@ -216,7 +219,10 @@ HRESULT Surface::LockInternal(D3DLOCKED_RECT* lockedRect, const RECT* rect, DWOR
 HRESULT Surface::UnlockRect() {
     if (!locked_) return D3DERR_INVALIDCALL;
     locked_ = false;
-    if (!(lockFlags_ & D3DLOCK_READONLY)) image_.Refresh(lockRect_);
+    if (!(lockFlags_ & D3DLOCK_READONLY)) {
+        image_.Refresh(lockRect_);
+        device()->renderer().AfterWrite(this, lockRect_);
+    }
     return D3D_OK;
 }
 
@@ -224,6 +230,8 @@ HRESULT Surface::UnlockRect() {
 
 Texture::Texture(Device* device, D3DPOOL pool, DWORD usage)
     : Resource(device, pool, false), usage_(usage) {}
+
+Texture::~Texture() { device()->renderer().Forget(this); }
 
 bool Texture::Create(UINT width, UINT height, UINT levels, D3DFORMAT format) {
     // Default-pool textures cannot be locked, as on Direct3D 8 hardware.

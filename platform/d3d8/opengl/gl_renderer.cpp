@@ -1,0 +1,704 @@
+// The OpenGL back end of the Direct3D 8 device: the pixel work of the device
+// on the graphics card, through an OpenGL 2.1 context that SDL makes on the
+// device's window.
+//
+// How it keeps the device's rules:
+// - the device transforms and snaps every vertex to 1/16 pixel itself, as
+//   for the software back end; OpenGL gets the snapped screen positions, so
+//   pixel centres, edges and clipping (a scissor rectangle) are the same;
+// - images keep Direct3D's row order in OpenGL (row 0 of a surface is row 0
+//   of its texture), so uploads and read-backs copy rows as they are, the
+//   top-left fill rule falls on the same side of shared edges, and only
+//   presenting turns the picture over;
+// - both texture stages and the alpha test are one small generated shader
+//   per combination of stage operations, rounding to 8 bits where the
+//   device rounds (after sampling, after each stage) so that products and
+//   sums come out as the software device's;
+// - the mip level is chosen per triangle as the software device chooses it
+//   and handed to the shader, where explicit levels are available;
+// - lines are walked by the software device's rule and drawn pixel by pixel;
+// - colour surfaces are textures drawn through a framebuffer object: the back
+//   buffer, render targets and render-target textures. A lock reads a surface
+//   back when it was drawn since the last lock; an unlock uploads what was
+//   written. Managed textures are uploaded on unlock.
+// Left to the card: bilinear weights and blending arithmetic, which round at
+// their own precision (within a level or two of the software device).
+#include "gl_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "d3d8_device.h"
+#include "d3d8_draw.h"
+#include "d3d8_objects.h"
+#include "gl_api.h"
+#include "platform_internal.h"
+
+namespace platform {
+namespace d3d8 {
+
+namespace {
+
+// One vertex as the shaders take it: window position (pixel centres at
+// half-integers) and depth, colour, both stages' texture coordinates, and
+// each stage's mip level for the triangle.
+struct GlVertex {
+    float x, y, z;
+    float r, g, b, a;
+    float u0, v0, u1, v1;
+    float lod0, lod1;
+};
+
+GLenum BlendFactor(DWORD f) {
+    switch (f) {
+    case D3DBLEND_ZERO: return GL_ZERO;
+    case D3DBLEND_ONE: return GL_ONE;
+    case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
+    case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
+    case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
+    case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+    case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
+    case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
+    case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
+    default: return GL_ONE_MINUS_DST_COLOR;
+    }
+}
+
+GLenum DepthFunc(DWORD f) {
+    switch (f) {
+    case D3DCMP_NEVER: return GL_NEVER;
+    case D3DCMP_LESS: return GL_LESS;
+    case D3DCMP_EQUAL: return GL_EQUAL;
+    case D3DCMP_LESSEQUAL: return GL_LEQUAL;
+    case D3DCMP_GREATER: return GL_GREATER;
+    case D3DCMP_NOTEQUAL: return GL_NOTEQUAL;
+    case D3DCMP_GREATEREQUAL: return GL_GEQUAL;
+    default: return GL_ALWAYS;
+    }
+}
+
+// --- Shaders ------------------------------------------------------------------
+
+const char* const kVertexShader = R"(#version 120
+attribute vec3 aPos;
+attribute vec4 aColor;
+attribute vec4 aTex;
+attribute vec2 aLod;
+uniform vec2 uScale;
+varying vec4 vColor;
+varying vec4 vTex;
+varying vec2 vLod;
+void main() {
+    gl_Position = vec4(aPos.x * uScale.x - 1.0, aPos.y * uScale.y - 1.0, aPos.z * 2.0 - 1.0, 1.0);
+    vColor = aColor;
+    vTex = aTex;
+    vLod = aLod;
+}
+)";
+
+// What a fragment shader does, packed into one number.
+struct ProgramKey {
+    uint64_t bits = 0;
+    void Put(uint64_t value, int width, int* at) {
+        bits |= (value & ((uint64_t(1) << width) - 1)) << *at;
+        *at += width;
+    }
+};
+
+ProgramKey KeyFor(const DrawState& s, const bool samples[2], int activeStages) {
+    ProgramKey k;
+    int at = 0;
+    k.Put(uint64_t(activeStages), 2, &at);
+    for (int i = 0; i < activeStages; ++i) {
+        const StageSetup& st = s.stages[i];
+        k.Put(samples[i], 1, &at);
+        k.Put(st.colorOp, 4, &at);
+        k.Put(st.colorArg1 & D3DTA_SELECTMASK, 3, &at);
+        k.Put(st.colorArg2 & D3DTA_SELECTMASK, 3, &at);
+        k.Put(st.alphaOp, 4, &at);
+        k.Put(st.alphaArg1 & D3DTA_SELECTMASK, 3, &at);
+        k.Put(st.alphaArg2 & D3DTA_SELECTMASK, 3, &at);
+    }
+    k.Put(s.alphaTest ? s.alphaFunc : 0, 4, &at);
+    return k;
+}
+
+std::string ArgText(DWORD arg, int stage) {
+    switch (arg & D3DTA_SELECTMASK) {
+    case D3DTA_TEXTURE: return stage == 0 ? "t0" : "t1";
+    case D3DTA_DIFFUSE: return "diffuse";
+    default: return "cur";
+    }
+}
+
+std::string OpText(DWORD op, const std::string& x, const std::string& y) {
+    switch (op) {
+    case D3DTOP_SELECTARG2: return y;
+    case D3DTOP_MODULATE: return "(" + x + " * " + y + ")";
+    case D3DTOP_ADD: return "min(" + x + " + " + y + ", 1.0)";
+    default: return x;  // select argument 1
+    }
+}
+
+std::string FragmentShader(const DrawState& s, const bool samples[2], int activeStages,
+                           bool explicitLod) {
+    std::string src = "#version 120\n";
+    if (explicitLod) src += "#extension GL_ARB_shader_texture_lod : require\n";
+    src += R"(uniform sampler2D uTex0;
+uniform sampler2D uTex1;
+uniform float uAlphaRef;
+varying vec4 vColor;
+varying vec4 vTex;
+varying vec2 vLod;
+// To 8 bits, rounding to nearest, as the device keeps every colour.
+vec4 q(vec4 c) { return floor(clamp(c, 0.0, 1.0) * 255.0 + 0.5) * (1.0 / 255.0); }
+void main() {
+    vec4 diffuse = q(vColor);
+    vec4 cur = diffuse;
+)";
+    for (int i = 0; i < activeStages; ++i) {
+        const StageSetup& st = s.stages[i];
+        const std::string t = i == 0 ? "t0" : "t1";
+        const std::string coords = i == 0 ? "vTex.xy" : "vTex.zw";
+        const std::string lod = i == 0 ? "vLod.x" : "vLod.y";
+        const std::string sampler = i == 0 ? "uTex0" : "uTex1";
+        if (samples[i]) {
+            src += "    vec4 " + t + " = q(" +
+                   (explicitLod ? "texture2DLod(" + sampler + ", " + coords + ", " + lod + ")"
+                                : "texture2D(" + sampler + ", " + coords + ")") +
+                   ");\n";
+        } else {
+            src += "    vec4 " + t + " = vec4(1.0);\n";
+        }
+        const std::string rgb = OpText(st.colorOp, ArgText(st.colorArg1, i) + ".rgb",
+                                       ArgText(st.colorArg2, i) + ".rgb");
+        // A stage whose alpha is off passes the current alpha on.
+        const std::string alpha =
+            st.alphaOp == D3DTOP_DISABLE
+                ? std::string("cur.a")
+                : OpText(st.alphaOp, ArgText(st.alphaArg1, i) + ".a", ArgText(st.alphaArg2, i) + ".a");
+        src += "    cur = q(vec4(" + rgb + ", " + alpha + "));\n";
+    }
+    if (s.alphaTest && s.alphaFunc != D3DCMP_ALWAYS) {
+        static const char* const kCompare[] = {"", "false", "a < r", "a == r", "a <= r",
+                                               "a > r", "a != r", "a >= r", "true"};
+        src += "    float a = floor(cur.a * 255.0 + 0.5), r = uAlphaRef;\n";
+        src += std::string("    if (!(") + kCompare[s.alphaFunc] + ")) discard;\n";
+    }
+    src += "    gl_FragColor = cur;\n}\n";
+    return src;
+}
+
+// --- Objects on the card ------------------------------------------------------
+
+// A colour or depth surface the device draws into.
+struct GlTarget {
+    GLuint texture = 0;       // colour: the texture drawn into
+    bool ownsTexture = false; // false: level 0 of a render-target texture
+    GLuint renderbuffer = 0;  // depth
+    bool drawn = false;       // drawn since the CPU copy was brought up to date
+};
+
+// A texture as the stages sample it.
+struct GlTexture {
+    GLuint name = 0;
+    GLint minFilter = -1, magFilter = -1, wrapS = -1, wrapT = -1;
+};
+
+class OpenGLRenderer final : public Renderer {
+public:
+    OpenGLRenderer(SDL_Window* window, SDL_GLContext context, const gl::Api& api, bool explicitLod)
+        : window_(window), context_(context), gl_(api), explicitLod_(explicitLod) {}
+    ~OpenGLRenderer() override;
+
+    bool Init();
+    const char* Name() const override { return "opengl"; }
+    void Clear(Surface* color, Surface* depth, const RECT& r, DWORD flags, D3DCOLOR argb,
+               uint16_t depthValue) override;
+    void Draw(const DrawState& state, D3DPRIMITIVETYPE type, UINT count,
+              const std::vector<RasterVertex>& v, const uint32_t* idx, UINT indexBase,
+              const uint8_t* raw, UINT stride) override;
+    bool Present(HWND window, Surface* backBuffer, bool vsync) override;
+    void BeforeLock(Surface* surface) override;
+    void AfterWrite(Surface* surface, const RECT& rect) override;
+    void Forget(Surface* surface) override;
+    void Forget(Texture* texture) override;
+
+private:
+    void Current();
+    GlTarget& Target(Surface* surface);
+    GlTexture& TextureOf(const Texture* texture);
+    void UploadLevel(const Texture* texture, int level, const RECT& rect);
+    bool BindFramebuffer(Surface* color, Surface* depth);
+    GLuint Program(const DrawState& s, const bool samples[2], int activeStages);
+    void BindStage(int unit, const StageSetup& stage);
+    void Emit(const RasterVertex& v, const float lod[2], uint32_t color);
+    void EmitTriangle(const DrawState& s, const RasterVertex& a, const RasterVertex& b,
+                      const RasterVertex& c, const bool samples[2], int activeStages);
+    void EmitPixel(const RasterVertex& m, const bool samples[2], int activeStages);
+
+    SDL_Window* window_;
+    SDL_GLContext context_;
+    gl::Api gl_;
+    bool explicitLod_;
+    GLuint fbo_ = 0, readFbo_ = 0, vbo_ = 0, vertexShader_ = 0;
+    GLuint boundColor_ = ~0u, boundDepth_ = ~0u;
+    std::unordered_map<const Surface*, GlTarget> targets_;
+    std::unordered_map<const Texture*, GlTexture> textures_;
+    std::unordered_map<uint64_t, GLuint> programs_;
+    struct Uniforms {
+        GLint scale, alphaRef;
+    };
+    std::unordered_map<GLuint, Uniforms> uniforms_;
+    std::vector<GlVertex> vertices_;
+    int swapInterval_ = -1;
+};
+
+OpenGLRenderer::~OpenGLRenderer() {
+    Current();
+    for (auto& t : targets_) {
+        if (t.second.ownsTexture) gl_.glDeleteTextures(1, &t.second.texture);
+        if (t.second.renderbuffer) gl_.glDeleteRenderbuffers(1, &t.second.renderbuffer);
+    }
+    for (auto& t : textures_) gl_.glDeleteTextures(1, &t.second.name);
+    for (auto& p : programs_) gl_.glDeleteProgram(p.second);
+    if (vertexShader_) gl_.glDeleteShader(vertexShader_);
+    if (vbo_) gl_.glDeleteBuffers(1, &vbo_);
+    if (fbo_) gl_.glDeleteFramebuffers(1, &fbo_);
+    if (readFbo_) gl_.glDeleteFramebuffers(1, &readFbo_);
+    SDL_GL_DeleteContext(context_);
+}
+
+void OpenGLRenderer::Current() {
+    if (SDL_GL_GetCurrentContext() != context_) SDL_GL_MakeCurrent(window_, context_);
+}
+
+bool OpenGLRenderer::Init() {
+    Current();
+    gl_.glGenFramebuffers(1, &fbo_);
+    gl_.glGenFramebuffers(1, &readFbo_);
+    gl_.glGenBuffers(1, &vbo_);
+    vertexShader_ = gl_.glCreateShader(GL_VERTEX_SHADER);
+    gl_.glShaderSource(vertexShader_, 1, &kVertexShader, nullptr);
+    gl_.glCompileShader(vertexShader_);
+    GLint ok = 0;
+    gl_.glGetShaderiv(vertexShader_, GL_COMPILE_STATUS, &ok);
+    if (!ok) return false;
+    gl_.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl_.glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl_.glDisable(GL_CULL_FACE);
+    gl_.glDisable(GL_DITHER);
+    return gl_.glGetError() == GL_NO_ERROR;
+}
+
+GlTarget& OpenGLRenderer::Target(Surface* surface) {
+    GlTarget& t = targets_[surface];
+    if (t.texture || t.renderbuffer) return t;
+    const Image& img = surface->image();
+    if (IsDepthFormat(img.format)) {
+        gl_.glGenRenderbuffers(1, &t.renderbuffer);
+        gl_.glBindRenderbuffer(GL_RENDERBUFFER, t.renderbuffer);
+        gl_.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, img.width, img.height);
+        return t;
+    }
+    if (surface->container()) {
+        // Level 0 of a render-target texture: draw into the texture itself.
+        t.texture = TextureOf(surface->container()).name;
+        return t;
+    }
+    t.ownsTexture = true;
+    gl_.glGenTextures(1, &t.texture);
+    gl_.glBindTexture(GL_TEXTURE_2D, t.texture);
+    gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    // X8R8G8B8 has no alpha on the card either, so destination alpha reads one.
+    gl_.glPixelStorei(GL_UNPACK_ROW_LENGTH, img.pitch / 4);
+    gl_.glTexImage2D(GL_TEXTURE_2D, 0, img.format == D3DFMT_X8R8G8B8 ? GL_RGB8 : GL_RGBA8, img.width,
+                     img.height, 0, GL_BGRA, GL_UNSIGNED_BYTE, img.Bits());
+    gl_.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    return t;
+}
+
+GlTexture& OpenGLRenderer::TextureOf(const Texture* texture) {
+    GlTexture& t = textures_[texture];
+    if (t.name) return t;
+    gl_.glGenTextures(1, &t.name);
+    gl_.glBindTexture(GL_TEXTURE_2D, t.name);
+    const bool target = (texture->usage() & D3DUSAGE_RENDERTARGET) != 0;
+    for (int i = 0; i < texture->levelCount(); ++i) {
+        const Image& img = texture->levelImage(i);
+        const GLenum internal = target && img.format == D3DFMT_X8R8G8B8 ? GL_RGB8 : GL_RGBA8;
+        gl_.glTexImage2D(GL_TEXTURE_2D, i, internal, img.width, img.height, 0, GL_BGRA,
+                         GL_UNSIGNED_BYTE, img.Argb());
+    }
+    gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, texture->levelCount() - 1);
+    return t;
+}
+
+void OpenGLRenderer::UploadLevel(const Texture* texture, int level, const RECT& r) {
+    const Image& img = texture->levelImage(level);
+    gl_.glBindTexture(GL_TEXTURE_2D, TextureOf(texture).name);
+    gl_.glPixelStorei(GL_UNPACK_ROW_LENGTH, img.width);
+    gl_.glTexSubImage2D(GL_TEXTURE_2D, level, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                        GL_BGRA, GL_UNSIGNED_BYTE,
+                        img.Argb() + size_t(r.top) * size_t(img.width) + size_t(r.left));
+    gl_.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+}
+
+bool OpenGLRenderer::BindFramebuffer(Surface* color, Surface* depth) {
+    gl_.glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    const GLuint c = color ? Target(color).texture : 0;
+    const GLuint d = depth ? Target(depth).renderbuffer : 0;
+    if (c != boundColor_) {
+        gl_.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, c, 0);
+        boundColor_ = c;
+    }
+    if (d != boundDepth_) {
+        gl_.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, d);
+        boundDepth_ = d;
+    }
+    return gl_.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+void OpenGLRenderer::Clear(Surface* color, Surface* depth, const RECT& r, DWORD flags,
+                           D3DCOLOR argb, uint16_t depthValue) {
+    Current();
+    if (!(flags & D3DCLEAR_ZBUFFER)) depth = nullptr;
+    if (!BindFramebuffer(color, depth)) return;
+    gl_.glEnable(GL_SCISSOR_TEST);
+    gl_.glScissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    GLbitfield bits = 0;
+    if (flags & D3DCLEAR_TARGET) {
+        gl_.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        gl_.glClearColor(float((argb >> 16) & 0xff) / 255.0f, float((argb >> 8) & 0xff) / 255.0f,
+                         float(argb & 0xff) / 255.0f, float(argb >> 24) / 255.0f);
+        bits |= GL_COLOR_BUFFER_BIT;
+        Target(color).drawn = true;
+    }
+    if (depth) {
+        gl_.glDepthMask(GL_TRUE);
+        gl_.glClearDepth(double(depthValue) / 65535.0);
+        bits |= GL_DEPTH_BUFFER_BIT;
+        Target(depth).drawn = true;
+    }
+    gl_.glClear(bits);
+}
+
+GLuint OpenGLRenderer::Program(const DrawState& s, const bool samples[2], int activeStages) {
+    const ProgramKey key = KeyFor(s, samples, activeStages);
+    auto found = programs_.find(key.bits);
+    if (found != programs_.end()) return found->second;
+    const std::string source = FragmentShader(s, samples, activeStages, explicitLod_);
+    const char* text = source.c_str();
+    GLuint fs = gl_.glCreateShader(GL_FRAGMENT_SHADER);
+    gl_.glShaderSource(fs, 1, &text, nullptr);
+    gl_.glCompileShader(fs);
+    GLuint program = gl_.glCreateProgram();
+    gl_.glAttachShader(program, vertexShader_);
+    gl_.glAttachShader(program, fs);
+    gl_.glBindAttribLocation(program, 0, "aPos");
+    gl_.glBindAttribLocation(program, 1, "aColor");
+    gl_.glBindAttribLocation(program, 2, "aTex");
+    gl_.glBindAttribLocation(program, 3, "aLod");
+    gl_.glLinkProgram(program);
+    gl_.glDeleteShader(fs);
+    GLint ok = 0;
+    gl_.glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        gl_.glGetProgramInfoLog(program, sizeof(log) - 1, nullptr, log);
+        std::fprintf(stderr, "OpenGL device: a shader did not build: %s\n", log);
+    }
+    gl_.glUseProgram(program);
+    gl_.glUniform1i(gl_.glGetUniformLocation(program, "uTex0"), 0);
+    gl_.glUniform1i(gl_.glGetUniformLocation(program, "uTex1"), 1);
+    uniforms_[program] = Uniforms{gl_.glGetUniformLocation(program, "uScale"),
+                                  gl_.glGetUniformLocation(program, "uAlphaRef")};
+    programs_[key.bits] = program;
+    return program;
+}
+
+void OpenGLRenderer::BindStage(int unit, const StageSetup& stage) {
+    const Texture* tex = stage.texture;
+    // The unit first: making the texture binds it where it is made.
+    gl_.glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+    GlTexture& t = TextureOf(tex);
+    gl_.glBindTexture(GL_TEXTURE_2D, t.name);
+    const bool mip = stage.mipFilter == D3DTEXF_POINT && tex->levelCount() > 1;
+    const bool minLinear = stage.minFilter == D3DTEXF_LINEAR;
+    const GLint minFilter = mip ? (minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST)
+                                : (minLinear ? GL_LINEAR : GL_NEAREST);
+    const GLint magFilter = stage.magFilter == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST;
+    const GLint wrapS = stage.addressU == D3DTADDRESS_CLAMP ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+    const GLint wrapT = stage.addressV == D3DTADDRESS_CLAMP ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+    if (t.minFilter != minFilter) gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, t.minFilter = minFilter);
+    if (t.magFilter != magFilter) gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, t.magFilter = magFilter);
+    if (t.wrapS != wrapS) gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, t.wrapS = wrapS);
+    if (t.wrapT != wrapT) gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, t.wrapT = wrapT);
+}
+
+void OpenGLRenderer::Emit(const RasterVertex& v, const float lod[2], uint32_t c) {
+    GlVertex g;
+    g.x = float(double(v.X) / 16.0 + 0.5);
+    g.y = float(double(v.Y) / 16.0 + 0.5);
+    g.z = float(v.z);
+    g.r = float((c >> 16) & 0xff) / 255.0f;
+    g.g = float((c >> 8) & 0xff) / 255.0f;
+    g.b = float(c & 0xff) / 255.0f;
+    g.a = float(c >> 24) / 255.0f;
+    g.u0 = float(v.tc[0][0]);
+    g.v0 = float(v.tc[0][1]);
+    g.u1 = float(v.tc[1][0]);
+    g.v1 = float(v.tc[1][1]);
+    g.lod0 = lod[0];
+    g.lod1 = lod[1];
+    vertices_.push_back(g);
+}
+
+void OpenGLRenderer::EmitTriangle(const DrawState& s, const RasterVertex& a, const RasterVertex& b,
+                                  const RasterVertex& c, const bool samples[2], int activeStages) {
+    if (a.culled || b.culled || c.culled) return;
+    const int64_t area = (b.X - a.X) * (c.Y - a.Y) - (c.X - a.X) * (b.Y - a.Y);
+    if (area == 0) return;
+    // Positive area is clockwise on screen (y grows downwards).
+    if (s.cullMode == D3DCULL_CW && area > 0) return;
+    if (s.cullMode == D3DCULL_CCW && area < 0) return;
+    if ((a.z < 0 && b.z < 0 && c.z < 0) || (a.z > 1 && b.z > 1 && c.z > 1)) return;
+    float lod[2] = {0, 0};
+    for (int i = 0; i < activeStages; ++i) {
+        if (!samples[i]) continue;
+        const LevelChoice choice = ChooseLevel(s.stages[i], i, a, b, c);
+        // A level of exactly 0 would count as magnified; a hair above it
+        // keeps the minification filter that the device chose.
+        lod[i] = choice.level == 0 && choice.minify ? 1.0f / 1024.0f : float(choice.level);
+    }
+    const bool flat = s.flatShade;
+    Emit(a, lod, a.diffuse);
+    Emit(b, lod, flat ? a.diffuse : b.diffuse);
+    Emit(c, lod, flat ? a.diffuse : c.diffuse);
+}
+
+// One pixel of a line, as a square covering exactly that pixel's centre.
+void OpenGLRenderer::EmitPixel(const RasterVertex& m, const bool samples[2], int activeStages) {
+    float lod[2] = {0, 0};
+    (void)samples;
+    (void)activeStages;
+    RasterVertex corners[4] = {m, m, m, m};
+    const int64_t dx[4] = {-8, 8, 8, -8}, dy[4] = {-8, -8, 8, 8};
+    for (int k = 0; k < 4; ++k) {
+        corners[k].X += dx[k];
+        corners[k].Y += dy[k];
+    }
+    for (int k : {0, 1, 2, 2, 3, 0}) Emit(corners[k], lod, m.diffuse);
+}
+
+void OpenGLRenderer::Draw(const DrawState& s, D3DPRIMITIVETYPE type, UINT count,
+                          const std::vector<RasterVertex>& v, const uint32_t* idx, UINT indexBase,
+                          const uint8_t*, UINT) {
+    Current();
+    int activeStages = 0;
+    bool samples[2] = {false, false};
+    for (int i = 0; i < 2; ++i) {
+        const StageSetup& st = s.stages[i];
+        if (st.colorOp == D3DTOP_DISABLE) break;
+        activeStages = i + 1;
+        samples[i] = StageSamples(st) && st.texture && st.texture->levelCount() > 0;
+    }
+
+    vertices_.clear();
+    auto at = [&](UINT i) -> const RasterVertex& { return v[idx ? idx[i] - indexBase : i]; };
+    switch (type) {
+    case D3DPT_TRIANGLELIST:
+        for (UINT t = 0; t < count; ++t)
+            EmitTriangle(s, at(3 * t), at(3 * t + 1), at(3 * t + 2), samples, activeStages);
+        break;
+    case D3DPT_TRIANGLESTRIP:
+        for (UINT t = 0; t < count; ++t) {
+            if (t & 1)
+                EmitTriangle(s, at(t + 1), at(t), at(t + 2), samples, activeStages);
+            else
+                EmitTriangle(s, at(t), at(t + 1), at(t + 2), samples, activeStages);
+        }
+        break;
+    case D3DPT_TRIANGLEFAN:
+        for (UINT t = 0; t < count; ++t) EmitTriangle(s, at(0), at(t + 1), at(t + 2), samples, activeStages);
+        break;
+    case D3DPT_LINELIST:
+    case D3DPT_LINESTRIP:
+        for (UINT l = 0; l < count; ++l) {
+            const RasterVertex& a = type == D3DPT_LINELIST ? at(2 * l) : at(l);
+            const RasterVertex& b = type == D3DPT_LINELIST ? at(2 * l + 1) : at(l + 1);
+            WalkLine(a, b, s.lastPixel, s.clipX0, s.clipY0, s.clipX1, s.clipY1,
+                     [&](const RasterVertex& m) { EmitPixel(m, samples, activeStages); });
+        }
+        break;
+    default:
+        return;
+    }
+    if (vertices_.empty()) return;
+    if (!BindFramebuffer(s.colorSurface, s.zEnable ? s.depthSurface : nullptr)) return;
+
+    const Image& target = *s.color;
+    gl_.glViewport(0, 0, target.width, target.height);
+    gl_.glEnable(GL_SCISSOR_TEST);
+    gl_.glScissor(s.clipX0, s.clipY0, s.clipX1 - s.clipX0, s.clipY1 - s.clipY0);
+    gl_.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (s.zEnable && s.depth) {
+        gl_.glEnable(GL_DEPTH_TEST);
+        gl_.glDepthFunc(DepthFunc(s.zFunc));
+        gl_.glDepthMask(s.zWrite ? GL_TRUE : GL_FALSE);
+        Target(s.depthSurface).drawn = true;
+    } else {
+        gl_.glDisable(GL_DEPTH_TEST);
+    }
+    if (s.blend) {
+        gl_.glEnable(GL_BLEND);
+        gl_.glBlendFunc(BlendFactor(s.srcBlend), BlendFactor(s.destBlend));
+    } else {
+        gl_.glDisable(GL_BLEND);
+    }
+
+    const GLuint program = Program(s, samples, activeStages);
+    gl_.glUseProgram(program);
+    const Uniforms& u = uniforms_[program];
+    gl_.glUniform2f(u.scale, 2.0f / float(target.width), 2.0f / float(target.height));
+    gl_.glUniform1f(u.alphaRef, float(s.alphaRef & 0xff));
+    for (int i = 0; i < activeStages; ++i)
+        if (samples[i]) BindStage(i, s.stages[i]);
+    gl_.glActiveTexture(GL_TEXTURE0);
+
+    gl_.glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    gl_.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices_.size() * sizeof(GlVertex)), vertices_.data(),
+                     GL_STREAM_DRAW);
+    const GLsizei stride = sizeof(GlVertex);
+    for (GLuint a = 0; a < 4; ++a) gl_.glEnableVertexAttribArray(a);
+    gl_.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GlVertex, x)));
+    gl_.glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GlVertex, r)));
+    gl_.glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GlVertex, u0)));
+    gl_.glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GlVertex, lod0)));
+    gl_.glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices_.size()));
+    Target(s.colorSurface).drawn = true;
+}
+
+bool OpenGLRenderer::Present(HWND window, Surface* backBuffer, bool vsync) {
+    Current();
+    const Image& img = backBuffer->image();
+    int ow = 0, oh = 0;
+    SDL_GL_GetDrawableSize(window_, &ow, &oh);
+    int x = 0, y = 0, w = ow, h = oh;
+    platform::PictureRect(window, img.width, img.height, ow, oh, &x, &y, &w, &h);
+    gl_.glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
+    gl_.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                               Target(backBuffer).texture, 0);
+    gl_.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    gl_.glDisable(GL_SCISSOR_TEST);
+    gl_.glViewport(0, 0, ow, oh);
+    gl_.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl_.glClearColor(0, 0, 0, 1);
+    gl_.glClear(GL_COLOR_BUFFER_BIT);
+    // Row 0 of the picture is its top: turned over into the window.
+    gl_.glBlitFramebuffer(0, 0, img.width, img.height, x, oh - y, x + w, oh - (y + h),
+                          GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    const int interval = vsync ? 1 : 0;
+    if (interval != swapInterval_) {
+        SDL_GL_SetSwapInterval(interval);
+        swapInterval_ = interval;
+    }
+    SDL_GL_SwapWindow(window_);
+    gl_.glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    return true;
+}
+
+void OpenGLRenderer::BeforeLock(Surface* surface) {
+    auto found = targets_.find(surface);
+    if (found == targets_.end() || !found->second.drawn) return;
+    Current();
+    GlTarget& t = found->second;
+    Image& img = surface->image();
+    gl_.glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
+    if (t.renderbuffer) {
+        gl_.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+        gl_.glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.renderbuffer);
+        gl_.glPixelStorei(GL_PACK_ROW_LENGTH, img.pitch / 2);
+        gl_.glReadPixels(0, 0, img.width, img.height, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, img.Bits());
+        gl_.glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+    } else {
+        gl_.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.texture, 0);
+        gl_.glPixelStorei(GL_PACK_ROW_LENGTH, img.pitch / 4);
+        gl_.glReadPixels(0, 0, img.width, img.height, GL_BGRA, GL_UNSIGNED_BYTE, img.Bits());
+    }
+    gl_.glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    gl_.glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    t.drawn = false;
+}
+
+void OpenGLRenderer::AfterWrite(Surface* surface, const RECT& r) {
+    Current();
+    if (Texture* tex = surface->container()) {
+        if (textures_.count(tex) == 0) return;  // uploaded whole when first used
+        for (int i = 0; i < tex->levelCount(); ++i)
+            if (tex->level(i) == surface) UploadLevel(tex, i, r);
+        return;
+    }
+    auto found = targets_.find(surface);
+    if (found == targets_.end() || !found->second.ownsTexture) return;
+    const Image& img = surface->image();
+    gl_.glBindTexture(GL_TEXTURE_2D, found->second.texture);
+    gl_.glPixelStorei(GL_UNPACK_ROW_LENGTH, img.pitch / 4);
+    gl_.glTexSubImage2D(GL_TEXTURE_2D, 0, r.left, r.top, r.right - r.left, r.bottom - r.top, GL_BGRA,
+                        GL_UNSIGNED_BYTE, img.Row(int(r.top)) + size_t(r.left) * 4);
+    gl_.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+}
+
+void OpenGLRenderer::Forget(Surface* surface) {
+    auto found = targets_.find(surface);
+    if (found == targets_.end()) return;
+    Current();
+    GlTarget& t = found->second;
+    if (t.ownsTexture) gl_.glDeleteTextures(1, &t.texture);
+    if (t.renderbuffer) gl_.glDeleteRenderbuffers(1, &t.renderbuffer);
+    if (t.texture == boundColor_ || t.renderbuffer == boundDepth_) boundColor_ = boundDepth_ = ~0u;
+    targets_.erase(found);
+}
+
+void OpenGLRenderer::Forget(Texture* texture) {
+    for (int i = 0; i < texture->levelCount(); ++i) Forget(texture->level(i));
+    auto found = textures_.find(texture);
+    if (found == textures_.end()) return;
+    Current();
+    if (found->second.name == boundColor_) boundColor_ = boundDepth_ = ~0u;
+    gl_.glDeleteTextures(1, &found->second.name);
+    textures_.erase(found);
+}
+
+}  // namespace
+
+std::unique_ptr<Renderer> CreateOpenGLRenderer(HWND hwnd) {
+    SDL_Window* window = static_cast<SDL_Window*>(platform::NativeWindow(hwnd));
+    if (!window || !(SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL)) return nullptr;
+    const OpenGLInfo& info = platform::ProbeOpenGL();
+    if (!info.available) return nullptr;
+    gl::SetContextAttributes();
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (!context) return nullptr;
+    gl::Api api;
+    std::string why;
+    if (!api.Load(&why)) {
+        SDL_GL_DeleteContext(context);
+        return nullptr;
+    }
+    auto renderer = std::make_unique<OpenGLRenderer>(window, context, api,
+                                                     api.Has("GL_ARB_shader_texture_lod"));
+    if (!renderer->Init()) return nullptr;
+    return renderer;
+}
+
+}  // namespace d3d8
+}  // namespace platform
