@@ -303,6 +303,69 @@ TEST_F(ParticleTest, DrawingColoursPositionsAndTheSpritesOwnColour)
     EXPECT_EQ(fake().quads[1].v[0].col, 0x7FFF7F00u);
 }
 
+TEST_F(ParticleTest, DirectionFollowsTheRelativeFlagAndTheEmittersLastMove)
+{
+    // One particle a second, straight up at 100 pixels a second, born at the
+    // start of the emitter's last move, from (0, 0) to (10, 0); where it is half
+    // a second later.
+    struct Case {
+        const char* what;
+        bool relative;
+        bool updateBetween;  // an update after the move, then a new particle
+        float x, y;
+    } cases[] = {
+        {"up", false, false, 0, -50},
+        {"relative: turned by the emitter's move to the right, to the left", true, false, -50, 0},
+        {"the next update's move starts where the last one ended", false, true, 10, -50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Record r = Steady(1);
+        r.F32(32, 100).F32(36, 100).Byte(28, c.relative ? 1 : 0);
+        std::unique_ptr<tarnParticleSystem> ps(Load(r));
+        tarnSprite spr(0, 0, 0, 1, 1);
+        ps->info.sprite = &spr;
+        ps->FireAt(0, 0);
+        ps->MoveTo(10, 0);
+        if (c.updateBetween) {
+            fake().QueueRandom({0.5f, 0.0f});  // life, then t = 0: the segment's start
+            ps->Update(1.0f);
+            ps->Stop(true);
+            ps->Fire();
+        }
+        fake().QueueRandom({0.5f, 0.0f});
+        ps->Update(1.0f);
+        ps->Stop();
+        ps->Update(0.5f);
+        fake().quads.clear();
+        ps->Render();
+        ASSERT_EQ(fake().quads.size(), 1u);
+        EXPECT_NEAR(fake().quads[0].v[0].x, c.x, 1e-3f);
+        EXPECT_NEAR(fake().quads[0].v[0].y, c.y, 1e-3f);
+    }
+}
+
+TEST_F(ParticleTest, ParticlesTurnBySpinTimesAge)
+{
+    Record r = Steady(1);
+    r.F32(76, 2).F32(80, 2);  // 2 radians a second, all its life
+    tarnSprite spr(0, 0, 0, 10, 4);
+    std::unique_ptr<tarnParticleSystem> ps(Load(r, &spr));
+    ps->FireAt(30, 40);
+    ps->Update(1.0f);
+    ps->Stop();
+    ps->Update(0.25f);
+    fake().quads.clear();
+    ps->Render();
+    spr.RenderEx(30, 40, 2 * 0.25f, 1);  // what a turn by spin times age draws
+    ASSERT_EQ(fake().quads.size(), 2u);
+    for (int v = 0; v < 4; ++v) {
+        EXPECT_FLOAT_EQ(fake().quads[0].v[v].x, fake().quads[1].v[v].x) << "vertex " << v;
+        EXPECT_FLOAT_EQ(fake().quads[0].v[v].y, fake().quads[1].v[v].y) << "vertex " << v;
+    }
+    EXPECT_NE(fake().quads[0].v[1].y, fake().quads[0].v[0].y) << "turned";
+}
+
 TEST_F(ParticleTest, BoundingBoxIsTrackedOnRequestAndScaled)
 {
     std::unique_ptr<tarnParticleSystem> ps(Load(Steady(2)));
@@ -317,6 +380,20 @@ TEST_F(ParticleTest, BoundingBoxIsTrackedOnRequestAndScaled)
     ps->GetBoundingBox(&box);
     EXPECT_FLOAT_EQ(box.x1, 16); EXPECT_FLOAT_EQ(box.y1, 36);
     EXPECT_FLOAT_EQ(box.x2, 24); EXPECT_FLOAT_EQ(box.y2, 44);
+
+    // Each update starts the box afresh: it holds where the particles are now,
+    // not where they were.
+    Record moving = Steady(1);
+    moving.F32(20, kPi / 2).F32(32, 100).F32(36, 100);  // to the right at 100 a second
+    std::unique_ptr<tarnParticleSystem> mv(Load(moving));
+    mv->TrackBoundingBox(true);
+    mv->FireAt(10, 20);
+    mv->Update(1.0f);
+    mv->Stop();
+    mv->Update(0.5f);
+    mv->GetBoundingBox(&box);
+    EXPECT_FLOAT_EQ(box.x1, 60); EXPECT_FLOAT_EQ(box.x2, 60);
+    EXPECT_FLOAT_EQ(box.y1, 20); EXPECT_FLOAT_EQ(box.y2, 20);
 }
 
 }  // namespace
