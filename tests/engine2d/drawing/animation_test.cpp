@@ -88,6 +88,11 @@ TEST_F(AnimationTest, StripWrapsToFollowingRowsOnAnImageOfAnyWidth)
         anim.SetFrame(n);
         EXPECT_EQ(FrameOrigin(anim, 512, 256), origins[n]) << "frame " << n;
     }
+    // A new rectangle is the new origin and size of the strip, and the current
+    // frame is shown on it at once.
+    anim.SetFrame(2);
+    anim.SetTextureRect(0, 0, 32, 32);
+    EXPECT_EQ(FrameOrigin(anim, 512, 256), std::make_pair(64.0f, 0.0f));
     // Frame numbers wrap both ways.
     anim.SetFrames(5);
     anim.SetFrame(-1);
