@@ -223,6 +223,17 @@ TEST_F(FontTest, DrawingPlacesGlyphsAlongThePenWithAlignment)
         }
     }
 
+    // Alignment measures with the font's own width, whatever the measuring
+    // slot of a derived font answers.
+    struct OtherMeasure : tarnFont {
+        using tarnFont::tarnFont;
+        float GetStringWidth(const char*, bool) override { return 1000; }
+    } other("z.fnt", kMono, 0);
+    fake().quads.clear();
+    other.Render(100, 50, TARNTEXT_RIGHT, "ab");
+    ASSERT_EQ(fake().quads.size(), 2u);
+    EXPECT_EQ(fake().quads[0].v[0].x, 80);
+
     // Centre alignment of a text 101 pixels wide starts the pen 50 to the left.
     tarnFont odd("y.fnt", "[TARNFONT]\nChar=\"a\",0,0,101,10,0,0\n", 0);
     fake().quads.clear();
@@ -271,6 +282,9 @@ TEST_F(FontTest, WordWrapInABoxAndItsAnchors)
         // Words wider than the box keep a line of their own: 4 lines.
         {"aaa bb ccccc d", 35, 100, TARNTEXT_BOTTOM, "aaa\nbb\nccccc\nd", 10, 20 + 100 - 80},
         {"aaaaaa", 35, 100, TARNTEXT_BOTTOM, "aaaaaa", 10, 20 + 100 - 20},
+        // A long word starting a line ends it, with one line more for what follows.
+        {"aaaaaa bb", 35, 100, TARNTEXT_BOTTOM, "aaaaaa\nbb", 10, 20 + 100 - 40},
+        {"a\naaaaaa b", 35, 100, TARNTEXT_BOTTOM, "a\naaaaaa\nb", 10, 20 + 100 - 60},
         {"aa\nbb", 100, 100, TARNTEXT_RIGHT | TARNTEXT_MIDDLE, "aa\nbb", 10 + 100, 20 + 30},
         {"a b", 100, 51, TARNTEXT_CENTER | TARNTEXT_MIDDLE, "a b", 10 + 50, 20 + 15},
     };
