@@ -53,6 +53,28 @@ std::string MakeBmp(int w, int h, uint32_t rgb) {
     return s;
 }
 
+// A DDS file: the 128-byte header, then the top level as given.
+std::string MakeDds(int w, int h, uint32_t pfFlags, uint32_t fourcc, uint32_t bits, uint32_t r, uint32_t g,
+                    uint32_t b, const std::string& pixels) {
+    std::string s = "DDS ";
+    Put32(s, 124);
+    Put32(s, 0x1007);  // caps, height, width, pixel format
+    Put32(s, h);
+    Put32(s, w);
+    for (int i = 0; i < 14; i++) Put32(s, 0);  // pitch, depth, mipmaps, reserved
+    Put32(s, 32);
+    Put32(s, pfFlags);
+    Put32(s, fourcc);
+    Put32(s, bits);
+    Put32(s, r);
+    Put32(s, g);
+    Put32(s, b);
+    Put32(s, 0);
+    Put32(s, 0x1000);  // a texture
+    for (int i = 0; i < 4; i++) Put32(s, 0);
+    return s + pixels;
+}
+
 // The colour of one pixel of a 24-bit bottom-up BMP file.
 uint32_t BmpPixel(const std::string& bmp, int x, int y) {
     auto u32 = [&](size_t o) {
@@ -108,6 +130,48 @@ TEST_F(TextureTest, LoadKeepsTheImageSizeBesideTheSurfaceSize) {
     engine->Texture_Free(c);
     EXPECT_EQ(engine->Texture_GetWidth(t), 0);
     EXPECT_EQ(engine->textures, nullptr);
+}
+
+TEST_F(TextureTest, DdsFilesLoadInTheirOwnFormatWhereTheDeviceHasIt) {
+    // 5x2 pixels of 16-bit red: a format the device keeps as it is.
+    std::string red;
+    for (int i = 0; i < 10; i++) Put16(red, 0xF800);
+    // One 4x4 block of DXT1 blue: decoded to 32-bit colour.
+    std::string blue;
+    Put16(blue, 0x001F);
+    Put16(blue, 0x0000);
+    Put32(blue, 0);
+    struct Case {
+        const char* name;
+        std::string file;
+        int width, height, surfaceWidth;
+        D3DFORMAT format;
+        uint32_t drawn;  // the screen pixel of the texture drawn opaque
+    } cases[] = {
+        {"red.dds", MakeDds(5, 2, 0x40, 0, 16, 0xF800, 0x07E0, 0x001F, red), 5, 2, 8, D3DFMT_R5G6B5, 0xFF0000},
+        {"blue.dds", MakeDds(4, 4, 0x4, MAKEFOURCC('D', 'X', 'T', '1'), 0, 0, 0, 0, blue), 4, 4, 4, D3DFMT_A8R8G8B8,
+         0x0000FF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(dir / c.name, std::ios::binary) << c.file;
+        HTEXTURE t = engine->Texture_Load((dir / c.name).c_str());
+        ASSERT_NE(t, 0u) << engine->System_GetErrorMessage();
+        EXPECT_EQ(engine->Texture_GetWidth(t, true), c.width);
+        EXPECT_EQ(engine->Texture_GetHeight(t, true), c.height);
+        EXPECT_EQ(engine->Texture_GetWidth(t), c.surfaceWidth);
+        D3DSURFACE_DESC desc;
+        ASSERT_EQ(engine->_Tex(t)->GetLevelDesc(0, &desc), D3D_OK);
+        EXPECT_EQ(desc.Format, c.format);
+
+        ASSERT_TRUE(engine->Gfx_BeginScene());
+        engine->Gfx_Clear(0xFF000000);
+        tarnQuad q = Quad(10, 10, 2, 2, 0xFFFFFFFF, t);
+        engine->Gfx_RenderQuad(&q);
+        engine->Gfx_EndScene();
+        EXPECT_EQ(Pixel(10, 10) & 0xF8F8F8, c.drawn & 0xF8F8F8);
+        engine->Texture_Free(t);
+    }
 }
 
 TEST_F(TextureTest, LoadFailuresAndTheirTexts) {
