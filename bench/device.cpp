@@ -12,6 +12,12 @@
 // software renderer (SDL_CreateSoftwareRenderer + SDL_RenderGeometry, linear
 // scaling) for comparison, and memcpy moving the bytes the scene writes gives
 // the floor. Single-threaded.
+//
+// Where an X display with OpenGL is there (a desktop, or Xvfb with Mesa's
+// software OpenGL), the device's OpenGL back end draws the scene into a
+// window, beside SDL2's own OpenGL renderer drawing it through
+// SDL_RenderGeometry into another; each frame ends with the picture shown
+// and glFinish, vertical sync off.
 #include <SDL.h>
 
 #include <d3d8.h>
@@ -24,6 +30,9 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include <SDL_opengl.h>
+#include <windows.h>
 
 #include "platform/common/platform_internal.h"
 #include "platform/d3d8/d3d8_drawlog.h"
@@ -154,10 +163,21 @@ struct EngineVertex {
     float u, v, u2, v2;
 };
 
+void Finish() {
+    using FinishFn = void (*)();
+    static FinishFn finish = reinterpret_cast<FinishFn>(SDL_GL_GetProcAddress("glFinish"));
+    if (finish && SDL_GL_GetCurrentContext()) finish();
+}
+
+LRESULT CALLBACK BenchWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
 class DeviceRun {
 public:
-    DeviceRun(const std::vector<Image>& images) {
-        platform::SetHeadless(true);
+    // window null: the software device, headless; else the device on that window.
+    DeviceRun(const std::vector<Image>& images, HWND window = nullptr) {
+        platform::SetHeadless(window == nullptr);
         d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
         D3DPRESENT_PARAMETERS pp{};
         pp.BackBufferWidth = kWidth;
@@ -165,7 +185,7 @@ public:
         pp.BackBufferFormat = D3DFMT_X8R8G8B8;
         pp.BackBufferCount = 1;
         pp.SwapEffect = D3DSWAPEFFECT_COPY;
-        pp.hDeviceWindow = reinterpret_cast<HWND>(uintptr_t(1));
+        pp.hDeviceWindow = window ? window : reinterpret_cast<HWND>(uintptr_t(1));
         pp.Windowed = TRUE;
         pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
         if (!d3d_ || FAILED(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, pp.hDeviceWindow,
@@ -271,6 +291,7 @@ public:
         Flush(false);
         dev_->EndScene();
         dev_->Present(nullptr, nullptr, nullptr, nullptr);
+        Finish();
     }
 
     uint64_t Pixels() const { return platform::d3d8::PixelsShaded(dev_); }
@@ -305,11 +326,19 @@ private:
 
 class SdlRun {
 public:
-    SdlRun(const std::vector<Image>& images) {
-        target_ = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_RGB888);
-        renderer_ = SDL_CreateSoftwareRenderer(target_);
-        if (!target_ || !renderer_) {
-            std::fprintf(stderr, "device: SDL software renderer unavailable: %s\n", SDL_GetError());
+    // window null: SDL's software renderer into a surface; else its OpenGL
+    // renderer on that window.
+    SdlRun(const std::vector<Image>& images, SDL_Window* window = nullptr) {
+        if (window) {
+            SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+            renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+            gl_ = true;
+        } else {
+            target_ = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_RGB888);
+            renderer_ = SDL_CreateSoftwareRenderer(target_);
+        }
+        if (!renderer_) {
+            std::fprintf(stderr, "device: SDL renderer unavailable: %s\n", SDL_GetError());
             std::exit(1);
         }
         for (const Image& im : images) {
@@ -324,7 +353,7 @@ public:
     ~SdlRun() {
         for (SDL_Texture* t : textures_) SDL_DestroyTexture(t);
         SDL_DestroyRenderer(renderer_);
-        SDL_FreeSurface(target_);
+        if (target_) SDL_FreeSurface(target_);
     }
 
     void Frame(const std::vector<BQuad>& quads) {
@@ -358,9 +387,11 @@ public:
             i = j;
         }
         SDL_RenderPresent(renderer_);
+        if (gl_) Finish();
     }
 
 private:
+    bool gl_ = false;
     SDL_Surface* target_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::vector<SDL_Texture*> textures_;
@@ -435,5 +466,59 @@ int main(int argc, char** argv) {
                 q.best / o.best, q.median / o.median);
     std::printf("memcpy floor:  %8.3f / %8.3f ms for %.1f MB\n", c.best * 1e3, c.median * 1e3,
                 double(bytes) / 1e6);
+
+    // OpenGL: the device's back end against SDL2's OpenGL renderer.
+    if (!std::getenv("DISPLAY")) {
+        std::printf("OpenGL: not measured (no X display; run under Xvfb or on a desktop)\n");
+        return 0;
+    }
+    unsetenv("SDL_VIDEODRIVER");
+    platform::SetHeadless(false);
+    const platform::OpenGLInfo& info = platform::ProbeOpenGL();
+    if (!info.available) {
+        std::printf("OpenGL: not measured (%s)\n", info.why.c_str());
+        return 0;
+    }
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = BenchWindowProc;
+    wc.lpszClassName = "DeviceBench";
+    RegisterClassA(&wc);
+    HWND hwnd = CreateWindowExA(0, "DeviceBench", "device bench: OpenGL back end", WS_POPUP | WS_VISIBLE, 0, 0,
+                                kWidth, kHeight, nullptr, nullptr, nullptr, nullptr);
+    SDL_Window* sdlWindow = SDL_CreateWindow("device bench: SDL2 OpenGL renderer", 0, 0, kWidth, kHeight,
+                                             SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    if (!hwnd || !sdlWindow) {
+        std::printf("OpenGL: not measured (no window)\n");
+        return 0;
+    }
+    {
+        DeviceRun oursGl(images, hwnd);
+        if (std::strcmp(platform::d3d8::DeviceBackend(oursGl.device()), "opengl") != 0) {
+            std::printf("OpenGL: not measured (the device did not choose OpenGL)\n");
+            return 0;
+        }
+        SdlRun sdlGl(images, sdlWindow);
+        SDL_GL_SetSwapInterval(0);
+        oursGl.Frame(scene);
+        sdlGl.Frame(scene);
+        std::vector<double> oursGlT, sdlGlT;
+        for (int i = 0; i < frames; ++i) {
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+            oursGlT.push_back(Seconds([&] { oursGl.Frame(scene); }));
+            sdlGlT.push_back(Seconds([&] { sdlGl.Frame(scene); }));
+        }
+        const Stats og = Summarise(oursGlT), sg = Summarise(sdlGlT);
+        std::printf("OpenGL renderer: %s (%s)\n", info.renderer.c_str(), info.version.c_str());
+        std::printf("device, OpenGL: %8.3f / %8.3f ms   %6.1f / %6.1f frames/s\n", og.best * 1e3,
+                    og.median * 1e3, 1.0 / og.best, 1.0 / og.median);
+        std::printf("SDL2 OpenGL:    %8.3f / %8.3f ms   %6.1f / %6.1f frames/s\n", sg.best * 1e3,
+                    sg.median * 1e3, 1.0 / sg.best, 1.0 / sg.median);
+        std::printf("ratio (SDL2 OpenGL time / device OpenGL time): %.2fx best, %.2fx median  "
+                    "(target: 1.50x or more)\n",
+                    sg.best / og.best, sg.median / og.median);
+    }
+    SDL_DestroyWindow(sdlWindow);
+    DestroyWindow(hwnd);
     return 0;
 }

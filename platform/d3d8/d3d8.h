@@ -1,6 +1,7 @@
 // Direct3D 8 stand-in: the interfaces, types and constants our engine code uses,
-// under Direct3D 8's names and with its numeric values, over a software device
-// (see platform/d3d8/device.h). Only the subset the engine calls is declared.
+// under Direct3D 8's names and with its numeric values, over our own device
+// (platform/d3d8/d3d8_device.h) that draws in software or with OpenGL. Only the
+// subset the engine calls is declared.
 #pragma once
 
 #include <cstddef>

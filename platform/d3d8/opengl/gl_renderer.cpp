@@ -111,13 +111,15 @@ struct ProgramKey {
     }
 };
 
-ProgramKey KeyFor(const DrawState& s, const bool samples[2], int activeStages) {
+ProgramKey KeyFor(const DrawState& s, const bool samples[2], const bool lod[2], bool alphaTest,
+                  int activeStages) {
     ProgramKey k;
     int at = 0;
     k.Put(uint64_t(activeStages), 2, &at);
     for (int i = 0; i < activeStages; ++i) {
         const StageSetup& st = s.stages[i];
         k.Put(samples[i], 1, &at);
+        k.Put(lod[i], 1, &at);
         k.Put(st.colorOp, 4, &at);
         k.Put(st.colorArg1 & D3DTA_SELECTMASK, 3, &at);
         k.Put(st.colorArg2 & D3DTA_SELECTMASK, 3, &at);
@@ -125,7 +127,7 @@ ProgramKey KeyFor(const DrawState& s, const bool samples[2], int activeStages) {
         k.Put(st.alphaArg1 & D3DTA_SELECTMASK, 3, &at);
         k.Put(st.alphaArg2 & D3DTA_SELECTMASK, 3, &at);
     }
-    k.Put(s.alphaTest ? s.alphaFunc : 0, 4, &at);
+    k.Put(alphaTest ? s.alphaFunc : 0, 4, &at);
     return k;
 }
 
@@ -146,10 +148,23 @@ std::string OpText(DWORD op, const std::string& x, const std::string& y) {
     }
 }
 
-std::string FragmentShader(const DrawState& s, const bool samples[2], int activeStages,
-                           bool explicitLod) {
+// A stage that multiplies the current colour by a texture reading white
+// leaves it as it is (the engine's second stage without a mask).
+bool IdentityStage(const StageSetup& st, bool samples) {
+    auto whiteTimesCurrent = [](DWORD op, DWORD a1, DWORD a2) {
+        a1 &= D3DTA_SELECTMASK;
+        a2 &= D3DTA_SELECTMASK;
+        return op == D3DTOP_MODULATE && ((a1 == D3DTA_TEXTURE && a2 == D3DTA_CURRENT) ||
+                                         (a1 == D3DTA_CURRENT && a2 == D3DTA_TEXTURE));
+    };
+    return !samples && whiteTimesCurrent(st.colorOp, st.colorArg1, st.colorArg2) &&
+           (st.alphaOp == D3DTOP_DISABLE || whiteTimesCurrent(st.alphaOp, st.alphaArg1, st.alphaArg2));
+}
+
+std::string FragmentShader(const DrawState& s, const bool samples[2], const bool lod[2],
+                           bool alphaTest, int activeStages) {
     std::string src = "#version 120\n";
-    if (explicitLod) src += "#extension GL_ARB_shader_texture_lod : require\n";
+    if (lod[0] || lod[1]) src += "#extension GL_ARB_shader_texture_lod : require\n";
     src += R"(uniform sampler2D uTex0;
 uniform sampler2D uTex1;
 uniform float uAlphaRef;
@@ -164,13 +179,14 @@ void main() {
 )";
     for (int i = 0; i < activeStages; ++i) {
         const StageSetup& st = s.stages[i];
+        if (i > 0 && IdentityStage(st, samples[i])) continue;
         const std::string t = i == 0 ? "t0" : "t1";
         const std::string coords = i == 0 ? "vTex.xy" : "vTex.zw";
-        const std::string lod = i == 0 ? "vLod.x" : "vLod.y";
+        const std::string level = i == 0 ? "vLod.x" : "vLod.y";
         const std::string sampler = i == 0 ? "uTex0" : "uTex1";
         if (samples[i]) {
             src += "    vec4 " + t + " = q(" +
-                   (explicitLod ? "texture2DLod(" + sampler + ", " + coords + ", " + lod + ")"
+ (lod[i] ? "texture2DLod(" + sampler + ", " + coords + ", " + level + ")"
                                 : "texture2D(" + sampler + ", " + coords + ")") +
                    ");\n";
         } else {
@@ -185,7 +201,7 @@ void main() {
                 : OpText(st.alphaOp, ArgText(st.alphaArg1, i) + ".a", ArgText(st.alphaArg2, i) + ".a");
         src += "    cur = q(vec4(" + rgb + ", " + alpha + "));\n";
     }
-    if (s.alphaTest && s.alphaFunc != D3DCMP_ALWAYS) {
+    if (alphaTest) {
         static const char* const kCompare[] = {"", "false", "a < r", "a == r", "a <= r",
                                                "a > r", "a != r", "a >= r", "true"};
         src += "    float a = floor(cur.a * 255.0 + 0.5), r = uAlphaRef;\n";
@@ -236,7 +252,8 @@ private:
     GlTexture& TextureOf(const Texture* texture);
     void UploadLevel(const Texture* texture, int level, const RECT& rect);
     bool BindFramebuffer(Surface* color, Surface* depth);
-    GLuint Program(const DrawState& s, const bool samples[2], int activeStages);
+    GLuint Program(const DrawState& s, const bool samples[2], const bool lod[2], bool alphaTest,
+                   int activeStages);
     void BindStage(int unit, const StageSetup& stage);
     void Emit(const RasterVertex& v, const float lod[2], uint32_t color);
     void EmitTriangle(const DrawState& s, const RasterVertex& a, const RasterVertex& b,
@@ -391,11 +408,12 @@ void OpenGLRenderer::Clear(Surface* color, Surface* depth, const RECT& r, DWORD 
     gl_.glClear(bits);
 }
 
-GLuint OpenGLRenderer::Program(const DrawState& s, const bool samples[2], int activeStages) {
-    const ProgramKey key = KeyFor(s, samples, activeStages);
+GLuint OpenGLRenderer::Program(const DrawState& s, const bool samples[2], const bool lod[2],
+                               bool alphaTest, int activeStages) {
+    const ProgramKey key = KeyFor(s, samples, lod, alphaTest, activeStages);
     auto found = programs_.find(key.bits);
     if (found != programs_.end()) return found->second;
-    const std::string source = FragmentShader(s, samples, activeStages, explicitLod_);
+    const std::string source = FragmentShader(s, samples, lod, alphaTest, activeStages);
     const char* text = source.c_str();
     GLuint fs = gl_.glCreateShader(GL_FRAGMENT_SHADER);
     gl_.glShaderSource(fs, 1, &text, nullptr);
@@ -565,7 +583,22 @@ void OpenGLRenderer::Draw(const DrawState& s, D3DPRIMITIVETYPE type, UINT count,
         gl_.glDisable(GL_BLEND);
     }
 
-    const GLuint program = Program(s, samples, activeStages);
+    // The level the device chose for each triangle, wherever the context
+    // takes explicit levels: exact, and (Mesa's software OpenGL at least)
+    // far cheaper than the card's own per-pixel choice.
+    bool lod[2] = {false, false};
+    for (int i = 0; i < activeStages; ++i) lod[i] = explicitLod_ && samples[i];
+    // Dropping only alpha 0 changes nothing when such pixels leave the target
+    // as it is anyway and no depth is written (as the software device reasons).
+    const bool keepsTarget = s.blend && s.srcBlend == D3DBLEND_SRCALPHA &&
+                             (s.destBlend == D3DBLEND_INVSRCALPHA || s.destBlend == D3DBLEND_ONE);
+    bool alphaTest = s.alphaTest && s.alphaFunc != D3DCMP_ALWAYS;
+    if (alphaTest && keepsTarget && !(s.zEnable && s.depth && s.zWrite) &&
+        ((s.alphaFunc == D3DCMP_GREATEREQUAL && s.alphaRef <= 1) ||
+         (s.alphaFunc == D3DCMP_GREATER && s.alphaRef == 0) ||
+         (s.alphaFunc == D3DCMP_NOTEQUAL && s.alphaRef == 0)))
+        alphaTest = false;
+    const GLuint program = Program(s, samples, lod, alphaTest, activeStages);
     gl_.glUseProgram(program);
     const Uniforms& u = uniforms_[program];
     gl_.glUniform2f(u.scale, 2.0f / float(target.width), 2.0f / float(target.height));
