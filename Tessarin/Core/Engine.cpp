@@ -1,6 +1,14 @@
 #include "Tessarin/Core/Engine.h"
 
+#include "Tessarin/Audio/AudioManager.h"
+#include "Tessarin/Audio/Track.h"
+#include "Tessarin/Core/Conversions.h"
+#include "Tessarin/Entities/Entity.h"
+#include "Tessarin/Entities/EntityManager.h"
+#include "Tessarin/System/GameLog.h"
 #include "engine2d/TARN_Impl.h"
+#include "engine2d/tarnResourceManager.h"
+#include "engine2d/tarnSprite.h"
 
 namespace EbrelFramework {
 
@@ -29,6 +37,37 @@ CEngine::CEngine()
 
 CEngine::~CEngine()
 {
+    GameLog* log = GameLog::GetInstance();
+
+    delete m_entityManager;
+    m_entityManager = nullptr;
+    const int entities = CCountBase::GetLiveCount();
+    if (m_tarn)
+        m_tarn->System_Log("----HINT: EntityManager is destroyed (%d).", entities);
+    log->Info("EntityManager is destroyed: " + ToString(entities));
+
+    delete m_audioManager;
+    m_audioManager = nullptr;
+    const int tracks = CTrack::GetLiveCount();
+    if (m_tarn)
+        m_tarn->System_Log("----HINT: AudioManager is destroyed (%d).", tracks);
+    log->Info("AudioManager is destroyed: " + ToString(tracks));
+
+    if (m_resourceManager) {
+        m_resourceManager->Purge();
+        delete m_resourceManager;
+        m_resourceManager = nullptr;
+        if (m_tarn)
+            m_tarn->System_Log("----HINT: ResourceManager is destroyed.");
+        log->Info("ResourceManager is destroyed.");
+    }
+
+    if (m_tarn) {
+        m_tarn->System_Shutdown();
+        m_tarn->System_Log("----HINT: TARN is destroyed.");
+        log->Info("TARN is destroyed.");
+    }
+
     // An engine object going away must not stay reachable: whatever asks for
     // the engine object from here on gets none rather than a dead one.
     if (s_instance == this)
@@ -36,6 +75,183 @@ CEngine::~CEngine()
     if (m_tarn)
         m_tarn->Release();
     m_tarn = nullptr;
+}
+
+std::string CEngine::GetSavePath(const std::string& fileName) const
+{
+    if (m_saveFolder.empty())
+        return fileName;
+    const char last = m_saveFolder[m_saveFolder.size() - 1];
+    if (last == '\\' || last == '/')
+        return m_saveFolder + fileName;
+    return m_saveFolder + "\\" + fileName;
+}
+
+bool CEngine::Init()
+{
+    GameLog* log = GameLog::GetInstance();
+    TARN_Impl* tarn = m_tarn;
+
+    m_audioManager = new AudioManager;
+    if (!m_audioManager->OpenDevice())
+        MessageBoxA(nullptr, "Sound Card not detected. The game will continue without audio.", "Warning", MB_OK);
+
+    log->SetPath(GetSavePath("Log.html"));
+    log->WriteHeader();
+
+    char modulePath[MAX_PATH];
+    if (GetModuleFileNameA(nullptr, modulePath, MAX_PATH))
+        log->Info(std::string("Executable file path: ") + modulePath);
+    else
+        log->Info("Executable file path: Error GetModuleFileName(). GetLastError() returns " +
+                  ToString(int(GetLastError())));
+
+    tarn->System_SetStateFunc(TARN_FRAMEFUNC, &CEngine::OnTarnFrame);
+    tarn->System_SetStateFunc(TARN_RENDERFUNC, &CEngine::OnTarnRender);
+    tarn->System_SetStateFunc(TARN_GFXRESTOREFUNC, &CEngine::OnTarnGfxRestore);
+    tarn->System_SetStateFunc(TARN_FOCUSLOSTFUNC, &CEngine::OnTarnFocusLost);
+    tarn->System_SetStateFunc(TARN_FOCUSGAINFUNC, &CEngine::OnTarnFocusGain);
+    tarn->System_SetStateFunc(TARN_EXITFUNC, &CEngine::OnTarnExit);
+
+    // The stored settings become the player's own copy at the first start;
+    // a copy already in the save folder is never replaced.
+    const std::string settingsPath = GetSavePath(m_settingsFile);
+    const std::string logPath = GetSavePath(m_logFile);
+    CopyFileA(m_settingsFile.c_str(), settingsPath.c_str(), TRUE);
+    tarn->System_SetStateString(TARN_INIFILE, settingsPath.c_str());
+    tarn->System_SetStateString(TARN_LOGFILE, logPath.c_str());
+
+    log->Info("Production name: " + m_title + " ( version: " + m_version + " )");
+    tarn->System_Log("Production name: %s ( version: %s )", m_title.c_str(), m_version.c_str());
+
+    tarn->System_SetStateString(TARN_ICON, MAKEINTRESOURCEA(m_iconResource));
+    tarn->System_SetStateString(TARN_TITLE, m_title.c_str());
+    tarn->System_SetStateInt(TARN_SCREENWIDTH, ToInt(m_width));
+    tarn->System_SetStateInt(TARN_SCREENHEIGHT, ToInt(m_height));
+
+    tarn->System_SetStateBool(TARN_WINDOWED, tarn->Ini_GetInt("SYSTEM", "Windowed", 0) != 0);
+    tarn->System_SetStateBool(TARN_HIDEMOUSE, tarn->Ini_GetInt("SYSTEM", "SysCursor", 0) == 0);
+
+    tarn->System_SetStateInt(TARN_FPS, ToInt(m_frameRate));
+    tarn->System_SetStateBool(TARN_SHOWSPLASH, false);
+    // Audio goes through the audio manager; the engine's own sound library
+    // stays unloaded.
+    tarn->System_SetStateBool(TARN_USESOUND, false);
+
+    if (!tarn->System_Initiate()) {
+        tarn->System_Log("ERORR: Error TARN creating.");
+        log->Error("Error TARN creating.");
+        return false;
+    }
+    tarn->System_Log("----HINT: TARN is created.");
+    log->Info("TARN is created.");
+
+    if (m_audioManager) {
+        tarn->System_Log("----HINT: AudioManager is created.");
+        log->Info("AudioManager is created.");
+        if (m_audioManager->GetDevice()) {
+            m_audioManager->SetSoundVolume(tarn->Ini_GetFloat("SYSTEM", "SoundVolume", 1.0f));
+            m_audioManager->SetMusicVolume(tarn->Ini_GetFloat("SYSTEM", "MusicVolume", 0.8f));
+            tarn->System_Log("----HINT: Audio device is created.");
+            log->Info("Audio device is created.");
+        } else {
+            tarn->System_Log("-WARNING: Audio device is NOT created.");
+            log->Warning("Audio device is NOT created.");
+        }
+    }
+
+    if (!m_resourcePack.empty()) {
+        if (!tarn->Resource_AttachPack(m_resourcePack.c_str(), m_resourcePackPassword.c_str())) {
+            tarn->System_Log("ERORR: Error ResPack attaching.");
+            log->Error("Error ResPack attaching.");
+            return false;
+        }
+    }
+
+    if (!m_resourceScript.empty()) {
+        m_resourceManager = new tarnResourceManager(m_resourceScript.c_str());
+        tarn->System_Log("----HINT: ResourceManager is created. Resource file: %s", m_resourceScript.c_str());
+        log->Info("ResourceManager is created. Resource file: " + m_resourceScript);
+        if (m_resourceManager->Precache()) {
+            tarn->System_Log("----HINT: Init resource group is loaded.");
+            log->Info("Init resource group is loaded.");
+        } else {
+            tarn->System_Log("-WARNING: Init resource group is NOT loaded.");
+            log->Warning("Init resource group is NOT loaded.");
+        }
+    } else {
+        tarn->System_Log("-WARNING: Resource file is not used.");
+        log->Warning("Resource file is not used.");
+    }
+
+    m_entityManager = new EntityManager;
+    tarn->System_Log("----HINT: EntityManager is created.");
+    log->Info("EntityManager is created.");
+    return true;
+}
+
+bool CEngine::Frame()
+{
+    const float dt = m_tarn->Timer_GetDelta() * m_timeScale;
+    m_tarn->Input_GetMousePos(&m_mouseX, &m_mouseY);
+    if (m_entityManager)
+        m_entityManager->Update(dt);
+    if (m_audioManager)
+        m_audioManager->Update(dt);
+    Update(dt);
+    return m_quit;
+}
+
+bool CEngine::RenderFrame()
+{
+    m_tarn->Gfx_BeginScene();
+    m_tarn->Gfx_Clear(m_clearColor);
+    if (m_entityManager)
+        m_entityManager->Render();
+    Render();
+    if (m_tarn->System_GetStateBool(TARN_HIDEMOUSE) && m_tarn->Input_IsMouseOver() && m_engineCursor &&
+        m_resourceManager) {
+        if (tarnSprite* cursor = m_resourceManager->GetSprite(m_cursorSprite.c_str()))
+            cursor->Render(m_mouseX, m_mouseY);
+    }
+    m_tarn->Gfx_EndScene();
+    return false;
+}
+
+void CEngine::Run()
+{
+    m_tarn->Random_Seed(0);
+    m_tarn->System_Start();
+}
+
+bool CEngine::OnTarnFrame()
+{
+    return s_instance ? s_instance->Frame() : true;
+}
+
+bool CEngine::OnTarnRender()
+{
+    return s_instance ? s_instance->RenderFrame() : false;
+}
+
+bool CEngine::OnTarnGfxRestore()
+{
+    return s_instance ? s_instance->GfxRestored() : false;
+}
+
+bool CEngine::OnTarnFocusLost()
+{
+    return s_instance ? s_instance->FocusLost() : false;
+}
+
+bool CEngine::OnTarnFocusGain()
+{
+    return s_instance ? s_instance->FocusGain() : false;
+}
+
+bool CEngine::OnTarnExit()
+{
+    return s_instance ? s_instance->Exit() : true;
 }
 
 bool CEngine::Update(float)

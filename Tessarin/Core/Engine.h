@@ -23,9 +23,32 @@ public:
     // interface (creating it when there is none) and becomes the process's
     // engine object.
     CEngine();
-    // Gives the engine interface's reference back and, when this object is
-    // the process's engine object, leaves none.
+    // The teardown, logged to "app.log" and "Log.html": deletes the entity
+    // manager, the audio manager and the resource-script manager, shuts the
+    // engine interface down and gives its reference back. When this object is
+    // the process's engine object, none is left afterwards.
     virtual ~CEngine();
+
+    // Start-up: the audio manager and device, the game log, the engine
+    // callbacks, the settings copy in the save folder and the window's
+    // settings read from it, the engine interface's start, the volumes, the
+    // resource pack and script, and the entity manager. True when everything
+    // needed started.
+    bool Init();
+    // The update of one frame (managers, then Update); returns the quit flag.
+    bool Frame();
+    // The drawing of one frame: entities, Render, the engine cursor.
+    bool RenderFrame();
+    // Runs the engine interface's frame loop with the callbacks of Init.
+    void Run();
+
+    // Engine callbacks, each forwarding to the process's engine object.
+    static bool OnTarnFrame();
+    static bool OnTarnRender();
+    static bool OnTarnGfxRestore();
+    static bool OnTarnFocusLost();
+    static bool OnTarnFocusGain();
+    static bool OnTarnExit();
 
     // Virtual operations, called from the engine's frame and callbacks.
     virtual bool Update(float dt);
@@ -42,6 +65,9 @@ public:
     // A copy of the save folder (a chosen folder ends with a backslash).
     std::string GetSaveFolder() const { return m_saveFolder; }
     void SetSaveFolder(const std::string& folder) { m_saveFolder = folder; }
+    // A file in the save folder: one backslash between the two unless the
+    // folder already ends with a separator (or is empty).
+    std::string GetSavePath(const std::string& fileName) const;
 
     // Name of the resource-script sprite drawn as the engine's own cursor.
     void SetCursor(const std::string& sprite) { m_cursorSprite = sprite; }

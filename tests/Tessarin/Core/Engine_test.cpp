@@ -1,9 +1,14 @@
 #include "Tessarin/Core/Engine.h"
 
+#include "StartupFixture.h"
+#include "Tessarin/Audio/AudioManager.h"
+#include "Tessarin/Entities/Entity.h"
+#include "Tessarin/Entities/EntityManager.h"
 #include "engine2d/TARN_Impl.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using EbrelFramework::CEngine;
@@ -67,4 +72,205 @@ TEST(CEngineTest, SecondEngineSharesTheInterfaceAndDestructionClearsTheInstance)
     // Deleting through the base runs the derived destructor chain.
     first.reset();
     EXPECT_EQ(nullptr, TARN_Impl::_Interface_Get());
+}
+
+// ---------------------------------------------------------------- start-up, frame and teardown
+
+
+namespace {
+
+namespace fs = std::filesystem;
+using startup::ReadFile;
+using startup::WriteFile;
+
+class StartedEngine : public CEngine {
+public:
+    explicit StartedEngine(const std::string& saveFolder)
+    {
+        m_title = "Veilmark";
+        m_version = "build 1";
+        m_width = 640.0f;
+        m_height = 480.0f;
+        m_resourceScript = "data\\Resource\\main.res";
+        m_saveFolder = saveFolder;
+    }
+    bool Update(float dt) override
+    {
+        updates.push_back(dt);
+        if (int(updates.size()) == quitAt)
+            m_quit = true;
+        return false;
+    }
+    bool Render() override
+    {
+        ++renders;
+        return false;
+    }
+    void SetWidth(float width) { m_width = width; }
+
+    std::vector<float> updates;
+    int renders = 0;
+    int quitAt = 0;
+};
+
+class DtEntity : public EbrelFramework::CEntity {
+public:
+    explicit DtEntity(std::vector<float>* seen) : seen(seen) {}
+    void Update(float dt) override { seen->push_back(dt); }
+    std::vector<float>* seen;
+};
+
+class EngineStartTest : public startup::StartupTest {};
+
+const std::vector<std::string> kTeardownLines = {
+    "----HINT: EntityManager is destroyed (0).",
+    "----HINT: AudioManager is destroyed (0).",
+    "----HINT: ResourceManager is destroyed.",
+    "----HINT: TARN is destroyed.",
+};
+
+std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+}  // namespace
+
+TEST_F(EngineStartTest, FirstStartCopiesTheSettingsAndLogsStartAndTeardown) {
+    const std::string stored = ReadFile(root / "app.ini");
+    {
+        StartedEngine engine(SaveFolder());
+        ASSERT_TRUE(engine.Init());
+        // The copy lands inside the save folder, whose name has no separator
+        // at its end, and the window's settings come from it.
+        EXPECT_EQ(stored, ReadFile(SavePath("app.ini")));
+        EXPECT_FALSE(fs::exists(root / "saveapp.ini"));
+        EXPECT_TRUE(engine.GetTarn()->System_GetStateBool(TARN_WINDOWED));
+        EXPECT_TRUE(engine.GetTarn()->System_GetStateBool(TARN_HIDEMOUSE));
+        EXPECT_EQ(0.5f, engine.GetAudioManager()->GetSoundVolume());
+        EXPECT_EQ(0.25f, engine.GetAudioManager()->GetMusicVolume());
+        EXPECT_NE(nullptr, engine.GetEntityManager());
+        EXPECT_NE(nullptr, engine.GetResourceManager());
+        EXPECT_EQ(300, engine.GetTarn()->System_GetStateInt(TARN_FPS));
+        EXPECT_FALSE(engine.GetTarn()->System_GetStateBool(TARN_USESOUND));
+    }
+    const std::vector<std::string> start = {
+        "Production name: Veilmark ( version: build 1 )",
+        "----HINT: TARN is created.",
+        "----HINT: AudioManager is created.",
+        "----HINT: Audio device is created.",
+        "----HINT: ResourceManager is created. Resource file: data\\Resource\\main.res",
+        "----HINT: Init resource group is loaded.",
+        "----HINT: EntityManager is created.",
+    };
+    EXPECT_EQ(Joined(start, kTeardownLines), CoreLogLines());
+
+    std::string html = ReadFile(SavePath("Log.html"));
+    const std::string pathRow = "Executable file path: ";
+    const size_t at = html.find(pathRow);
+    ASSERT_NE(std::string::npos, at);
+    html.replace(at + pathRow.size(), html.find('\t', at) - at - pathRow.size(), "EXE");
+    EXPECT_EQ(ReadFile(VEILMARK_FIXTURES "/Tessarin/Core/first_start_log.html"), html);
+}
+
+TEST_F(EngineStartTest, ALaterStartKeepsAndReadsTheCopyInTheSaveFolder) {
+    struct Case {
+        const char* copy;
+        bool windowed, hideMouse;
+    };
+    const Case cases[] = {
+        {"[SYSTEM]\r\nWindowed=7\r\nSysCursor=2\r\n", true, false},
+        {"[SYSTEM]\r\nWindowed=0\r\n", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.copy);
+        WriteFile(SavePath("app.ini"), c.copy);
+        StartedEngine engine(SaveFolder() + "/");
+        ASSERT_TRUE(engine.Init());
+        EXPECT_EQ(c.copy, ReadFile(SavePath("app.ini")));
+        EXPECT_EQ(c.windowed, engine.GetTarn()->System_GetStateBool(TARN_WINDOWED));
+        EXPECT_EQ(c.hideMouse, engine.GetTarn()->System_GetStateBool(TARN_HIDEMOUSE));
+        // Volumes the copy does not hold take their defaults.
+        EXPECT_EQ(1.0f, engine.GetAudioManager()->GetSoundVolume());
+        EXPECT_EQ(0.8f, engine.GetAudioManager()->GetMusicVolume());
+    }
+}
+
+TEST_F(EngineStartTest, WithoutAnAudioDeviceTheStartWarnsOnceAndGoesOnSilent) {
+    platform::mixer::SetHeadlessDeviceAvailable(false);
+    {
+        StartedEngine engine(SaveFolder());
+        ASSERT_TRUE(engine.Init());
+        ASSERT_EQ(1u, platform::headless::MessageBoxes().size());
+        const auto& box = platform::headless::MessageBoxes()[0];
+        EXPECT_EQ("Sound Card not detected. The game will continue without audio.", box.text);
+        EXPECT_EQ("Warning", box.caption);
+        EXPECT_EQ(nullptr, box.owner);
+        EXPECT_EQ(unsigned(MB_OK), box.type);
+        // The settings' volumes are not read.
+        EXPECT_EQ(1.0f, engine.GetAudioManager()->GetSoundVolume());
+        EXPECT_EQ(0.8f, engine.GetAudioManager()->GetMusicVolume());
+    }
+    const std::vector<std::string> lines = CoreLogLines();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ("----HINT: AudioManager is created.", lines[2]);
+    EXPECT_EQ("-WARNING: Audio device is NOT created.", lines[3]);
+    const std::vector<std::string> rows = LogRows();
+    EXPECT_NE(rows.end(), std::find(rows.begin(), rows.end(), "Warning: Audio device is NOT created."));
+}
+
+TEST_F(EngineStartTest, AFailedEngineStartStillTearsDownInOrder) {
+    {
+        StartedEngine engine(SaveFolder());
+        engine.SetWidth(0.0f);  // no window of no width
+        EXPECT_FALSE(engine.Init());
+        EXPECT_EQ(nullptr, engine.GetEntityManager());
+    }
+    const std::vector<std::string> lines = {
+        "Production name: Veilmark ( version: build 1 )",
+        "ERORR: Error TARN creating.",
+        "----HINT: EntityManager is destroyed (0).",
+        "----HINT: AudioManager is destroyed (0).",
+        "----HINT: TARN is destroyed.",
+    };
+    EXPECT_EQ(lines, CoreLogLines());
+    const std::vector<std::string> rows = {
+        "Info: Executable file path: EXE",
+        "Info: Production name: Veilmark ( version: build 1 )",
+        "Error: Error TARN creating.",
+        "Info: EntityManager is destroyed: 0",
+        "Info: AudioManager is destroyed: 0",
+        "Info: TARN is destroyed.",
+    };
+    EXPECT_EQ(rows, LogRows());
+}
+
+TEST_F(EngineStartTest, TheTimeScaleReachesEntitiesAudioAndUpdate) {
+    StartedEngine engine(SaveFolder());
+    ASSERT_TRUE(engine.Init());
+    std::vector<float> entityDts;
+    engine.GetEntityManager()->AddEntity(new DtEntity(&entityDts));
+    AudioManager* audio = engine.GetAudioManager();
+    ASSERT_TRUE(audio->LoadMusic("Tune", VEILMARK_FIXTURES "/audio/tone.ogg", 1.0f));
+    audio->PlayMusic("Tune", true);
+    const auto music = audio->FindMusic("Tune");
+
+    engine.SetTimeScale(0.5f);
+    engine.GetTarn()->fDeltaTime = 0.04f;
+    engine.Frame();  // admits the entity
+    const float level = music->GetFadeLevel();
+    engine.Frame();
+    EXPECT_EQ((std::vector<float>{0.02f, 0.02f}), engine.updates);
+    EXPECT_EQ(std::vector<float>{0.02f}, entityDts);
+    EXPECT_FLOAT_EQ(level + audio->GetFadeSpeed() * 0.02f, music->GetFadeLevel());
+}
+
+TEST_F(EngineStartTest, TheFrameThatFindsTheQuitFlagEndsTheLoopUndrawn) {
+    StartedEngine engine(SaveFolder());
+    ASSERT_TRUE(engine.Init());
+    engine.quitAt = 3;
+    engine.Run();
+    EXPECT_EQ(3u, engine.updates.size());
+    EXPECT_EQ(2, engine.renders);
 }
