@@ -19,6 +19,10 @@ public:
     // The host, created with its state on the first call and destroyed, with
     // the state closed, at process exit.
     static ScriptHost* GetInstance();
+    // Closes the state now, deleting what the scripts own; for the end of the
+    // program, before the objects those may reach are gone. A later use opens
+    // a new state, which gets only the bindings still pending.
+    static void Close() { DestroyInstance(); }
 
     // Applies the pending bindings and gives the state; code that registers
     // bindings or uses luabind directly takes the state from here.

@@ -1,0 +1,481 @@
+#include "Tessarin/Core/Application.h"
+
+#include "StartupFixture.h"
+#include "Tessarin/Audio/AudioManager.h"
+#include "Tessarin/Core/RenderContext.h"
+#include "Tessarin/Entities/EntityManager.h"
+#include "Tessarin/Scene/MovieEntity.h"
+#include "engine2d/TARN_Impl.h"
+#include "engine2d/tarnAnimation.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using Tessarin::CApplication;
+using Tessarin::CCursor;
+using Tessarin::CElement;
+using Tessarin::CInputEvent;
+using Tessarin::CPointer;
+using Tessarin::Point;
+using startup::WriteFile;
+
+namespace {
+
+class TestApp : public CApplication {
+public:
+    explicit TestApp(const std::string& saveFolder)
+    {
+        m_title = "Veilmark";
+        m_width = 1024.0f;
+        m_height = 768.0f;
+        m_saveFolder = saveFolder;
+    }
+    void DisplayMessage(const std::string& caption, const std::string& text) override
+    {
+        messages.push_back(caption + "|" + text);
+    }
+    void FullScreenChanged() override { ++modeChanges; }
+    bool Update(float dt) override
+    {
+        ++updates;
+        CApplication::Update(dt);
+        if (updates == quitAt)
+            m_quit = true;
+        return false;
+    }
+    bool Render() override
+    {
+        ++renders;
+        return CApplication::Render();
+    }
+    bool OnLeftButtonDown(CInputEvent*) override
+    {
+        journal.push_back("app down");
+        return false;
+    }
+
+    // Runs the run loop for n more frames.
+    void RunFrames(int n)
+    {
+        m_quit = false;
+        quitAt = updates + n;
+        Run();
+    }
+    static std::string Text(const std::string& key) { return Localized(key); }
+    TARN_Impl* Tarn() const { return m_tarn; }
+
+    std::vector<std::string> messages;
+    std::vector<std::string> journal;
+    int modeChanges = 0;
+    int updates = 0;
+    int renders = 0;
+    int quitAt = 0;
+};
+
+class AppTest : public startup::StartupTest {
+protected:
+    void TearDown() override
+    {
+        app.reset();
+        startup::StartupTest::TearDown();
+    }
+    TestApp& Start()
+    {
+        app.reset(new TestApp(SaveFolder()));
+        EXPECT_TRUE(app->Initiate());
+        return *app;
+    }
+    // A fresh desktop (and message-box and launch records); time still moves.
+    static void ResetDesktop()
+    {
+        platform::headless::Reset();
+        platform::SetManualClockAutoStep(1);
+    }
+    static void Pump()
+    {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+    }
+    void AltEnter()
+    {
+        platform::headless::KeyDown("Left Alt");
+        platform::headless::KeyDown("Return");
+        app->RunFrames(1);
+        platform::headless::KeyUp("Return");
+        platform::headless::KeyUp("Left Alt");
+        app->RunFrames(1);
+    }
+    uint32_t Pixel(int x, int y)
+    {
+        IDirect3DSurface8* surf = nullptr;
+        app->Tarn()->pD3DDevice->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &surf);
+        if (!surf)
+            return 0xDEADBEEF;
+        D3DLOCKED_RECT lr;
+        uint32_t v = 0xDEADBEEF;
+        if (SUCCEEDED(surf->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {
+            v = reinterpret_cast<const uint32_t*>(static_cast<const char*>(lr.pBits) + y * lr.Pitch)[x];
+            surf->UnlockRect();
+        }
+        surf->Release();
+        return v & 0xFFFFFF;
+    }
+
+    std::unique_ptr<TestApp> app;
+};
+
+// Records the responder calls it gets; handles left-button-down when asked.
+class Probe : public CElement {
+public:
+    Probe(const std::string& name, std::vector<std::string>* journal, float x, float y, float size,
+          bool handles = false)
+        : name(name), journal(journal), x(x), y(y), size(size), handles(handles)
+    {
+    }
+    bool HitTest(float px, float py) override { return px >= x && py >= y && px < x + size && py < y + size; }
+    bool OnMouseEnter(CInputEvent*) override { return Note("enter"); }
+    bool OnMouseLeave(CInputEvent*) override { return Note("leave"); }
+    bool OnLeftButtonDown(CInputEvent*) override { return Note("down") || handles; }
+    bool Note(const char* what)
+    {
+        journal->push_back(name + " " + what);
+        return false;
+    }
+    std::string name;
+    std::vector<std::string>* journal;
+    float x, y, size;
+    bool handles;
+};
+
+class PointRecorder : public Tessarin::CInvocationArg<Point> {
+public:
+    PointRecorder(const std::string& name, std::vector<std::string>* journal) : name(name), journal(journal) {}
+    void Invoke(Point p) override
+    {
+        journal->push_back(name + " " + std::to_string(int(p.x)) + "," + std::to_string(int(p.y)));
+    }
+    std::string name;
+    std::vector<std::string>* journal;
+};
+
+class MovieProbe : public EbrelFramework::CMovieEntity {
+public:
+    MovieProbe() { m_moviePlaying = true; }
+    void Stop() override
+    {
+        ++stops;
+        CMovieEntity::Stop();
+    }
+    void Go() override
+    {
+        ++goes;
+        CMovieEntity::Go();
+    }
+    int stops = 0;
+    int goes = 0;
+};
+
+}  // namespace
+
+TEST_F(AppTest, FullScreenIsForcedUnlessTheDesktopIsLargerBothWays) {
+    struct Case {
+        int width, height;
+        bool forced;
+    };
+    const Case cases[] = {{1024, 768, true}, {1280, 768, true}, {1280, 800, false}, {1280, 1024, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        ResetDesktop();
+        platform::headless::SetDesktopSize(c.width, c.height);
+        Start();
+        EXPECT_EQ(c.forced, app->IsFullScreenForced());
+        // The stored settings ask for a window: a forced start says so once
+        // and switches to full screen.
+        EXPECT_EQ(c.forced, app->IsFullScreen());
+        const auto& boxes = platform::headless::MessageBoxes();
+        ASSERT_EQ(c.forced ? 1u : 0u, boxes.size());
+        if (c.forced) {
+            EXPECT_EQ(TestApp::Text("FORCING_FULLSCREEN"), boxes[0].text);
+            EXPECT_EQ(TestApp::Text("WARNING"), boxes[0].caption);
+            EXPECT_EQ(unsigned(MB_ICONEXCLAMATION), boxes[0].type);
+        }
+        EXPECT_EQ(0, app->Tarn()->System_GetStateInt(TARN_FPS));
+        EXPECT_NE(nullptr, Tessarin::CRenderContext::GetInstance());
+        app.reset();
+        EXPECT_EQ(nullptr, Tessarin::CRenderContext::GetInstance());
+    }
+}
+
+TEST_F(AppTest, AltEnterSwitchesUnlessWindowedIsForbidden) {
+    platform::headless::SetDesktopSize(1024, 768);
+    Start();
+    ASSERT_TRUE(app->IsFullScreen());
+    AltEnter();
+    EXPECT_TRUE(app->IsFullScreen());
+    EXPECT_EQ(0, app->modeChanges);
+    const std::string refusal = TestApp::Text("WARNING") + "|" + TestApp::Text("CANNOT_SWITCH_WINDOWED");
+    EXPECT_EQ(std::vector<std::string>{refusal}, app->messages);
+    app->SetFullScreen(false, true);
+    EXPECT_EQ(1u, app->messages.size());
+    app->SetFullScreen(false, false);
+    EXPECT_EQ(2u, app->messages.size());
+    EXPECT_TRUE(app->IsFullScreen());
+
+    app.reset();
+    ResetDesktop();
+    Start();
+    ASSERT_FALSE(app->IsFullScreen());
+    AltEnter();
+    EXPECT_TRUE(app->IsFullScreen());
+    EXPECT_EQ(1, app->modeChanges);
+    AltEnter();
+    EXPECT_FALSE(app->IsFullScreen());
+    EXPECT_EQ(2, app->modeChanges);
+    // Switching through the state tells nobody.
+    app->SetFullScreen(true, false);
+    EXPECT_TRUE(app->IsFullScreen());
+    EXPECT_EQ(2, app->modeChanges);
+    EXPECT_TRUE(app->messages.empty());
+}
+
+TEST_F(AppTest, TheQuitFrameIsUpdatedAndDrawnAndTheNextStepEndsTheLoop) {
+    Start();
+    app->RunFrames(2);
+    EXPECT_EQ(2, app->updates);
+    EXPECT_EQ(2, app->renders);
+    EXPECT_EQ(0u, Tessarin::CRunLoop::GetDepth());
+    EXPECT_FALSE(app->GetRunLoop()->IsRunning());
+}
+
+TEST_F(AppTest, CursorModesSetTheSystemCursorAndDrawTheCustomOne) {
+    Start();
+    app->SetTrackMouseNotOverWindow(false);
+    TARN_Impl* tarn = app->Tarn();
+    // An 8 x 8 red animation with its hot spot at the top left.
+    const HTEXTURE texture = tarn->Texture_Create(8, 8);
+    uint32_t* pixels = tarn->Texture_Lock(texture, false);
+    for (int i = 0; i < 64; ++i)
+        pixels[i] = 0xFFFF0000u;
+    tarn->Texture_Unlock(texture);
+    tarnAnimation animation(texture, 1, 1.0f, 0, 0, 8, 8);
+    boost::shared_ptr<CCursor> cursor(new CCursor);
+    cursor->animation = &animation;
+    cursor->handle = LoadCursorA(nullptr, IDC_CROSS);
+    app->SetCursor(cursor);
+    EXPECT_EQ(cursor.get(), app->GetCursor());
+    tarn->Xpos = 100.0f;
+    tarn->Ypos = 200.0f;
+
+    struct Case {
+        Tessarin::ECursorDisplayMode mode;
+        bool besideArrow;
+        bool hideMouse;
+        HCURSOR system;
+        uint32_t atMouse, besideIt;
+    };
+    const HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+    const Case cases[] = {
+        {Tessarin::CURSOR_CUSTOM, false, true, arrow, 0xFF0000, 0},
+        {Tessarin::CURSOR_HIDDEN, false, true, nullptr, 0, 0},
+        {Tessarin::CURSOR_ARROW, false, false, arrow, 0, 0},
+        {Tessarin::CURSOR_WINDOWS, false, false, cursor->handle, 0, 0},
+        {Tessarin::CURSOR_ARROW_ICON, true, false, arrow, 0, 0xFF0000},
+        {Tessarin::CURSOR_WINDOWS, false, false, cursor->handle, 0, 0},
+        {Tessarin::CURSOR_ARROW_ICON, false, false, arrow, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        cursor->besideArrow = c.besideArrow;
+        app->SetCursorMode(c.mode);
+        EXPECT_EQ(c.mode, app->GetCursorMode());
+        EXPECT_EQ(c.hideMouse, tarn->System_GetStateBool(TARN_HIDEMOUSE));
+        EXPECT_EQ(c.system, tarn->hCursor);
+        app->Frame();
+        app->RenderFrame();
+        EXPECT_EQ(c.atMouse, Pixel(103, 203));
+        // At 70 % beside the arrow: (120, 215) to (125.6, 220.6).
+        EXPECT_EQ(c.besideIt, Pixel(122, 217));
+        EXPECT_EQ(0u, Pixel(127, 222));
+    }
+
+    // The current mode changes nothing; an unknown mode is kept and draws
+    // nothing.
+    tarn->hCursor = nullptr;
+    app->SetCursorMode(Tessarin::CURSOR_ARROW_ICON);
+    EXPECT_EQ(nullptr, tarn->hCursor);
+    app->SetCursorMode(Tessarin::ECursorDisplayMode(7));
+    EXPECT_EQ(7, int(app->GetCursorMode()));
+    app->Frame();
+    app->RenderFrame();
+    EXPECT_EQ(0u, Pixel(103, 203));
+    EXPECT_EQ(0u, Pixel(122, 217));
+
+    // After the focus is lost the custom cursor is not drawn until it returns.
+    app->SetCursorMode(Tessarin::CURSOR_CUSTOM);
+    app->FocusLost();
+    app->Frame();
+    app->RenderFrame();
+    EXPECT_EQ(0u, Pixel(103, 203));
+    app->FocusGain();
+    app->Frame();
+    app->RenderFrame();
+    EXPECT_EQ(0xFF0000u, Pixel(103, 203));
+
+    app->SetCursor(boost::shared_ptr<CCursor>());
+    tarn->Texture_Free(texture);
+}
+
+TEST_F(AppTest, TheCursorOutsideTheWindowIsHiddenAndOverTheFrameAnArrow) {
+    Start();
+    TARN_Impl* tarn = app->Tarn();
+    app->SetCursorMode(Tessarin::CURSOR_CUSTOM);
+    RECT window;
+    ASSERT_TRUE(GetWindowRect(tarn->System_GetStateHwnd(TARN_HWND), &window));
+
+    // Over the client area, but not over the window (another one is on top):
+    // the cursor is hidden.
+    platform::headless::SetDesktopCursor((window.left + window.right) / 2, (window.top + window.bottom) / 2);
+    tarn->bMouseOver = false;
+    app->Update(0.0f);
+    EXPECT_EQ(Tessarin::CURSOR_HIDDEN, app->GetCursorMode());
+    EXPECT_TRUE(tarn->System_GetStateBool(TARN_HIDEMOUSE));
+    EXPECT_EQ(nullptr, tarn->hCursor);
+
+    // Over the title bar: the arrow, while the mode stays hidden.
+    platform::headless::SetDesktopCursor(window.left + 40, window.top + 5);
+    app->Update(0.0f);
+    EXPECT_EQ(Tessarin::CURSOR_HIDDEN, app->GetCursorMode());
+    EXPECT_FALSE(tarn->System_GetStateBool(TARN_HIDEMOUSE));
+    EXPECT_EQ(LoadCursorA(nullptr, IDC_ARROW), tarn->hCursor);
+
+    tarn->bMouseOver = true;
+    app->Update(0.0f);
+    EXPECT_EQ(Tessarin::CURSOR_CUSTOM, app->GetCursorMode());
+    EXPECT_TRUE(tarn->System_GetStateBool(TARN_HIDEMOUSE));
+}
+
+TEST_F(AppTest, FocusLossPausesTheMusicAndRunningMoviesAndFocusGainResumesThem) {
+    Start();
+    AudioManager* audio = app->GetAudioManager();
+    ASSERT_TRUE(audio->LoadMusic("Tune", VEILMARK_FIXTURES "/audio/tone.ogg", 1.0f));
+    audio->PlayMusic("Tune", false);
+    const auto music = audio->FindMusic("Tune");
+    ASSERT_TRUE(music->GetStream()->isPlaying());
+
+    EntityManager* manager = app->GetEntityManager();
+    auto* running = new EbrelFramework::CEntity;
+    auto* paused = new EbrelFramework::CEntity;
+    auto* underRunning = new MovieProbe;
+    auto* underPaused = new MovieProbe;
+    auto* orphan = new MovieProbe;
+    for (EbrelFramework::CEntity* e : std::vector<EbrelFramework::CEntity*>{running, paused, underRunning, underPaused, orphan})
+        manager->AddEntity(e);
+    underRunning->AttachTo(running);
+    underPaused->AttachTo(paused);
+    paused->Stop();
+    app->Frame();  // admits them
+
+    app->FocusLost();
+    EXPECT_TRUE(music->IsPaused());
+    EXPECT_FALSE(music->GetStream()->isPlaying());
+    EXPECT_EQ(1, underRunning->stops);
+    EXPECT_EQ(0, underPaused->stops);
+    EXPECT_EQ(0, orphan->stops);
+
+    app->FocusGain();
+    EXPECT_FALSE(music->IsPaused());
+    EXPECT_TRUE(music->GetStream()->isPlaying());
+    EXPECT_EQ(1, underRunning->goes);
+    EXPECT_FALSE(underRunning->IsPaused());
+    EXPECT_EQ(0, underPaused->goes);
+    EXPECT_EQ(0, orphan->goes);
+}
+
+TEST_F(AppTest, InputEventsReachTheHoveredElementAndItsResponders) {
+    Start();
+    TARN_Impl* tarn = app->Tarn();
+    std::vector<std::string>& journal = app->journal;
+    CPointer<Probe> element(new Probe("element", &journal, 0, 0, 50));
+    Probe handler("handler", &journal, 0, 0, 0, true);
+    Probe after("after", &journal, 0, 0, 0);
+    element->SetNextResponder(&handler);
+    handler.SetNextResponder(&after);
+    app->AddChild(element.Get());
+
+    auto send = [&](int type, int key) {
+        tarnInputEvent source = {type, key, 0, 0, 0, tarn->Xpos, tarn->Ypos};
+        CPointer<CInputEvent> event(CInputEvent::FromEngineEvent(source));
+        app->HandleInputEvent(app->GetRunLoop(), event.Get());
+    };
+    tarn->Xpos = tarn->Ypos = 10.0f;
+    send(TARNINPUT_MOUSEMOVE, 0);
+    send(TARNINPUT_MBUTTONDOWN, TARNK_LBUTTON);
+    send(TARNINPUT_MBUTTONDOWN, TARNK_MBUTTON);  // no kind here: ignored
+    send(TARNINPUT_MOUSEMOVE, 0);                // still over the same element
+    tarn->Xpos = 300.0f;
+    send(TARNINPUT_MOUSEMOVE, 0);
+    send(TARNINPUT_MBUTTONDOWN, TARNK_LBUTTON);
+    EXPECT_EQ((std::vector<std::string>{"element enter", "element down", "handler down", "element leave",
+                                        "app down"}),
+              journal);
+    EXPECT_EQ(nullptr, app->GetHoveredElement());
+
+    // Tracking: every event goes to the callbacks while the left button is
+    // held, and a release or a button no longer held ends it.
+    journal.clear();
+    CPointer<Tessarin::CInvocationArg<Point>> move(new PointRecorder("move", &journal));
+    CPointer<Tessarin::CInvocationArg<Point>> release(new PointRecorder("release", &journal));
+    platform::headless::MouseButton(1, true, 300, 10);
+    Pump();
+    app->TrackMouse(move, release);
+    app->TrackMouse(release, release);  // ignored while tracking
+    send(TARNINPUT_MBUTTONDOWN, TARNK_LBUTTON);
+    tarn->Xpos = 310.0f;
+    send(TARNINPUT_MOUSEMOVE, 0);
+    send(TARNINPUT_MBUTTONUP, TARNK_LBUTTON);
+    EXPECT_FALSE(app->IsTrackingMouse());
+    app->TrackMouse(move, release);
+    platform::headless::MouseButton(1, false, 310, 10);
+    Pump();
+    send(TARNINPUT_MOUSEMOVE, 0);
+    EXPECT_FALSE(app->IsTrackingMouse());
+    EXPECT_EQ((std::vector<std::string>{"move 300,10", "move 310,10", "release 310,10", "move 310,10",
+                                        "release 310,10"}),
+              journal);
+    EXPECT_EQ(1, move->GetRefCount());
+}
+
+TEST_F(AppTest, LinkFilesOpenTheirFirstLineAsAWebAddress) {
+    Start();
+    struct Case {
+        const char* content;
+        const char* opened;  // null: nothing is opened
+    };
+    const Case cases[] = {
+        {"https://example.org/veilmark\r\nsecond line\r\n", "https://example.org/veilmark"},
+        {"http://example.org/a", "http://example.org/a"},
+        {"file:///etc/passwd\n", nullptr},
+        {"--help https://example.org\n", nullptr},
+        {"\nhttps://example.org/later\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        ResetDesktop();
+        WriteFile(root / "link.txt", c.content);
+        app->OpenUrlFromFile((root / "link.txt").string());
+        const auto& launches = platform::headless::Launches();
+        if (c.opened) {
+            ASSERT_EQ(1u, launches.size());
+            EXPECT_EQ((std::vector<std::string>{"xdg-open", c.opened}), launches[0].argv);
+        } else {
+            EXPECT_TRUE(launches.empty());
+        }
+    }
+    ResetDesktop();
+    app->OpenUrlFromFile((root / "missing.txt").string());
+    EXPECT_TRUE(platform::headless::Launches().empty());
+}
