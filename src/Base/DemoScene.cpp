@@ -41,11 +41,11 @@ const char* Text(const char* name)
 
 }  // namespace
 
-bool Start()
+bool Start(tarnResourceManager* manager)
 {
+    if (!manager) return false;
     tarn = tarnCreate(TARN_VERSION);
-    resources = new tarnResourceManager("data\\Resource\\main.res");
-    if (!resources->Precache()) tarn->System_Log("Demo scene: resource group 1 is incomplete");
+    resources = manager;
 
     gem = resources->GetSprite("Gem");
     arrow = resources->GetSprite("Arrow");
@@ -158,7 +158,6 @@ void Render()
 
 void Stop()
 {
-    delete resources;
     resources = nullptr;
     gem = arrow = leaf = nullptr;
     dial = coin = nullptr;

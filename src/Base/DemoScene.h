@@ -4,11 +4,14 @@
 // the resource script "data\Resource\main.res".
 #pragma once
 
+class tarnResourceManager;
+
 namespace DemoScene {
 
-// After the engine has started: loads the resource script. False when it has
-// nothing to draw with (the reason is in the engine's log).
-bool Start();
+// After the engine has started: takes its resources by name from the
+// manager, which stays the caller's. False when it has nothing to draw with
+// (the reason is in the engine's log).
+bool Start(tarnResourceManager* resources);
 // Once a frame with the frame's time in seconds.
 void Frame(float dt);
 // Inside a scene: draws everything over the whole screen.

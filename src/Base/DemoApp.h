@@ -1,0 +1,36 @@
+// The program's application until the game takes its place: the engine's
+// drawing demonstration shown through entities and elements. Alt+Enter
+// switches between the window and the scaled full screen; Escape or the
+// window's close button ends it. Without a desktop (VEILMARK_HEADLESS=1) it
+// draws a few frames, saves a snapshot in the program folder and ends.
+#pragma once
+
+#include "Tessarin/Core/Application.h"
+
+#include <memory>
+
+class tarnAnimation;
+
+class DemoApp : public Tessarin::CApplication {
+public:
+    // The settings copy and the logs go to the save folder: by default the
+    // user's application data for the program.
+    DemoApp();
+    explicit DemoApp(const std::string& saveFolder);
+    ~DemoApp() override;
+
+    // The engine's start-up, then the demonstration's entities, element,
+    // cursor and tone.
+    bool Initiate() override;
+    bool Update(float dt) override;
+    // Closing the window asks the application to end, at the next frame.
+    bool Exit() override;
+
+private:
+    // Writes the window mode back to the settings and ends the run.
+    void Quit();
+
+    bool m_headless;
+    int m_frames;
+    std::unique_ptr<tarnAnimation> m_cursorAnimation;
+};
