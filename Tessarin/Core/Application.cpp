@@ -4,6 +4,8 @@
 #include "Tessarin/Core/RenderContext.h"
 #include "Tessarin/Entities/Entity.h"
 #include "Tessarin/Entities/EntityManager.h"
+#include "Tessarin/Resources/Localization.h"
+#include "Tessarin/Resources/ResourcePreloadManager.h"
 #include "Tessarin/Scene/MovieEntity.h"
 #include "Tessarin/Script/ScriptHost.h"
 #include "engine2d/TARN_Impl.h"
@@ -23,10 +25,6 @@ HCURSOR Arrow()
 {
     return LoadCursorA(nullptr, IDC_ARROW);
 }
-
-// The preload manager is made at start-up and stopped at shutdown.
-void CreatePreloadManager() {}
-void StopPreloadManager() {}
 
 }  // namespace
 
@@ -57,7 +55,7 @@ CApplication::~CApplication()
 
     CRenderContext::DestroyInstance();
     if (m_preloadStarted)
-        StopPreloadManager();
+        CResourcePreloadManager::GetInstance()->Stop();
 
     m_objectFactory.reset();
     m_releaseCallback.Release();
@@ -89,7 +87,7 @@ bool CApplication::Initiate()
     m_tarn->System_SetStateInt(TARN_FPS, TARNFPS_UNLIMITED);
     m_tarn->System_SetStateFunc(TARN_MODECHANGEDFUNC, &CApplication::OnTarnModeChanged);
     m_tarn->System_SetStateFunc(TARN_MODECHANGINGFUNC, &CApplication::OnTarnModeChanging);
-    CreatePreloadManager();
+    CResourcePreloadManager::GetInstance();
     m_preloadStarted = true;
     return true;
 }
@@ -354,7 +352,7 @@ void CApplication::TrackOutsideWindow()
 
 std::string CApplication::Localized(const std::string& key)
 {
-    return key;
+    return CLocalization::GetInstance()->GetString(key);
 }
 
 // ---------------------------------------------------------------- links

@@ -284,7 +284,7 @@ void GameLog::Append(const std::string& rowBody)
 {
     if (m_path.empty()) {
         EbrelFramework::CEngine* engine = EbrelFramework::CEngine::GetInstance();
-        m_path = (engine ? engine->GetSaveFolder() : std::string()) + "Log.html";
+        m_path = engine ? engine->GetSavePath("Log.html") : std::string("Log.html");
         WriteHeader();
     }
 

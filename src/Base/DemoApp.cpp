@@ -3,6 +3,7 @@
 #include "Tessarin/Audio/AudioManager.h"
 #include "Tessarin/Entities/Entity.h"
 #include "Tessarin/Entities/EntityManager.h"
+#include "Tessarin/Resources/Localization.h"
 #include "engine2d/TARN_Impl.h"
 #include "engine2d/tarnAnimation.h"
 #include "engine2d/tarnResourceManager.h"
@@ -156,6 +157,7 @@ DemoApp::~DemoApp()
 
 bool DemoApp::Initiate()
 {
+    Tessarin::CLocalization::GetInstance()->Load("data\\Text\\Strings.txt");
     if (!CApplication::Initiate())
         return false;
 

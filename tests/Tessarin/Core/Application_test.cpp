@@ -4,6 +4,7 @@
 #include "Tessarin/Audio/AudioManager.h"
 #include "Tessarin/Core/RenderContext.h"
 #include "Tessarin/Entities/EntityManager.h"
+#include "Tessarin/Resources/Localization.h"
 #include "Tessarin/Scene/MovieEntity.h"
 #include "engine2d/TARN_Impl.h"
 #include "engine2d/tarnAnimation.h"
@@ -64,7 +65,6 @@ public:
         quitAt = updates + n;
         Run();
     }
-    static std::string Text(const std::string& key) { return Localized(key); }
     TARN_Impl* Tarn() const { return m_tarn; }
 
     std::vector<std::string> messages;
@@ -84,6 +84,9 @@ protected:
     }
     TestApp& Start()
     {
+        // No table of the game's own: the built-in texts of the keys the
+        // application needs.
+        Tessarin::CLocalization::GetInstance()->Load("no-such-table.csv");
         app.reset(new TestApp(SaveFolder()));
         EXPECT_TRUE(app->Initiate());
         return *app;
@@ -151,6 +154,9 @@ public:
     bool handles;
 };
 
+const char kForcing[] =
+    "Your screen resolution is not supported for windowed game mode.\nGame will be automatically switched to full screen.";
+
 class PointRecorder : public Tessarin::CInvocationArg<Point> {
 public:
     PointRecorder(const std::string& name, std::vector<std::string>* journal) : name(name), journal(journal) {}
@@ -199,8 +205,8 @@ TEST_F(AppTest, FullScreenIsForcedUnlessTheDesktopIsLargerBothWays) {
         const auto& boxes = platform::headless::MessageBoxes();
         ASSERT_EQ(c.forced ? 1u : 0u, boxes.size());
         if (c.forced) {
-            EXPECT_EQ(TestApp::Text("FORCING_FULLSCREEN"), boxes[0].text);
-            EXPECT_EQ(TestApp::Text("WARNING"), boxes[0].caption);
+            EXPECT_EQ(kForcing, boxes[0].text);
+            EXPECT_EQ("Warning!", boxes[0].caption);
             EXPECT_EQ(unsigned(MB_ICONEXCLAMATION), boxes[0].type);
         }
         EXPECT_EQ(0, app->Tarn()->System_GetStateInt(TARN_FPS));
@@ -217,7 +223,8 @@ TEST_F(AppTest, AltEnterSwitchesUnlessWindowedIsForbidden) {
     AltEnter();
     EXPECT_TRUE(app->IsFullScreen());
     EXPECT_EQ(0, app->modeChanges);
-    const std::string refusal = TestApp::Text("WARNING") + "|" + TestApp::Text("CANNOT_SWITCH_WINDOWED");
+    const std::string refusal =
+        "Warning!|The game cannot be switched to windowed mode\nbecause your screen resolution is not supported.";
     EXPECT_EQ(std::vector<std::string>{refusal}, app->messages);
     app->SetFullScreen(false, true);
     EXPECT_EQ(1u, app->messages.size());

@@ -252,6 +252,13 @@ TEST_F(GameLogTest, FirstRowUsesTheEngineSaveFolder) {
     log->Info("into the save folder");
     EXPECT_EQ(folder.string() + "\\Save\\Log.html", log->GetPath());
     EXPECT_NE(std::string::npos, ReadFile(folder / "Save" / "Log.html").find("into the save folder"));
+
+    // A save folder without a final separator still holds the log.
+    engine.SetSaveFolder(folder.string() + "\\Save");
+    log->SetPath("");
+    log->Info("again into the save folder");
+    EXPECT_EQ(folder.string() + "\\Save\\Log.html", log->GetPath());
+    EXPECT_NE(std::string::npos, ReadFile(folder / "Save" / "Log.html").find("again into the save folder"));
 }
 
 TEST_F(GameLogTest, UnwritableFolderIsSkippedSilently) {
