@@ -1,0 +1,45 @@
+// Bitmap font descriptions ("[TARNFONT]" files) read through the engine's
+// resource loader beside the sample game's font images, then used to draw,
+// align, measure and word-wrap text.
+#include "engine2d/tarnFont.h"
+#include "support/FuzzSupport.h"
+
+namespace {
+
+const char kText[] = "Veilmark: 12/40 found\n\xC9t\xE9 \"quoted\" ~{|}\tand a longer line that has to wrap";
+
+// The sample game's font images, copied beside the description under test
+// so that its "Bitmap" line finds them.
+void CopyFontImages(TARN* tarn) {
+    for (const char* name : {"Body.png", "Title.png"}) {
+        uint32_t size = 0;
+        void* image = tarn->Resource_Load((std::string("data\\Fonts\\") + name).c_str(), &size);
+        if (!image) fuzz::Fail(std::string("the font image ") + name + " is missing");
+        fuzz::WriteScratch(name, static_cast<const uint8_t*>(image), size);
+        tarn->Resource_Free(image);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    TARN* tarn = fuzz::Engine();
+    static const bool copied = (CopyFontImages(tarn), true);
+    (void)copied;
+    const std::string path = fuzz::WriteScratch("font.fnt", data, size);
+    tarnFont font(path.c_str());
+    (void)font.GetStringWidth(kText);
+    (void)font.GetStringWidth(kText, false);
+    if (tarn->Gfx_BeginScene()) {
+        for (int align : {TARNTEXT_LEFT, TARNTEXT_RIGHT, TARNTEXT_CENTER}) font.Render(32, 4, align, kText);
+        font.SetScale(1.5f);
+        font.SetTracking(2.0f);
+        font.SetSpacing(1.25f);
+        font.SetRotation(0.5f);
+        font.printf(10, 10, TARNTEXT_LEFT, "%s %d", "score", 42);
+        font.printfb(0, 0, 64, 48, TARNTEXT_CENTER | TARNTEXT_MIDDLE, "%s", kText);
+        font.printfb(4, 4, 8, 8, TARNTEXT_RIGHT | TARNTEXT_BOTTOM, "%s", kText);
+        tarn->Gfx_EndScene();
+    }
+    return 0;
+}
