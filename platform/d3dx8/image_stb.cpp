@@ -85,8 +85,11 @@ void Describe(int w, int h, int comp, bool bmp, ImageDescription* out) {
 HRESULT DescribeStb(const uint8_t* data, size_t size, bool bmp, ImageDescription* out) {
     if (size > size_t(INT_MAX) || bmp != IsBmp(data, size)) return D3DXERR_INVALIDDATA;
     int w = 0, h = 0, comp = 0;
-    if (!stbi_info_from_memory(data, int(size), &w, &h, &comp) || w <= 0 || h <= 0)
-        return D3DXERR_INVALIDDATA;
+    if (!stbi_info_from_memory(data, int(size), &w, &h, &comp)) return D3DXERR_INVALIDDATA;
+    // A bitmap stored top-down has a negative height, which stb passes on
+    // here (its decoder takes the magnitude).
+    if (bmp && h < 0 && h != INT_MIN) h = -h;
+    if (w <= 0 || h <= 0) return D3DXERR_INVALIDDATA;
     Describe(w, h, comp, bmp, out);
     return D3D_OK;
 }

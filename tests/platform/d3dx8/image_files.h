@@ -73,8 +73,8 @@ inline Bytes Png(int w, int h, const std::vector<uint32_t>& argb, bool alpha) {
     return out;
 }
 
-// BMP, 24 bits, bottom-up.
-inline Bytes Bmp(int w, int h, const std::vector<uint32_t>& argb) {
+// BMP, 24 bits, bottom-up (or top-down, with a negative height).
+inline Bytes Bmp(int w, int h, const std::vector<uint32_t>& argb, bool topDown = false) {
     const uint32_t row = (uint32_t(w) * 3 + 3) & ~3u;
     Bytes out = {'B', 'M'};
     Put32(&out, 54 + row * uint32_t(h));
@@ -82,11 +82,12 @@ inline Bytes Bmp(int w, int h, const std::vector<uint32_t>& argb) {
     Put32(&out, 54);
     Put32(&out, 40);
     Put32(&out, uint32_t(w));
-    Put32(&out, uint32_t(h));
+    Put32(&out, topDown ? uint32_t(-h) : uint32_t(h));
     Put16(&out, 1);
     Put16(&out, 24);
     for (int i = 0; i < 6; ++i) Put32(&out, 0);
-    for (int y = h - 1; y >= 0; --y) {
+    for (int i = 0; i < h; ++i) {
+        const int y = topDown ? i : h - 1 - i;
         for (int x = 0; x < w; ++x) {
             const uint32_t c = argb[size_t(y * w + x)];
             out.insert(out.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16)});

@@ -65,6 +65,7 @@ TEST_F(D3DXTextureTest, ImagesLoadAtTopLeftOfPowerOfTwoSurfaces) {
         {"png rgba", d3dxtest::Png(3, 5, rgba, true), D3DXIFF_PNG, D3DFMT_A8R8G8B8, &rgba},
         {"png rgb", d3dxtest::Png(3, 5, rgb, false), D3DXIFF_PNG, D3DFMT_R8G8B8, &rgb},
         {"bmp", d3dxtest::Bmp(3, 5, rgb), D3DXIFF_BMP, D3DFMT_R8G8B8, &rgb},
+        {"bmp top-down", d3dxtest::Bmp(3, 5, rgb, true), D3DXIFF_BMP, D3DFMT_R8G8B8, &rgb},
         {"tga", d3dxtest::Tga(3, 5, rgba), D3DXIFF_TGA, D3DFMT_A8R8G8B8, &rgba},
         {"dds", dds, D3DXIFF_DDS, D3DFMT_A8R8G8B8, &rgba},
     };
