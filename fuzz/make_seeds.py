@@ -385,7 +385,21 @@ def log_seeds():
     write("game_log", "foreign.html", "<html><body>Computername: someone else's file</body></html>")
 
 
+def localization_seeds():
+    write("localization", "texts.csv", crlf(
+        "# key;text\n"
+        "TITLE;Veilmark\n"
+        "FOUND;\"^1Found^0 3 \"\"items\"\";\n of 10\";extra cell\n"
+        "COLOURS;^[color:RGB:255, 128, 0]orange ^[color:RGB:ff, 80, 0]hex ^9 ^[broken ^\n"
+        "\n"
+        "WARNING;Zo\xe9 \\n line\n"
+        ";no key\n"
+        "LAST;no line end"))
+    write("localization", "strings.txt", "[TARNSTRINGTABLE]\nTITLE=\"^2Green^0\"\n")
+
+
 def main():
+    localization_seeds()
     bmp_seeds()
     tga_seeds()
     dds_seeds()
