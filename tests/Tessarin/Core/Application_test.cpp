@@ -6,6 +6,7 @@
 #include "Tessarin/Entities/EntityManager.h"
 #include "Tessarin/Resources/Localization.h"
 #include "Tessarin/Scene/MovieEntity.h"
+#include "Tessarin/Script/ScriptHost.h"
 #include "engine2d/TARN_Impl.h"
 #include "engine2d/tarnAnimation.h"
 
@@ -112,21 +113,7 @@ protected:
         platform::headless::KeyUp("Left Alt");
         app->RunFrames(1);
     }
-    uint32_t Pixel(int x, int y)
-    {
-        IDirect3DSurface8* surf = nullptr;
-        app->Tarn()->pD3DDevice->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &surf);
-        if (!surf)
-            return 0xDEADBEEF;
-        D3DLOCKED_RECT lr;
-        uint32_t v = 0xDEADBEEF;
-        if (SUCCEEDED(surf->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {
-            v = reinterpret_cast<const uint32_t*>(static_cast<const char*>(lr.pBits) + y * lr.Pitch)[x];
-            surf->UnlockRect();
-        }
-        surf->Release();
-        return v & 0xFFFFFF;
-    }
+    uint32_t Pixel(int x, int y) { return startup::Pixel(app->Tarn(), x, y); }
 
     std::unique_ptr<TestApp> app;
 };
@@ -167,6 +154,18 @@ public:
     std::string name;
     std::vector<std::string>* journal;
 };
+
+// What a collected script object finds of the engine.
+int g_collected = 0;
+bool g_engineWhole = false;
+int CollectProbe(lua_State*)
+{
+    ++g_collected;
+    EbrelFramework::CEngine* engine = EbrelFramework::CEngine::GetInstance();
+    g_engineWhole = engine && engine->GetEntityManager() && engine->GetAudioManager() &&
+                    Tessarin::CRenderContext::GetInstance();
+    return 0;
+}
 
 class MovieProbe : public EbrelFramework::CMovieEntity {
 public:
@@ -485,4 +484,19 @@ TEST_F(AppTest, LinkFilesOpenTheirFirstLineAsAWebAddress) {
     ResetDesktop();
     app->OpenUrlFromFile((root / "missing.txt").string());
     EXPECT_TRUE(platform::headless::Launches().empty());
+}
+
+TEST_F(AppTest, ObjectsTheScriptsOwnGoWhileTheEngineIsStillWhole) {
+    Start();
+    lua_State* L = ScriptHost::GetInstance()->GetState();
+    lua_newuserdata(L, 1);
+    lua_newtable(L);
+    lua_pushcfunction(L, CollectProbe);
+    lua_setfield(L, -2, "__gc");
+    lua_setmetatable(L, -2);
+    lua_setglobal(L, "probe");
+    g_collected = 0;
+    app.reset();
+    EXPECT_EQ(1, g_collected);
+    EXPECT_TRUE(g_engineWhole);
 }

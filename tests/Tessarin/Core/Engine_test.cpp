@@ -274,3 +274,33 @@ TEST_F(EngineStartTest, TheFrameThatFindsTheQuitFlagEndsTheLoopUndrawn) {
     EXPECT_EQ(3u, engine.updates.size());
     EXPECT_EQ(2, engine.renders);
 }
+
+TEST_F(EngineStartTest, TheEngineCursorSpriteShowsOverTheWindowInPlaceOfTheSystemCursor) {
+    StartedEngine engine(SaveFolder());
+    ASSERT_TRUE(engine.Init());
+    TARN_Impl* tarn = engine.GetTarn();
+    tarn->Xpos = 100.0f;
+    tarn->Ypos = 100.0f;
+    struct Case {
+        bool hideMouse, over, on;
+        const char* sprite;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {true, true, true, "Gem", true},          {false, true, true, "Gem", false},
+        {true, false, true, "Gem", false},        {true, true, false, "Gem", false},
+        {true, true, true, "NoSuchSprite", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.sprite) + (c.hideMouse ? " hidden" : "") + (c.over ? " over" : "") +
+                     (c.on ? " on" : ""));
+        tarn->System_SetStateBool(TARN_HIDEMOUSE, c.hideMouse);
+        tarn->bMouseOver = c.over;
+        engine.SetEngineCursor(c.on);
+        engine.SetCursor(c.sprite);
+        engine.Frame();
+        engine.RenderFrame();
+        // The gem is centred on its hot spot, at the mouse.
+        EXPECT_EQ(c.drawn, startup::Pixel(tarn, 100, 100) != 0u);
+    }
+}

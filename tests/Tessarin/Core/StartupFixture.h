@@ -5,6 +5,7 @@
 
 #include "Tessarin/Core/Engine.h"
 #include "Tessarin/System/GameLog.h"
+#include "engine2d/TARN_Impl.h"
 #include "clock.h"
 #include "headless.h"
 #include "platform/mixer/mixer.h"
@@ -30,6 +31,23 @@ inline std::string ReadFile(const fs::path& path)
 inline void WriteFile(const fs::path& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary) << text;
+}
+
+// The back buffer's colour at a pixel.
+inline uint32_t Pixel(TARN_Impl* tarn, int x, int y)
+{
+    IDirect3DSurface8* surf = nullptr;
+    tarn->pD3DDevice->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &surf);
+    if (!surf)
+        return 0xDEADBEEF;
+    D3DLOCKED_RECT lr;
+    uint32_t v = 0xDEADBEEF;
+    if (SUCCEEDED(surf->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {
+        v = reinterpret_cast<const uint32_t*>(static_cast<const char*>(lr.pBits) + y * lr.Pitch)[x];
+        surf->UnlockRect();
+    }
+    surf->Release();
+    return v & 0xFFFFFF;
 }
 
 class StartupTest : public ::testing::Test {
