@@ -191,7 +191,7 @@ TEST_F(AppTest, FullScreenIsForcedUnlessTheDesktopIsLargerBothWays) {
         int width, height;
         bool forced;
     };
-    const Case cases[] = {{1024, 768, true}, {1280, 768, true}, {1280, 800, false}, {1280, 1024, false}};
+    const Case cases[] = {{800, 600, true}, {1024, 768, true}, {1280, 768, true}, {1280, 800, false}, {1280, 1024, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         ResetDesktop();
@@ -213,6 +213,18 @@ TEST_F(AppTest, FullScreenIsForcedUnlessTheDesktopIsLargerBothWays) {
         app.reset();
         EXPECT_EQ(nullptr, Tessarin::CRenderContext::GetInstance());
     }
+}
+
+TEST_F(AppTest, FocusGainChecksTheDesktopAgain) {
+    Start();
+    ASSERT_FALSE(app->IsFullScreenForced());
+    platform::headless::SetDesktopSize(1024, 768);
+    app->FocusGain();
+    EXPECT_EQ(1024, app->GetDesktopWidth());
+    EXPECT_TRUE(app->IsFullScreenForced());
+    EXPECT_TRUE(app->IsFullScreen());
+    ASSERT_EQ(1u, platform::headless::MessageBoxes().size());
+    EXPECT_EQ(kForcing, platform::headless::MessageBoxes()[0].text);
 }
 
 TEST_F(AppTest, AltEnterSwitchesUnlessWindowedIsForbidden) {
