@@ -398,7 +398,15 @@ def localization_seeds():
     write("localization", "strings.txt", "[TARNSTRINGTABLE]\nTITLE=\"^2Green^0\"\n")
 
 
+def link_seeds():
+    write("link_file", "https_crlf.txt", "https://example.org/veilmark?page=1\r\nsecond line\r\n")
+    write("link_file", "http_no_line_end.txt", "http://example.org/a")
+    write("link_file", "other_scheme.txt", "file:///etc/passwd\n")
+    write("link_file", "empty_first_line.txt", "\nhttps://example.org/\n")
+
+
 def main():
+    link_seeds()
     localization_seeds()
     bmp_seeds()
     tga_seeds()
