@@ -112,20 +112,42 @@ TEST(AnimationEffector, ChannelsInterpolateIntoTheirTargetProperty)
     }
 }
 
-TEST(AnimationEffector, StepChannelsHoldEachKeyUntilTheNext)
+// A step channel holds the key it has passed: the earlier one forwards, the
+// later one backwards. A channel whose first key lies ahead is left alone
+// until the time reaches that key.
+TEST(AnimationEffector, StepChannelsHoldEachKeyAndLateKeysWaitTheirTime)
 {
-    Keyed k;
-    k.effector.SetKey(1, 0.0f, 0.0f);
-    k.effector.SetKey(1, 0.5f, 4.0f);
-    k.effector.SetKey(1, 1.0f, 8.0f);
-    k.effector.SetSmoothMode(1, false);
-    EXPECT_FALSE(k.effector.IsSmoothMode(1));
-    EXPECT_TRUE(k.effector.IsSmoothMode(2));
-    k.effector.Play();
-    const float expected[] = {0.0f, 4.0f, 4.0f, 8.0f};
-    for (float value : expected) {
-        k.effector.Update(0.25f);
-        EXPECT_EQ(value, k.target.GetX());
+    const struct {
+        const char* name;
+        int mode;
+        bool smooth;
+        Keys keys;
+        float expected[4];   // after frames of 0.25 s
+    } cases[] = {
+        {"step forwards", 2, false, {{0.0f, 0.0f}, {0.5f, 4.0f}, {1.0f, 8.0f}}, {0.0f, 4.0f, 4.0f, 8.0f}},
+        {"step backwards", CAnimationEffector::ModeReverse, false, {{0.0f, 0.0f}, {0.5f, 4.0f}, {1.0f, 8.0f}},
+         {8.0f, 4.0f, 4.0f, 0.0f}},
+        {"late first key", 2, true, {{0.5f, 2.0f}, {1.0f, 4.0f}}, {-1.0f, 2.0f, 3.0f, 4.0f}},
+        {"early last key backwards", CAnimationEffector::ModeReverse, true, {{0.0f, 2.0f}, {0.5f, 4.0f}},
+         {-1.0f, 4.0f, 3.0f, 2.0f}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Keyed k;
+        // Duration 1 on every case, whatever the keys.
+        k.effector.SetKey(2, 1.0f, 0.0f);
+        k.effector.SetMode(c.mode);
+        for (const CAnimationEffector::Key& key : c.keys)
+            k.effector.SetKey(1, key.time, key.value);
+        k.effector.SetSmoothMode(1, c.smooth);
+        EXPECT_EQ(c.smooth, k.effector.IsSmoothMode(1));
+        EXPECT_TRUE(k.effector.IsSmoothMode(2));
+        k.effector.Play();
+        k.target.SetX(-1.0f);   // shows which frames leave the channel alone
+        for (float value : c.expected) {
+            k.effector.Update(0.25f);
+            EXPECT_EQ(value, k.target.GetX()) << "time " << k.effector.GetCurrentTime();
+        }
     }
 }
 
