@@ -43,6 +43,17 @@ public:
     uint32_t GetColor(int i = 0) const;
     float GetWidth() const { return width; }
     float GetHeight() const { return height; }
+    // The surface size recorded when the texture was set, by which the
+    // texture coordinates are normalised.
+    float GetTexWidth() const { return tex_width; }
+    float GetTexHeight() const { return tex_height; }
+    void GetFlip(bool* bX, bool* bY, bool* bHotSpot) const
+    {
+        *bX = bXFlip; *bY = bYFlip; *bHotSpot = bHSFlip;
+    }
+    // The quad as it was last drawn or prepared: corners, texture coordinates
+    // (flips applied), colours and textures.
+    const tarnQuad& GetQuad() const { return quad; }
 
     tarnRect* GetBoundingBoxEx(float x, float y, float rot, float hscale, float vscale,
                                tarnRect* rect) const;

@@ -19,6 +19,7 @@ extern "C" {
 namespace {
 
 ScriptHost* s_host = nullptr;
+unsigned s_statesOpened = 0;
 
 // Text of an error value; Lua gives no text for values other than strings
 // and numbers, so those are named by their type.
@@ -83,6 +84,11 @@ ScriptHost* ScriptHost::GetInstance()
     return s_host;
 }
 
+unsigned ScriptHost::GetStateNumber()
+{
+    return s_host ? s_host->m_stateNumber : 0;
+}
+
 void ScriptHost::DestroyInstance()
 {
     delete s_host;
@@ -92,6 +98,7 @@ void ScriptHost::DestroyInstance()
 ScriptHost::ScriptHost()
 {
     m_state = luaL_newstate();
+    m_stateNumber = ++s_statesOpened;
     luaL_openlibs(m_state);
     // The debug library once more: this leaves its table at stack position 1
     // for the rest of the run, where the traceback handler expects a value

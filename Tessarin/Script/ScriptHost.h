@@ -24,6 +24,12 @@ public:
     // a new state, which gets only the bindings still pending.
     static void Close() { DestroyInstance(); }
 
+    // The number of the state that is open now (each new state gets the next
+    // one); 0 while none is. Script values that program code keeps compare it
+    // with the number they were made under: once their state is closed they
+    // must neither be used nor let go.
+    static unsigned GetStateNumber();
+
     // Applies the pending bindings and gives the state; code that registers
     // bindings or uses luabind directly takes the state from here.
     lua_State* GetState();
@@ -139,6 +145,7 @@ private:
     std::string CallForText(const std::string& name, const Args&... args);
 
     lua_State* m_state;
+    unsigned m_stateNumber;
 };
 
 // Calls the method of that name that a script object holds, with the object
