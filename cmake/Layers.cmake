@@ -20,3 +20,13 @@ function(veilmark_layer name)
     target_link_libraries(${name} INTERFACE ${L_PUBLIC_LIBS})
   endif()
 endfunction()
+
+# veilmark_link_whole_core(<target>)
+# The engine core's source files register their script classes from static
+# registrars. A program that runs scripts links the core whole, so that the
+# files no program code references are kept too and scripts find every class.
+function(veilmark_link_whole_core target)
+  target_link_options(${target} PRIVATE
+    "LINKER:--whole-archive" "$<TARGET_FILE:tessarin>" "LINKER:--no-whole-archive")
+  add_dependencies(${target} tessarin)
+endfunction()

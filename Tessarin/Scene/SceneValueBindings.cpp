@@ -1,0 +1,47 @@
+// The script classes of the engine values that the scene classes give to
+// scripts: rectangles ("Rect") and particle systems with their description
+// ("tarnParticleSystem", "tarnParticleSystemInfo").
+#include "Tessarin/Script/ScriptHost.h"
+#include "engine2d/tarnParticleSystem.h"
+#include "engine2d/tarnRect.h"
+
+namespace {
+
+void FireParticleSystem(tarnParticleSystem& system)
+{
+    system.Fire();
+}
+
+void StopParticleSystem(tarnParticleSystem& system, bool kill)
+{
+    system.Stop(kill);
+}
+
+// Ownership: a "Rect" that a script constructs, or receives as a result, is a
+// value the script owns (luabind's own copy). A "tarnParticleSystem" is never
+// made by a script: it is always borrowed from the entity that owns it, and
+// its "info" is a part of it, read and written in place.
+bool RegisterSceneValueBindings()
+{
+    lua_State* L = ScriptHost::GetInstance()->GetState();
+    luabind::module(L)[
+        luabind::class_<tarnRect>("Rect")
+            .def(luabind::constructor<>())
+            .def(luabind::constructor<float, float, float, float>())
+            .def_readwrite("x1", &tarnRect::x1)
+            .def_readwrite("y1", &tarnRect::y1)
+            .def_readwrite("x2", &tarnRect::x2)
+            .def_readwrite("y2", &tarnRect::y2),
+        luabind::class_<tarnParticleSystemInfo>("tarnParticleSystemInfo")
+            .def_readwrite("fDirection", &tarnParticleSystemInfo::fDirection),
+        luabind::class_<tarnParticleSystem>("tarnParticleSystem")
+            .def("Fire", &FireParticleSystem)
+            .def("Stop", &StopParticleSystem)
+            .def_readwrite("info", &tarnParticleSystem::info)
+    ];
+    return true;
+}
+
+const bool s_sceneValueBindingsRegistered = RegisterBinding(BindingOrder::Unordered, &RegisterSceneValueBindings);
+
+}  // namespace
