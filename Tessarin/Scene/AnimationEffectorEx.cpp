@@ -1,5 +1,6 @@
 #include "Tessarin/Scene/AnimationEffectorEx.h"
 
+#include "Tessarin/Scene/CompositionElement.h"
 #include "Tessarin/Script/ScriptHost.h"
 #include "Tessarin/System/GameLog.h"
 
@@ -77,6 +78,16 @@ void CAnimationEffectorEx::ApplyLifeWindow()
     if (!target)
         return;
     const bool shown = m_lifeStart <= m_time && m_time <= m_lifeEnd;
+    // While its element updates or rewinds it, the effector shows and hides
+    // the element inside its sequence. A script may have attached an
+    // element's effector to some other entity: that one keeps the entity's
+    // own visibility.
+    if (IsCompositionUpdating()) {
+        if (CCompositionElement* element = dynamic_cast<CCompositionElement*>(target)) {
+            element->SetVisible(shown);
+            return;
+        }
+    }
     if (shown && !target->IsVisible())
         target->SetVisible(true);
     else if (!shown && target->IsVisible())
