@@ -1,0 +1,121 @@
+// Particle-system entities: when the emitter starts, where it stands, the
+// entity's angle turning the emission, hidden entities standing still, and
+// the script class.
+#include "Tessarin/Scene/ParticleSystemEntity.h"
+
+#include "tests/Tessarin/Scene/ParticleTestSupport.h"
+#include "tests/Tessarin/Scene/SceneTestSupport.h"
+
+using Tessarin::CParticleSystemEntity;
+
+namespace {
+
+class ParticleSystemEntityTest : public scenetest::SceneTest {
+protected:
+    void SetUp() override
+    {
+        SceneTest::SetUp();
+        endless = File("endless.psi", scenetest::MakeParticleFile(100, -1.0f, 0.0f, 100.0f));
+    }
+    CParticleSystemEntity* Make()
+    {
+        CParticleSystemEntity* e = Tessarin::CreateParticleSystemEntity(endless, "");
+        e->GetParticleSystem()->TrackBoundingBox(true);
+        return e;
+    }
+    std::string endless;
+};
+
+}  // namespace
+
+TEST_F(ParticleSystemEntityTest, StartsAtTheFirstUpdateAndEmitsFromTheNext)
+{
+    CParticleSystemEntity* e = Make();
+    CParticleSystemEntity* held = Make();
+    held->SetGeneration(false);  // decided before the first update: stays off
+    Step();                      // admitted
+    Step();                      // started, nothing emitted yet
+    EXPECT_TRUE(e->IsStarted());
+    EXPECT_EQ(0, e->GetParticleSystem()->GetParticlesAlive());
+    Step();
+    EXPECT_GT(e->GetParticleSystem()->GetParticlesAlive(), 0);
+    EXPECT_EQ(0, held->GetParticleSystem()->GetParticlesAlive());
+
+    // Hidden: the particles neither move nor multiply.
+    e->Hide();
+    const int alive = e->GetParticleSystem()->GetParticlesAlive();
+    const float age = e->GetParticleSystem()->GetAge();
+    Step();
+    EXPECT_EQ(alive, e->GetParticleSystem()->GetParticlesAlive());
+    EXPECT_EQ(age, e->GetParticleSystem()->GetAge());
+    e->Destroy();
+    held->Destroy();
+    Step();
+}
+
+// The file shoots upwards; turned a quarter turn the entity shoots to the
+// right, and the file's direction is the same afterwards.
+TEST_F(ParticleSystemEntityTest, TheEntitysAngleTurnsTheEmission)
+{
+    CParticleSystemEntity* e = Make();
+    e->AffectedByEntityAngle(true);
+    e->SetAngle(1.5707963f);
+    Step();
+    Step();
+    Step();  // born
+    Step();  // moved 10 pixels
+    tarnRect box;
+    e->GetParticleSystem()->GetBoundingBox(&box);
+    EXPECT_GT(box.x2, 8.0f);
+    EXPECT_LT(box.y2, 5.0f);
+    EXPECT_GT(box.y1, -5.0f);
+    EXPECT_EQ(0.0f, e->GetParticleSystem()->info.fDirection);
+    e->Destroy();
+    Step();
+}
+
+// The emitter stands at the screen position times the larger screen scale.
+TEST_F(ParticleSystemEntityTest, EmitterAtTheScaledScreenPosition)
+{
+    CParticleSystemEntity* e = Make();
+    e->SetXY(100, 50);
+    e->SetScaleX(2);
+    Step();
+    Draw();
+    float x = 0, y = 0;
+    e->GetParticleSystem()->GetPosition(&x, &y);
+    EXPECT_EQ(200.0f, x);
+    EXPECT_EQ(100.0f, y);
+    e->Destroy();
+    Step();
+}
+
+TEST_F(ParticleSystemEntityTest, ScriptsCreateAndSteerParticleEntities)
+{
+    const int32_t before = EbrelFramework::CCountBase::GetLiveCount();
+    ASSERT_TRUE(scenetest::RunToEnd("file = [[" + endless + "]]\n" + R"(
+        p = CreateParticleSystemEntity(file, "NoSuchSprite")
+        p:AffectedByEntityAngle(false)
+        p:AffectedByOpacity(true)
+        p:SetGeneration(true)
+        local system = p:GetParticleSystem()
+        system.info.fDirection = 1.5
+        direction = system.info.fDirection
+        system:Stop(true)
+        system:Fire()
+        local own = CParticleSystemEntity()    -- the script's, without an emitter
+        own:SetGeneration(false)
+        assert(own:GetParticleSystem() == nil)
+        own = nil
+        collectgarbage()
+    )"));
+    lua_State* L = ScriptHost::GetInstance()->GetState();
+    EXPECT_EQ(1.5f, luabind::object_cast<float>(luabind::globals(L)["direction"]));
+    EXPECT_EQ(before + 1, EbrelFramework::CCountBase::GetLiveCount());
+    Step();
+    Step();
+    Draw();
+    Run("p:Destroy()");
+    Step();
+    EXPECT_EQ(before, EbrelFramework::CCountBase::GetLiveCount());
+}
