@@ -1,13 +1,14 @@
 #include "src/Base/DemoApp.h"
 
 #include "Tessarin/Audio/AudioManager.h"
-#include "Tessarin/Entities/Entity.h"
 #include "Tessarin/Entities/EntityManager.h"
+#include "Tessarin/GUI/GUIControl.h"
 #include "Tessarin/Resources/Localization.h"
+#include "Tessarin/Scene/SceneDrawing.h"
+#include "Tessarin/Script/ScriptHost.h"
 #include "engine2d/TARN_Impl.h"
 #include "engine2d/tarnAnimation.h"
 #include "engine2d/tarnResourceManager.h"
-#include "src/Base/DemoScene.h"
 
 #include <shlobj.h>
 
@@ -33,72 +34,57 @@ std::string DemoSaveFolder()
     return folder;
 }
 
-void SetQuad(tarnQuad& q, float x, float y, float w, float h, uint32_t col, int blend, HTEXTURE t)
-{
-    std::memset(&q, 0, sizeof(q));
-    const float xs[4] = {x, x + w, x + w, x};
-    const float ys[4] = {y, y, y + h, y + h};
-    const float us[4] = {0, 1, 1, 0};
-    const float vs[4] = {0, 0, 1, 1};
-    for (int i = 0; i < 4; i++) {
-        q.v[i].x = xs[i];
-        q.v[i].y = ys[i];
-        q.v[i].z = 0.5f;
-        q.v[i].col = col;
-        q.v[i].tx = us[i];
-        q.v[i].ty = vs[i];
-    }
-    q.tex = t;
-    q.blend = blend;
-    q.tex2ScaleX = q.tex2ScaleY = 1.0f;
-}
-
-// The drawing classes' scene: sprites, animations, text, particles, a mesh.
-class SceneEntity : public EbrelFramework::CEntity {
+// The demonstration's control: a resource-script sprite that lights up and
+// grows while the mouse is over it, sinks while it is pressed, and runs its
+// action on a click.
+class DemoControl : public Tessarin::CGUIControl {
 public:
-    explicit SceneEntity(tarnResourceManager* resources) { DemoScene::Start(resources); }
-    ~SceneEntity() override { DemoScene::Stop(); }
-    void Update(float dt) override { DemoScene::Frame(dt); }
-    void Render() override { DemoScene::Render(); }
-};
+    explicit DemoControl(tarnSprite* sprite) : m_sprite(sprite) {}
 
-// The demo texture in eight blend modes: the four derived modes with an
-// orange tint, then explicit factors (multiply, add, screen, invert) in white.
-class BlendRowEntity : public EbrelFramework::CEntity {
-public:
-    BlendRowEntity() : m_tarn(tarnCreate(TARN_VERSION))
-    {
-        m_texture = m_tarn->Texture_Load("data\\Textures\\Test\\test_pattern.png");
-        SetZ(1.0f);
-    }
-    ~BlendRowEntity() override
-    {
-        m_tarn->Texture_Free(m_texture);
-        m_tarn->Release();
-    }
     void Render() override
     {
-        static const int modes[8] = {
-            TARN_BLEND_COLORMUL | TARN_BLEND_ALPHABLEND,
-            TARN_BLEND_COLORADD | TARN_BLEND_ALPHABLEND,
-            TARN_BLEND_COLORMUL | TARN_BLEND_ALPHAADD,
-            TARN_BLEND_COLORADD | TARN_BLEND_ALPHAADD,
-            TARN_BLEND_EXPLICIT | TARN_BLEND_SRC_DESTCOLOR | TARN_BLEND_DST_ZERO,
-            TARN_BLEND_EXPLICIT | TARN_BLEND_SRC_ONE | TARN_BLEND_DST_ONE,
-            TARN_BLEND_EXPLICIT | TARN_BLEND_SRC_ONE | TARN_BLEND_DST_INVSRCCOLOR,
-            TARN_BLEND_EXPLICIT | TARN_BLEND_SRC_INVDESTCOLOR | TARN_BLEND_DST_ZERO,
-        };
-        tarnQuad q;
-        for (int i = 0; i < 8; i++) {
-            SetQuad(q, 22.0f + i * 126.0f, 480, 100, 100, i < 4 ? 0xFFFFA060 : 0xFFFFFFFF, modes[i], m_texture);
-            m_tarn->Gfx_RenderQuad(&q);
+        if (!m_sprite)
+            return;
+        const uint32_t rest = m_sprite->GetColor(0);
+        uint32_t color = 0xFFB0B0B0;
+        float scale = 1.0f;
+        if (m_over) {
+            color = m_leftPressed ? 0xFF808080 : 0xFFFFFFFF;
+            scale = m_leftPressed ? 0.9f : 1.25f;
         }
+        m_sprite->SetColor(Tessarin::FadeColor(color, GetScrOpacity()), -1);
+        m_sprite->RenderEx(GetScrX(), GetScrY(), GetScrAngle(), GetScrScaleX() * scale, GetScrScaleY() * scale);
+        m_sprite->SetColor(rest, -1);
     }
 
 private:
-    TARN* m_tarn;
-    HTEXTURE m_texture;
+    tarnSprite* m_sprite;  // the resource-script manager's
 };
+
+// A new control showing the resource-script sprite of that name, handed to
+// the entity manager (script function "CreateDemoControl").
+DemoControl* CreateDemoControl(const std::string& sprite)
+{
+    EbrelFramework::CEngine* engine = EbrelFramework::CEngine::GetInstance();
+    tarnResourceManager* resources = engine ? engine->GetResourceManager() : nullptr;
+    DemoControl* control = new DemoControl(resources ? resources->GetSprite(sprite.c_str()) : nullptr);
+    return Tessarin::HandToEntityManagerForScript(control);
+}
+
+// "DemoControl" is a control (an entity) without a script constructor:
+// "CreateDemoControl" hands its control to the entity manager at once and
+// gives the script a borrowed value (Tessarin/Script/ScriptTracked.h).
+bool RegisterDemoControlBindings()
+{
+    lua_State* L = ScriptHost::GetInstance()->GetState();
+    luabind::module(L)[
+        luabind::class_<DemoControl, Tessarin::CGUIControl>("DemoControl"),
+        luabind::def("CreateDemoControl", &CreateDemoControl)
+    ];
+    return true;
+}
+
+const bool s_demoControlBindingsRegistered = RegisterBinding(BindingOrder::Unordered, &RegisterDemoControlBindings);
 
 // A fan of coloured rays and a grid beside it, placed by the element's
 // transform: its position is the fan's centre.
@@ -161,8 +147,8 @@ bool DemoApp::Initiate()
     if (!CApplication::Initiate())
         return false;
 
-    m_entityManager->AddEntity(new SceneEntity(m_resourceManager));
-    m_entityManager->AddEntity(new BlendRowEntity);
+    // The scene is the script's: a screen of entities made by name.
+    ScriptHost::GetInstance()->RunFile("data\\Scripts\\Demo.lua");
 
     Tessarin::CPointer<LinePatternElement> pattern(new LinePatternElement);
     pattern->SetPosition(190, 712);

@@ -1,5 +1,6 @@
-// The program's application until the game takes its place: the engine's
-// drawing demonstration shown through entities and elements. Alt+Enter
+// The program's application until the game takes its place: the scene that
+// the script "data\Scripts\Demo.lua" builds from screens, sprites,
+// animations, particles and a control, and an element drawing lines. Alt+Enter
 // switches between the window and the scaled full screen; Escape or the
 // window's close button ends it. Without a desktop (VEILMARK_HEADLESS=1) it
 // draws a few frames, saves a snapshot in the program folder and ends.
@@ -19,7 +20,7 @@ public:
     explicit DemoApp(const std::string& saveFolder);
     ~DemoApp() override;
 
-    // The engine's start-up, then the demonstration's entities, element,
+    // The engine's start-up, then the demonstration's script, element,
     // cursor and tone.
     bool Initiate() override;
     bool Update(float dt) override;

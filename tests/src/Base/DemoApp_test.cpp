@@ -2,6 +2,9 @@
 
 #include "Tessarin/Core/StartupFixture.h"
 #include "Tessarin/Entities/EntityManager.h"
+#include "Tessarin/Scene/ParticleSystemEntity.h"
+#include "Tessarin/Scene/ScreenEx.h"
+#include "tests/Tessarin/Scene/SceneTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,14 +26,73 @@ std::vector<std::string> Tail(const std::vector<std::string>& lines, size_t n)
 
 }  // namespace
 
+namespace {
+
+// The demonstration's script on the headless engine with the sample game's
+// resource script, driven frame by frame. It runs before the application's
+// test below, whose teardown closes the script state: a state opened after
+// that has only the bindings registered since.
+class DemoScriptTest : public scenetest::SceneTest {
+protected:
+    DemoScriptTest() : SceneTest(1024, 768) {}
+    void SetUp() override
+    {
+        SceneTest::SetUp();
+        engine.GetResourceManager()->ChangeScript("data\\Resource\\main.res");
+        ScriptHost::GetInstance()->RunFile("data\\Scripts\\Demo.lua");
+    }
+    bool Dark(uint32_t pixel) { return ((pixel >> 16) & 0xFF) < 0x50 && ((pixel >> 8) & 0xFF) < 0x50; }
+};
+
+}  // namespace
+
+TEST_F(DemoScriptTest, TheScriptBuildsTheSceneAndTheGemAnswersTheMouse)
+{
+    ASSERT_TRUE(scenetest::RunToEnd("assert(demo.screen and demo.gem and demo.fountain and demo.picture)"));
+    MouseMove(10, 10);
+    for (int i = 0; i < 20; ++i) {
+        Step(0.1f);
+        Draw();
+    }
+    EXPECT_EQ(std::string::npos, LogText().find("rror"));
+
+    const Tessarin::CParticleSystemEntity* fountain = nullptr;
+    for (EbrelFramework::CEntity* e : engine.Manager().GetEntities())
+        if (auto* p = dynamic_cast<Tessarin::CParticleSystemEntity*>(e))
+            fountain = fountain ? fountain : p;
+    ASSERT_NE(nullptr, fountain);
+    EXPECT_GT(fountain->GetParticleSystem()->GetParticlesAlive(), 0);
+    // The gem of the row, the dial, the picture and the first blend sample.
+    EXPECT_FALSE(Dark(Pixel(80, 120)));
+    EXPECT_FALSE(Dark(Pixel(70, 240)));
+    EXPECT_FALSE(Dark(Pixel(830, 230)));
+    EXPECT_FALSE(Dark(Pixel(72, 530)));
+
+    // The gem under the mouse lights up; a click stops the fountain.
+    const uint32_t away = Pixel(512, 400);
+    MouseMove(512, 400);
+    Step();
+    Draw();
+    EXPECT_GT(Pixel(512, 400) & 0xFF, away & 0xFF);
+    MouseButton(1, true, 512, 400);
+    Step();
+    MouseButton(1, false, 512, 400);
+    Step();
+    ASSERT_TRUE(scenetest::RunToEnd("assert(demo.fountainOn == false)"));
+    Run("demo.screen:ScreenDestroy()");
+    for (int i = 0; i < 12; ++i)
+        Step(0.1f);
+    EXPECT_TRUE(engine.Manager().GetEntities().empty());
+}
+
 TEST_F(DemoAppTest, EscapeOrTheCloseButtonEndTheProgramWithItsTeardown) {
     for (const char* how : {"escape", "close"}) {
         SCOPED_TRACE(how);
         {
             DemoApp app(SaveFolder());
             ASSERT_TRUE(app.Initiate());
-            // The demonstration's two entities wait for their admission.
-            EXPECT_EQ(2u, app.GetEntityManager()->GetPending().size());
+            // What the demonstration's script built waits for its admission.
+            const size_t built = app.GetEntityManager()->GetPending().size();
             EXPECT_EQ(1u, app.GetChildren().size());
             if (std::string(how) == "escape") {
                 platform::headless::KeyDown("Escape");
@@ -41,10 +103,11 @@ TEST_F(DemoAppTest, EscapeOrTheCloseButtonEndTheProgramWithItsTeardown) {
             }
             app.Run();
             EXPECT_TRUE(app.IsQuit());
-            EXPECT_EQ(2u, app.GetEntityManager()->GetEntities().size());
+            EXPECT_EQ(built, app.GetEntityManager()->GetEntities().size());
         }
         EXPECT_EQ(kTeardown, Tail(CoreLogLines(), kTeardown.size()));
         // The window mode is written back to the player's settings.
         EXPECT_NE(std::string::npos, startup::ReadFile(SavePath("app.ini")).find("Windowed=1"));
     }
 }
+
