@@ -101,8 +101,12 @@ const std::vector<MessageBoxRecord>& MessageBoxes();
 struct LaunchRecord {
     std::vector<std::string> argv;  // program and arguments as they would be spawned
 };
-// Links handed to ShellExecuteA that were accepted (xdg-open and the address).
+// Links handed to ShellExecuteA that were accepted (xdg-open and the address)
+// and the desktop settings tools that setting the wallpaper runs, in order.
 const std::vector<LaunchRecord>& Launches();
+// What a recorded settings tool prints on its standard output (empty unless
+// set); Reset() forgets it.
+void SetLaunchOutput(const std::string& program, const std::string& output);
 
 }  // namespace headless
 }  // namespace platform

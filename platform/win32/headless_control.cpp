@@ -22,6 +22,7 @@ void Reset() {
     win32::backend::ResetBackend();
     win32::MessageBoxRecords().clear();
     win32::LaunchRecords().clear();
+    win32::ResetToolOutput();
     SetManualClock(0);
     SetManualClockAutoStep(0);
 }
@@ -82,6 +83,9 @@ void SetDesktopCursor(int x, int y) { win32::SetDesktopCursorState(x, y); }
 
 const std::vector<MessageBoxRecord>& MessageBoxes() { return win32::MessageBoxRecords(); }
 const std::vector<LaunchRecord>& Launches() { return win32::LaunchRecords(); }
+void SetLaunchOutput(const std::string& program, const std::string& output) {
+    win32::SetToolOutput(program, output);
+}
 
 }  // namespace headless
 }  // namespace platform

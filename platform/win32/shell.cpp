@@ -159,6 +159,7 @@ BOOL SystemParametersInfoA(UINT action, UINT /*param*/, PVOID data, UINT /*winIn
         }
         return TRUE;
     }
+    if (action == SPI_SETDESKWALLPAPER) return SetDesktopWallpaper(static_cast<LPCSTR>(data));
     SetLastError(ERROR_NOT_SUPPORTED);
     return FALSE;
 }

@@ -190,6 +190,12 @@ std::deque<platform::headless::Event>& HeadlessEvents();
 // A child process nobody waits for: collected when it has ended.
 void ReapLater(int pid);
 
+// SPI_SETDESKWALLPAPER.
+BOOL SetDesktopWallpaper(LPCSTR file);
+// Headless output of the settings tools, by program name.
+void SetToolOutput(const std::string& program, const std::string& output);
+void ResetToolOutput();
+
 void ResetWindows();
 void ResetRegistry();
 void ResetClipboard();

@@ -78,6 +78,7 @@ typedef struct _OVERLAPPED {
 #define ERROR_NO_MORE_FILES 18L
 #define ERROR_WRITE_FAULT 29L
 #define ERROR_READ_FAULT 30L
+#define ERROR_GEN_FAILURE 31L
 #define ERROR_SHARING_VIOLATION 32L
 #define ERROR_HANDLE_EOF 38L
 #define ERROR_HANDLE_DISK_FULL 39L
@@ -1277,8 +1278,15 @@ BOOL EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNum, LPDEVMODEA devMode);
 #define SPIF_UPDATEINIFILE 0x0001
 #define SPIF_SENDWININICHANGE 0x0002
 
-// SPI_GETWORKAREA gives the desktop's rectangle. Everything else, the
-// wallpaper included, is not supported: FALSE with ERROR_NOT_SUPPORTED.
+// SPI_GETWORKAREA gives the desktop's rectangle. SPI_SETDESKWALLPAPER sets
+// the picture file named by data (any image the desktop shows) as the
+// wallpaper through the desktop's own settings tool, started with an argument
+// vector and waited for: `gsettings` on GNOME, Unity, Budgie, Cinnamon and
+// MATE, `xfconf-query` on Xfce (the desktop as XDG_CURRENT_DESKTOP names it).
+// FALSE with ERROR_FILE_NOT_FOUND for a file that does not exist,
+// ERROR_NOT_SUPPORTED on any other desktop, ERROR_GEN_FAILURE when the tool
+// fails. Headless the tools are recorded instead of run (platform/common/
+// headless.h). Everything else is not supported: FALSE with ERROR_NOT_SUPPORTED.
 BOOL SystemParametersInfoA(UINT action, UINT param, PVOID data, UINT winIni);
 
 #include "mmsystem.h"

@@ -281,8 +281,66 @@ TEST_F(SystemTest, ShellFoldersFollowTheXdgFolders) {
     std::ofstream(scratch_ + "/config/user-dirs.dirs") << "# comment\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n";
     ASSERT_TRUE(SHGetSpecialFolderPathA(nullptr, path, CSIDL_PERSONAL, TRUE));
     EXPECT_EQ(std::string(path), platform::ToWindowsPath(scratch_ + "/Dokumente"));
-    EXPECT_FALSE(SystemParametersInfoA(SPI_SETDESKWALLPAPER, 0, path, SPIF_UPDATEINIFILE));
-    EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_SUPPORTED));
+}
+
+TEST_F(SystemTest, WallpaperGoesThroughTheDesktopsOwnSettingsTool) {
+    const char* old = std::getenv("XDG_CURRENT_DESKTOP");
+    const std::string keep = old ? old : "";
+    std::ofstream(scratch_ + "/my wall;1.bmp") << "BM";
+    std::string file = platform::ToWindowsPath(scratch_ + "/MY WALL;1.bmp");  // found ignoring case
+    const std::string uri = "file://" + scratch_ + "/my%20wall%3B1.bmp";
+    const std::string real = scratch_ + "/my wall;1.bmp";
+    typedef std::vector<std::string> Argv;
+    const struct {
+        const char* desktop;
+        BOOL result;
+        DWORD error;
+        std::vector<Argv> launches;
+    } cases[] = {
+        {"ubuntu:GNOME", TRUE, 0,
+         {{"gsettings", "set", "org.gnome.desktop.background", "picture-uri", uri},
+          {"gsettings", "set", "org.gnome.desktop.background", "picture-uri-dark", uri}}},
+        {"X-Cinnamon", TRUE, 0, {{"gsettings", "set", "org.cinnamon.desktop.background", "picture-uri", uri}}},
+        {"MATE", TRUE, 0, {{"gsettings", "set", "org.mate.background", "picture-filename", real}}},
+        {"XFCE", TRUE, 0,
+         {{"xfconf-query", "-c", "xfce4-desktop", "-l"},
+          {"xfconf-query", "-c", "xfce4-desktop", "-p", "/backdrop/screen0/monitorHDMI-1/workspace0/last-image", "-s",
+           real},
+          {"xfconf-query", "-c", "xfce4-desktop", "-p", "/backdrop/screen0/monitor0/workspace1/last-image", "-s",
+           real}}},
+        {"KDE", FALSE, DWORD(ERROR_NOT_SUPPORTED), {}},
+        {"", FALSE, DWORD(ERROR_NOT_SUPPORTED), {}},
+    };
+    for (const auto& c : cases) {
+        setenv("XDG_CURRENT_DESKTOP", c.desktop, 1);
+        platform::headless::Reset();
+        // Xfce lists its properties: one picture per monitor and workspace.
+        platform::headless::SetLaunchOutput(
+            "xfconf-query", "/backdrop/screen0/monitorHDMI-1/workspace0/last-image\n"
+                            "/backdrop/screen0/monitorHDMI-1/workspace0/image-style\n"
+                            "/backdrop/screen0/monitor0/workspace1/last-image\n");
+        SetLastError(0);
+        EXPECT_EQ(SystemParametersInfoA(SPI_SETDESKWALLPAPER, 0, &file[0], SPIF_UPDATEINIFILE), c.result) << c.desktop;
+        if (!c.result) {
+            EXPECT_EQ(GetLastError(), c.error) << c.desktop;
+        }
+        std::vector<Argv> launches;
+        for (const auto& l : platform::headless::Launches()) launches.push_back(l.argv);
+        EXPECT_EQ(launches, c.launches) << c.desktop;
+    }
+    // Xfce without a picture property, and a file that is not there.
+    setenv("XDG_CURRENT_DESKTOP", "XFCE", 1);
+    platform::headless::Reset();
+    EXPECT_FALSE(SystemParametersInfoA(SPI_SETDESKWALLPAPER, 0, &file[0], SPIF_UPDATEINIFILE));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_GEN_FAILURE));
+    setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
+    platform::headless::Reset();
+    std::string missing = platform::ToWindowsPath(scratch_ + "/none.bmp");
+    EXPECT_FALSE(SystemParametersInfoA(SPI_SETDESKWALLPAPER, 0, &missing[0], 0));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+    EXPECT_TRUE(platform::headless::Launches().empty());
+    if (old) setenv("XDG_CURRENT_DESKTOP", keep.c_str(), 1);
+    else unsetenv("XDG_CURRENT_DESKTOP");
 }
 
 TEST_F(SystemTest, MutexesBelongToAThreadAndCount) {
