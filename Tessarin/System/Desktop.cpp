@@ -1,0 +1,279 @@
+#include "Tessarin/System/Desktop.h"
+
+#include "Tessarin/Core/Engine.h"
+#include "Tessarin/Script/ScriptHost.h"
+#include "Tessarin/Script/ScriptUtils.h"
+#include "Tessarin/System/GameLog.h"
+#include "Tessarin/System/RegistryKey.h"
+#include "engine2d/TARN_Impl.h"
+
+#include <d3dx8.h>
+#include <shlobj.h>
+#include <windows.h>
+
+#include <cstdint>
+
+namespace {
+
+const char kTestFileName[] = "writetest.dat";
+
+// The screen's shape and width, compared in integers: 4:3 exactly when
+// width * 3 equals height * 4.
+bool IsFourByThree(int width, int height)
+{
+    return int64_t(width) * 3 == int64_t(height) * 4;
+}
+
+}  // namespace
+
+std::string ChooseSaveFolder(const std::string& relativePath, const std::string& fallback)
+{
+    static const int kFolders[] = {CSIDL_APPDATA, CSIDL_COMMON_APPDATA, CSIDL_LOCAL_APPDATA};
+    for (int id : kFolders) {
+        const std::string folder = CreateUserFolder(id, relativePath);
+        if (IsFolderWritable(folder))
+            return folder;
+    }
+    GameLog::GetInstance()->Warning("Unable to find suitable folder to save data.");
+    return fallback;
+}
+
+std::string CreateUserFolder(int folderId, const std::string& relativePath)
+{
+    char path[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathA(nullptr, folderId | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, path)))
+        return std::string();
+    std::string result = std::string(path) + "\\";
+    std::string rest = relativePath;
+    if (rest.empty() || rest.back() != '\\')
+        rest += '\\';
+    while (!rest.empty()) {
+        const std::string::size_type end = rest.find('\\') + 1;
+        result += rest.substr(0, end);
+        rest.erase(0, end);
+        // A folder that exists already is no error.
+        CreateDirectoryA(result.c_str(), nullptr);
+    }
+    return result;
+}
+
+bool IsFolderWritable(const std::string& folder)
+{
+    std::string file = folder + kTestFileName;
+    for (char& c : file) {
+        if (c == '/')
+            c = '\\';
+    }
+    HANDLE handle = CreateFileA(file.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    bool writable = GetFileSize(handle, nullptr) != INVALID_FILE_SIZE;
+    if (writable) {
+        DWORD written = 0;
+        writable = WriteFile(handle, "12345", 5, &written, nullptr) && written != 0;
+    }
+    CloseHandle(handle);
+    DeleteFileA(file.c_str());
+    return writable;
+}
+
+std::string GetExecutableFolder()
+{
+    char name[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, name, MAX_PATH);
+    const std::string path(name, length < MAX_PATH ? length : MAX_PATH - 1);
+    const std::string::size_type cut = path.find_last_of("/\\");
+    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+std::string PickWallpaper(const std::string& name1024x768, const std::string& name800x600,
+                          const std::string& name1280x960, const std::string& nameWide)
+{
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const int height = GetSystemMetrics(SM_CYSCREEN);
+    if (!IsFourByThree(width, height))
+        return nameWide;
+    if (width == 1024)
+        return name1024x768;
+    return width < 1024 ? name800x600 : name1280x960;
+}
+
+void SetSystemWallpaper(const std::string& baseName)
+{
+    SetSystemWallpaper(baseName + "-1024x768.bmp", baseName + "-800x600.bmp", baseName + "-1280x960.bmp",
+                       baseName + "-1280x800.bmp");
+}
+
+void SetSystemWallpaper(const std::string& name1024x768, const std::string& name800x600,
+                        const std::string& name1280x960, const std::string& nameWide)
+{
+    std::string file = GetExecutableFolder() + PickWallpaper(name1024x768, name800x600, name1280x960, nameWide);
+    SystemParametersInfoA(SPI_SETDESKWALLPAPER, 0, &file[0], SPIF_UPDATEINIFILE);
+}
+
+bool SetSystemWallpaper(const std::string& image4to3, const std::string& imageWide)
+{
+    if (!IsFileExists(image4to3) && !IsFileExists(imageWide))
+        return false;
+    const std::string picked = PickWallpaper(image4to3, image4to3, image4to3, imageWide);
+    EbrelFramework::CEngine* engine = EbrelFramework::CEngine::GetInstance();
+    std::string bitmap = (engine ? engine->GetSaveFolder() : std::string()) + ExtractFileName(picked) + ".bmp";
+
+    TARN_Impl* tarn = static_cast<TARN_Impl*>(tarnCreate(TARN_VERSION));
+    if (!tarn)
+        return false;
+    bool saved = false;
+    if (HTEXTURE texture = tarn->Texture_Load(picked.c_str(), 0, false)) {
+        IDirect3DSurface8* surface = nullptr;
+        IDirect3DTexture8* d3dTexture = tarn->_Tex(texture);
+        if (d3dTexture && SUCCEEDED(d3dTexture->GetSurfaceLevel(0, &surface)) && surface) {
+            // The image alone: the texture's surface is padded to powers of
+            // two, and the padding is no part of the picture.
+            RECT image = {0, 0, tarn->Texture_GetWidth(texture, true), tarn->Texture_GetHeight(texture, true)};
+            saved = SUCCEEDED(D3DXSaveSurfaceToFileA(bitmap.c_str(), D3DXIFF_BMP, surface, nullptr, &image));
+            surface->Release();
+        }
+        tarn->Texture_Free(texture);
+    }
+    tarn->Release();
+    if (!saved)
+        return false;
+    // The desktop may not offer a way to set it; that is a failure too.
+    return SystemParametersInfoA(SPI_SETDESKWALLPAPER, 0, &bitmap[0], SPIF_UPDATEINIFILE) != FALSE;
+}
+
+void SetSystemScreenSaver(const std::string& fileName)
+{
+    const std::string path = GetExecutableFolder() + fileName;
+    if (ExtractFileExtention(path) == "exe") {
+        // The program is named on its own and quoted on the command line, so
+        // blanks in the folder can never make another program run.
+        std::string commandLine = "\"" + path + "\"";
+        STARTUPINFOA startup;
+        ZeroMemory(&startup, sizeof startup);
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process;
+        ZeroMemory(&process, sizeof process);
+        if (CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                           &process)) {
+            CloseHandle(process.hThread);
+            CloseHandle(process.hProcess);
+        }
+        return;
+    }
+    char shortPath[MAX_PATH] = {};
+    const DWORD length = GetShortPathNameA(path.c_str(), shortPath, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return;
+    CRegistryKey key("Control Panel\\Desktop");
+    if (key.IsOpened())
+        key.SetString("SCRNSAVE.EXE", shortPath);
+}
+
+bool SaveResourceIntoMyDocumetsFolder(const std::string& sourceName, const std::string& targetName)
+{
+    // The target is a plain file name: nothing may lead out of the folder.
+    if (targetName.empty() || targetName.find_first_of("/\\") != std::string::npos ||
+        targetName.find("..") != std::string::npos) {
+        GameLog::GetInstance()->Warning("Refused to copy into the documents folder under the name \"" +
+                                        targetName + "\".");
+        return false;
+    }
+    char documents[MAX_PATH] = {};
+    if (!SHGetSpecialFolderPathA(nullptr, documents, CSIDL_PERSONAL, FALSE) || !documents[0]) {
+        GameLog::GetInstance()->Warning("No documents folder to copy \"" + targetName + "\" into.");
+        return false;
+    }
+    const std::string target = std::string(documents) + "\\" + targetName;
+    // A file the player already has there is theirs: never replaced.
+    if (!CopyFileA((GetExecutableFolder() + sourceName).c_str(), target.c_str(), TRUE)) {
+        GameLog::GetInstance()->Warning("Unable to copy \"" + sourceName + "\" to \"" + target + "\".");
+        return false;
+    }
+    return true;
+}
+
+bool IsPortraitScreen()
+{
+    return GetSystemMetrics(SM_CYSCREEN) > GetSystemMetrics(SM_CXSCREEN);
+}
+
+bool HasDisplayMode(int width, int height)
+{
+    DEVMODEA mode;
+    for (DWORD number = 0;; ++number) {
+        ZeroMemory(&mode, sizeof mode);
+        mode.dmSize = sizeof mode;
+        if (!EnumDisplaySettingsA(nullptr, number, &mode))
+            return false;
+        if (int(mode.dmPelsWidth) == width && int(mode.dmPelsHeight) == height && mode.dmBitsPerPel == 32)
+            return true;
+    }
+}
+
+bool CheckScreen(int width, int height)
+{
+    if (IsPortraitScreen()) {
+        MessageBoxA(nullptr, "The game cannot be run in Portrait mode.", "Portrait Mode", MB_OK | MB_ICONSTOP);
+        return false;
+    }
+    if (HasDisplayMode(width, height))
+        return true;
+    const std::string text = "The application requires screen resolution " + std::to_string(width) + " x " +
+                             std::to_string(height) + ".";
+    MessageBoxA(nullptr, text.c_str(), "Initialization fail.", MB_OK | MB_ICONSTOP);
+    return false;
+}
+
+void OpenWithShell(const std::string& path)
+{
+    ShellExecuteA(nullptr, "open", path.c_str(), nullptr, nullptr, 5);
+}
+
+void GetCpuFeatures(bool& hasMmx, bool& hasSse)
+{
+    hasMmx = false;
+    hasSse = false;
+#if defined(__i386__) || defined(__x86_64__)
+    // The compiler's feature test reads the processor's feature bits; every
+    // processor that reports them runs the instructions.
+    __builtin_cpu_init();
+    hasMmx = __builtin_cpu_supports("mmx") != 0;
+    hasSse = __builtin_cpu_supports("sse") != 0;
+#endif
+}
+
+namespace {
+
+void SetWallpaperFromBase(const std::string& baseName)
+{
+    SetSystemWallpaper(baseName);
+}
+
+void SetWallpaperFromNames(const std::string& name1024x768, const std::string& name800x600,
+                           const std::string& name1280x960, const std::string& nameWide)
+{
+    SetSystemWallpaper(name1024x768, name800x600, name1280x960, nameWide);
+}
+
+bool SetWallpaperFromImage(const std::string& image4to3, const std::string& imageWide)
+{
+    return SetSystemWallpaper(image4to3, imageWide);
+}
+
+}  // namespace
+
+// Free functions over texts: nothing is owned on either side.
+bool RegisterDesktopBindings()
+{
+    luabind::module(ScriptHost::GetInstance()->GetState())[
+        luabind::def("SetSystemWallpaper", &SetWallpaperFromBase),
+        luabind::def("SetSystemWallpaper", &SetWallpaperFromNames),
+        luabind::def("SetSystemWallpaper", &SetWallpaperFromImage),
+        luabind::def("SetSystemScreenSaver", &SetSystemScreenSaver),
+        luabind::def("SaveResourceIntoMyDocumetsFolder", &SaveResourceIntoMyDocumetsFolder)];
+    return true;
+}
+
+static const bool s_desktopBindingsRegistered = RegisterBinding(BindingOrder::Desktop, &RegisterDesktopBindings);

@@ -1,0 +1,268 @@
+#include "Tessarin/System/Desktop.h"
+
+#include "Tessarin/Core/Engine.h"
+#include "Tessarin/System/GameLog.h"
+#include "Tessarin/System/RegistryKey.h"
+#include "engine2d/TARN_Impl.h"
+
+#include "clock.h"
+#include "headless.h"
+#include "paths.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A scratch home with its own XDG folders and game log; the current folder,
+// the environment and the stand-in are put back afterwards.
+class DesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::headless::Enable();
+        scratch = fs::temp_directory_path() /
+                  ("veilmark_desktop_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(scratch);
+        fs::create_directories(scratch / "cwd");
+        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CURRENT_DESKTOP"}) {
+            const char* value = std::getenv(name);
+            if (value)
+                saved[name] = value;
+        }
+        setenv("HOME", scratch.c_str(), 1);
+        setenv("XDG_DATA_HOME", (scratch / "share").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
+        cwd = fs::current_path();
+        fs::current_path(scratch / "cwd");
+        GameLog::GetInstance()->SetPath((scratch / "Log.html").string());
+        GameLog::GetInstance()->WriteHeader();
+    }
+    void TearDown() override
+    {
+        fs::current_path(cwd);
+        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CURRENT_DESKTOP"}) {
+            if (saved.count(name))
+                setenv(name, saved[name].c_str(), 1);
+            else
+                unsetenv(name);
+        }
+        GameLog::GetInstance()->SetPath("");
+        platform::headless::Reset();
+        for (const fs::path& file : programFiles)
+            fs::remove(file);
+        fs::remove_all(scratch);
+    }
+
+    // A file beside the test program, where the desktop functions take their
+    // sources from; removed afterwards.
+    fs::path ProgramFile(const std::string& name, const std::string& text)
+    {
+        const fs::path path = fs::path(platform::ProgramFolder()) / name;
+        std::ofstream(path, std::ios::binary) << text;
+        programFiles.push_back(path);
+        return path;
+    }
+
+    static std::string Windows(const fs::path& path) { return platform::ToWindowsPath(path.string()); }
+
+    fs::path scratch;
+    fs::path cwd;
+    std::map<std::string, std::string> saved;
+    std::vector<fs::path> programFiles;
+};
+
+TEST_F(DesktopTest, SaveFolderIsTheFirstWritableCandidate)
+{
+    const fs::path data = scratch / "share" / "Quelvane" / "Veilmark" / "SE";
+    // The data folder does not exist yet: every level is made, with or
+    // without a trailing backslash on the relative path.
+    EXPECT_EQ(Windows(data) + "\\", ChooseSaveFolder("Quelvane\\Veilmark\\SE", "."));
+    EXPECT_EQ(Windows(data) + "\\", ChooseSaveFolder("Quelvane\\Veilmark\\SE\\", "."));
+    EXPECT_TRUE(fs::is_directory(data));
+    EXPECT_FALSE(fs::exists(data / "writetest.dat")) << "the test file is deleted";
+    EXPECT_EQ(Windows(scratch / "share" / "X") + "\\", CreateUserFolder(0x1A, "X"));
+
+    // A folder nobody can write in (its test file's name is taken by a
+    // folder): the next candidate, the common folder, has no place on Linux
+    // and is the current folder.
+    fs::create_directories(data / "writetest.dat");
+    EXPECT_EQ("", CreateUserFolder(0x23, "Quelvane\\Veilmark\\SE"));
+    EXPECT_EQ("", ChooseSaveFolder("Quelvane\\Veilmark\\SE", "."));
+    EXPECT_EQ(std::string::npos, ReadFile(scratch / "Log.html").find("Unable to find"));
+
+    // Nothing writable at all: the fallback, and the warning row.
+    fs::create_directories(scratch / "cwd" / "writetest.dat");
+    EXPECT_EQ(".", ChooseSaveFolder("Quelvane\\Veilmark\\SE", "."));
+    EXPECT_NE(std::string::npos, ReadFile(scratch / "Log.html").find("Unable to find suitable folder to save data."));
+
+    // A data folder that cannot exist (a file stands in its way).
+    std::ofstream(scratch / "blocked") << "x";
+    setenv("XDG_DATA_HOME", (scratch / "blocked" / "share").c_str(), 1);
+    EXPECT_EQ("", CreateUserFolder(0x1A, "Quelvane"));
+    EXPECT_EQ("fallback", ChooseSaveFolder("Quelvane", "fallback"));
+}
+
+TEST_F(DesktopTest, WallpaperIsPickedByScreenShape)
+{
+    const struct {
+        int width, height;
+        const char* expected;
+    } cases[] = {
+        {1024, 768, "a"}, {800, 600, "b"},     {640, 480, "b"},     {1600, 1200, "c"},
+        {1280, 960, "c"}, {1280, 1024, "wide"}, {1920, 1080, "wide"}, {1280, 800, "wide"},
+    };
+    for (const auto& c : cases) {
+        platform::headless::SetDesktopSize(c.width, c.height);
+        EXPECT_EQ(c.expected, PickWallpaper("a", "b", "c", "wide")) << c.width << "x" << c.height;
+    }
+
+    // The base-name form hands the picked file of the program's folder to
+    // the desktop.
+    setenv("XDG_CURRENT_DESKTOP", "MATE", 1);
+    const fs::path wall = ProgramFile("veilmark_test_wall-800x600.bmp", "BM");
+    platform::headless::SetDesktopSize(800, 600);
+    SetSystemWallpaper("veilmark_test_wall");
+    ASSERT_EQ(1u, platform::headless::Launches().size());
+    EXPECT_EQ(wall.string(), platform::headless::Launches()[0].argv.back());
+}
+
+TEST_F(DesktopTest, WallpaperFromAnImageIsConvertedIntoTheSaveFolder)
+{
+    EbrelFramework::CEngine engine;
+    TARN_Impl* tarn = engine.GetTarn();
+    platform::SetManualClockAutoStep(1);
+    tarn->System_SetStateBool(TARN_WINDOWED, true);
+    tarn->System_SetStateBool(TARN_USESOUND, false);
+    ASSERT_TRUE(tarn->System_Initiate()) << tarn->System_GetErrorMessage();
+    engine.SetSaveFolder(Windows(scratch) + "\\");
+    setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
+    const std::string image = VEILMARK_FIXTURES "/d3dx8/solid_3x5.jpg";
+    const std::string missing = VEILMARK_FIXTURES "/d3dx8/none.jpg";
+
+    // A 4:3 screen wants the 4:3 image: only the wide one exists, so the
+    // load fails.
+    platform::headless::SetDesktopSize(1024, 768);
+    EXPECT_FALSE(SetSystemWallpaper(missing, image));
+    EXPECT_FALSE(SetSystemWallpaper(missing, missing));
+    EXPECT_TRUE(platform::headless::Launches().empty());
+
+    platform::headless::SetDesktopSize(1920, 1080);
+    EXPECT_TRUE(SetSystemWallpaper(missing, image));
+    const std::string bitmap = ReadFile(scratch / "solid_3x5.bmp");
+    ASSERT_GE(bitmap.size(), 26u);
+    EXPECT_EQ("BM", bitmap.substr(0, 2));
+    // The picture alone, without the texture's padding to powers of two.
+    EXPECT_EQ(3, int(uint8_t(bitmap[18])));
+    EXPECT_EQ(5, int(uint8_t(bitmap[22])));
+    ASSERT_EQ(2u, platform::headless::Launches().size());
+    EXPECT_EQ("file://" + (scratch / "solid_3x5.bmp").string(), platform::headless::Launches()[0].argv.back());
+
+    // A desktop without a way to set it: the script is told.
+    setenv("XDG_CURRENT_DESKTOP", "KDE", 1);
+    EXPECT_FALSE(SetSystemWallpaper(missing, image));
+    tarn->System_Shutdown();
+    platform::SetManualClockAutoStep(0);
+}
+
+TEST_F(DesktopTest, ScreenSaverRunsProgramsAndRegistersOtherFiles)
+{
+    const struct {
+        const char* name;
+        bool registered;
+    } cases[] = {{"veilmark_test_saver.scr", true}, {"veilmark_test_saver.EXE", true}};
+    for (const auto& c : cases) {
+        const fs::path file = ProgramFile(c.name, "MZ");
+        SetSystemScreenSaver(c.name);
+        EXPECT_EQ(Windows(file), CRegistryKey("Control Panel\\Desktop").GetString("SCRNSAVE.EXE")) << c.name;
+    }
+
+    // A program (lower-case "exe") is started, not registered.
+    const fs::path marker = scratch / "started";
+    const fs::path program =
+        ProgramFile("veilmark_test_saver.exe", "#!/bin/sh\necho started > '" + marker.string() + "'\n");
+    fs::permissions(program, fs::perms::owner_all);
+    CRegistryKey("Control Panel\\Desktop").SetString("SCRNSAVE.EXE", "before");
+    SetSystemScreenSaver("veilmark_test_saver.exe");
+    for (int i = 0; i < 500 && !fs::exists(marker); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(fs::exists(marker));
+    EXPECT_EQ("before", CRegistryKey("Control Panel\\Desktop").GetString("SCRNSAVE.EXE"));
+
+    // A file that is not there registers nothing.
+    SetSystemScreenSaver("veilmark_test_none.scr");
+    EXPECT_EQ("before", CRegistryKey("Control Panel\\Desktop").GetString("SCRNSAVE.EXE"));
+}
+
+TEST_F(DesktopTest, DocumentsCopyStaysInsideTheFolderAndKeepsExistingFiles)
+{
+    ProgramFile("veilmark_test_doc.txt", "artwork");
+    const fs::path documents = scratch / "Documents";
+
+    // No documents folder: nothing is written anywhere.
+    EXPECT_FALSE(SaveResourceIntoMyDocumetsFolder("veilmark_test_doc.txt", "copy.txt"));
+    EXPECT_FALSE(fs::exists(documents));
+
+    fs::create_directories(documents / "sub");
+    std::ofstream(documents / "mine.txt") << "player's own";
+    const struct {
+        const char* target;
+        bool copied;
+    } cases[] = {
+        {"copy.txt", true},   {"..", false},         {"..\\escape.txt", false}, {"a/b.txt", false},
+        {"sub\\b.txt", false}, {"", false},          {"mine.txt", false},       {"copy.txt", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.copied, SaveResourceIntoMyDocumetsFolder("veilmark_test_doc.txt", c.target)) << c.target;
+    EXPECT_EQ("artwork", ReadFile(documents / "copy.txt"));
+    EXPECT_EQ("player's own", ReadFile(documents / "mine.txt"));
+    EXPECT_FALSE(fs::exists(scratch / "escape.txt"));
+    EXPECT_FALSE(fs::exists(documents / "sub" / "b.txt"));
+    EXPECT_EQ(3u, std::distance(fs::directory_iterator(documents), fs::directory_iterator()));
+    EXPECT_FALSE(SaveResourceIntoMyDocumetsFolder("veilmark_test_none.txt", "other.txt"));
+    EXPECT_NE(std::string::npos, ReadFile(scratch / "Log.html").find("Refused to copy"));
+}
+
+TEST_F(DesktopTest, ScreenChecksNameWhatIsWrong)
+{
+    platform::headless::SetDesktopSize(1280, 1024);
+    EXPECT_FALSE(IsPortraitScreen());
+    EXPECT_TRUE(HasDisplayMode(1024, 768));
+    EXPECT_TRUE(CheckScreen(1024, 768));
+    EXPECT_FALSE(CheckScreen(1000, 700));
+    platform::headless::SetDesktopSize(768, 1024);
+    EXPECT_TRUE(IsPortraitScreen());
+    EXPECT_FALSE(CheckScreen(1024, 768));
+    const auto& boxes = platform::headless::MessageBoxes();
+    ASSERT_EQ(2u, boxes.size());
+    EXPECT_EQ("The application requires screen resolution 1000 x 700.", boxes[0].text);
+    EXPECT_EQ("Initialization fail.", boxes[0].caption);
+    EXPECT_EQ("The game cannot be run in Portrait mode.", boxes[1].text);
+    EXPECT_EQ("Portrait Mode", boxes[1].caption);
+    EXPECT_EQ(unsigned(MB_ICONSTOP), boxes[1].type & 0xF0u);
+
+    bool mmx = false, sse = false;
+    GetCpuFeatures(mmx, sse);
+#if defined(__x86_64__)
+    EXPECT_TRUE(mmx);
+    EXPECT_TRUE(sse);
+#endif
+}
+
+}  // namespace
