@@ -6,7 +6,8 @@
 // quads (16x16, from a 32x32 texture, tinted). Bilinear filtering throughout,
 // as the game runs. Quads are batched the way the engine does it: one dynamic
 // vertex buffer of 4,000 vertices, a quad index buffer, one indexed draw per
-// run of quads sharing texture and blend mode.
+// run of quads sharing texture and blend mode; each scene ends as the
+// engine's do, with a read-only lock of the back buffer.
 //
 // The same geometry, textures and blend modes are then drawn by SDL2's own
 // software renderer (SDL_CreateSoftwareRenderer + SDL_RenderGeometry, linear
@@ -32,6 +33,7 @@
 #include <vector>
 
 #include <SDL_opengl.h>
+#include <sys/resource.h>
 #include <windows.h>
 
 #include "platform/common/platform_internal.h"
@@ -290,6 +292,14 @@ public:
         }
         Flush(false);
         dev_->EndScene();
+        // The engine ends every scene so: a read-only lock of the back
+        // buffer, nothing read, then the picture shown.
+        IDirect3DSurface8* back = nullptr;
+        if (SUCCEEDED(dev_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back))) {
+            D3DLOCKED_RECT lr;
+            if (SUCCEEDED(back->LockRect(&lr, nullptr, D3DLOCK_READONLY))) back->UnlockRect();
+            back->Release();
+        }
         dev_->Present(nullptr, nullptr, nullptr, nullptr);
         Finish();
     }
@@ -400,6 +410,15 @@ private:
     std::vector<int> indices_;
 };
 
+// Processor time of the whole process so far, every thread (Mesa's software
+// OpenGL draws on worker threads), in seconds.
+double ProcessSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
 template <typename F>
 double Seconds(F&& work) {
     const auto t0 = std::chrono::steady_clock::now();
@@ -420,6 +439,8 @@ Stats Summarise(std::vector<double> t) {
 
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
+    // "device N opengl": the OpenGL comparison only (for profiling it).
+    const bool openglOnly = argc > 2 && std::strcmp(argv[2], "opengl") == 0;
     std::vector<Image> images = {Background(),
                                  Disc(128, 0xff6040, 0.25f),
                                  Disc(128, 0x40c0ff, 0.1f),
@@ -444,7 +465,7 @@ int main(int argc, char** argv) {
     // Frames alternate between the three, so that a busy machine slows all
     // of them alike; the best and the median frame are reported.
     std::vector<double> oursT, sdlT, copyT;
-    for (int i = 0; i < frames; ++i) {
+    for (int i = 0; i < (openglOnly ? 1 : frames); ++i) {
         oursT.push_back(Seconds([&] { ours.Frame(scene); }));
         sdlT.push_back(Seconds([&] { sdl.Frame(scene); }));
         copyT.push_back(Seconds([&] {
@@ -458,14 +479,16 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(pixelsPerFrame),
                 double(pixelsPerFrame) / (kWidth * kHeight));
     std::printf("%d frames each, alternating; best / median frame\n", frames);
-    std::printf("device:        %8.3f / %8.3f ms   %6.1f / %6.1f frames/s\n", o.best * 1e3,
-                o.median * 1e3, 1.0 / o.best, 1.0 / o.median);
-    std::printf("SDL2 software: %8.3f / %8.3f ms   %6.1f / %6.1f frames/s\n", q.best * 1e3,
-                q.median * 1e3, 1.0 / q.best, 1.0 / q.median);
-    std::printf("ratio (SDL2 time / device time): %.2fx best, %.2fx median  (target: 2.00x or more)\n",
-                q.best / o.best, q.median / o.median);
-    std::printf("memcpy floor:  %8.3f / %8.3f ms for %.1f MB\n", c.best * 1e3, c.median * 1e3,
-                double(bytes) / 1e6);
+    if (!openglOnly) {
+        std::printf("device:        %8.3f / %8.3f ms   %6.1f / %6.1f frames/s\n", o.best * 1e3,
+                    o.median * 1e3, 1.0 / o.best, 1.0 / o.median);
+        std::printf("SDL2 software: %8.3f / %8.3f ms   %6.1f / %6.1f frames/s\n", q.best * 1e3,
+                    q.median * 1e3, 1.0 / q.best, 1.0 / q.median);
+        std::printf("ratio (SDL2 time / device time): %.2fx best, %.2fx median  (target: 2.00x or more)\n",
+                    q.best / o.best, q.median / o.median);
+        std::printf("memcpy floor:  %8.3f / %8.3f ms for %.1f MB\n", c.best * 1e3, c.median * 1e3,
+                    double(bytes) / 1e6);
+    }
 
     // OpenGL: the device's back end against SDL2's OpenGL renderer.
     if (!std::getenv("DISPLAY")) {
@@ -485,7 +508,7 @@ int main(int argc, char** argv) {
     RegisterClassA(&wc);
     HWND hwnd = CreateWindowExA(0, "DeviceBench", "device bench: OpenGL back end", WS_POPUP | WS_VISIBLE, 0, 0,
                                 kWidth, kHeight, nullptr, nullptr, nullptr, nullptr);
-    SDL_Window* sdlWindow = SDL_CreateWindow("device bench: SDL2 OpenGL renderer", 0, 0, kWidth, kHeight,
+    SDL_Window* sdlWindow = SDL_CreateWindow("device bench: SDL2 OpenGL renderer", kWidth, 0, kWidth, kHeight,
                                              SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
     if (!hwnd || !sdlWindow) {
         std::printf("OpenGL: not measured (no window)\n");
@@ -501,14 +524,22 @@ int main(int argc, char** argv) {
         SDL_GL_SetSwapInterval(0);
         oursGl.Frame(scene);
         sdlGl.Frame(scene);
-        std::vector<double> oursGlT, sdlGlT;
+        // Beside the wall time, the processor time of every thread per frame:
+        // Mesa's software OpenGL draws on as many threads as there are cores,
+        // so on a busy machine the wall time says as much about the neighbours.
+        std::vector<double> oursGlT, sdlGlT, oursCpu, sdlCpu;
         for (int i = 0; i < frames; ++i) {
             MSG msg;
             while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+            double cpu = ProcessSeconds();
             oursGlT.push_back(Seconds([&] { oursGl.Frame(scene); }));
+            oursCpu.push_back(ProcessSeconds() - cpu);
+            cpu = ProcessSeconds();
             sdlGlT.push_back(Seconds([&] { sdlGl.Frame(scene); }));
+            sdlCpu.push_back(ProcessSeconds() - cpu);
         }
         const Stats og = Summarise(oursGlT), sg = Summarise(sdlGlT);
+        const Stats oc = Summarise(oursCpu), sc = Summarise(sdlCpu);
         std::printf("OpenGL renderer: %s (%s)\n", info.renderer.c_str(), info.version.c_str());
         std::printf("device, OpenGL: %8.3f / %8.3f ms   %6.1f / %6.1f frames/s\n", og.best * 1e3,
                     og.median * 1e3, 1.0 / og.best, 1.0 / og.median);
@@ -517,6 +548,9 @@ int main(int argc, char** argv) {
         std::printf("ratio (SDL2 OpenGL time / device OpenGL time): %.2fx best, %.2fx median  "
                     "(target: 1.50x or more)\n",
                     sg.best / og.best, sg.median / og.median);
+        std::printf("processor time per frame, all threads, median: device %.3f ms, SDL2 %.3f ms "
+                    "(ratio %.2fx)\n",
+                    oc.median * 1e3, sc.median * 1e3, sc.median / oc.median);
     }
     SDL_DestroyWindow(sdlWindow);
     DestroyWindow(hwnd);
