@@ -13,7 +13,16 @@
 // - both texture stages and the alpha test are one small generated shader
 //   per combination of stage operations, rounding to 8 bits where the
 //   device rounds (after sampling, after each stage) so that products and
-//   sums come out as the software device's;
+//   sums come out as the software device's. A rounding is left out where it
+//   cannot change a pixel: of a colour that is the same at all three corners
+//   (already 8-bit), of a point sample (a texel), and of the last stage,
+//   whose result the framebuffer rounds to nearest itself. Products and sums
+//   of 8-bit values never fall within float error of a half level, so the
+//   one rounding left gives the device's result;
+// - a triangle that maps texels 1:1 onto pixels, unrotated, with texel
+//   centres on pixel centres, samples exactly one texel per pixel, so it is
+//   point-sampled whatever the filter (the same pixels, and far cheaper than
+//   bilinear filtering on a software OpenGL);
 // - the mip level is chosen per triangle as the software device chooses it
 //   and handed to the shader, where explicit levels are available;
 // - lines are walked by the software device's rule and drawn pixel by pixel;
@@ -111,15 +120,26 @@ struct ProgramKey {
     }
 };
 
-ProgramKey KeyFor(const DrawState& s, const bool samples[2], const bool lod[2], bool alphaTest,
-                  int activeStages) {
+// What a draw's fragment shader needs to know beyond the state.
+struct ShaderFacts {
+    bool samples[2] = {false, false};  // the stage reads its texture
+    bool lod[2] = {false, false};      // ... at the level the vertices carry
+    bool texels[2] = {false, false};   // ... and every sample is one texel (point sampling)
+    bool flatDiffuse = false;          // every triangle has one colour at its three corners
+    bool alphaTest = false;
+    int activeStages = 0;
+};
+
+ProgramKey KeyFor(const DrawState& s, const ShaderFacts& f) {
     ProgramKey k;
     int at = 0;
-    k.Put(uint64_t(activeStages), 2, &at);
-    for (int i = 0; i < activeStages; ++i) {
+    k.Put(uint64_t(f.activeStages), 2, &at);
+    k.Put(f.flatDiffuse, 1, &at);
+    for (int i = 0; i < f.activeStages; ++i) {
         const StageSetup& st = s.stages[i];
-        k.Put(samples[i], 1, &at);
-        k.Put(lod[i], 1, &at);
+        k.Put(f.samples[i], 1, &at);
+        k.Put(f.lod[i], 1, &at);
+        k.Put(f.texels[i], 1, &at);
         k.Put(st.colorOp, 4, &at);
         k.Put(st.colorArg1 & D3DTA_SELECTMASK, 3, &at);
         k.Put(st.colorArg2 & D3DTA_SELECTMASK, 3, &at);
@@ -127,7 +147,7 @@ ProgramKey KeyFor(const DrawState& s, const bool samples[2], const bool lod[2], 
         k.Put(st.alphaArg1 & D3DTA_SELECTMASK, 3, &at);
         k.Put(st.alphaArg2 & D3DTA_SELECTMASK, 3, &at);
     }
-    k.Put(alphaTest ? s.alphaFunc : 0, 4, &at);
+    k.Put(f.alphaTest ? s.alphaFunc : 0, 4, &at);
     return k;
 }
 
@@ -161,8 +181,9 @@ bool IdentityStage(const StageSetup& st, bool samples) {
            (st.alphaOp == D3DTOP_DISABLE || whiteTimesCurrent(st.alphaOp, st.alphaArg1, st.alphaArg2));
 }
 
-std::string FragmentShader(const DrawState& s, const bool samples[2], const bool lod[2],
-                           bool alphaTest, int activeStages) {
+std::string FragmentShader(const DrawState& s, const ShaderFacts& f) {
+    const bool* samples = f.samples;
+    const bool* lod = f.lod;
     std::string src = "#version 120\n";
     if (lod[0] || lod[1]) src += "#extension GL_ARB_shader_texture_lod : require\n";
     src += R"(uniform sampler2D uTex0;
@@ -174,10 +195,13 @@ varying vec2 vLod;
 // To 8 bits, rounding to nearest, as the device keeps every colour.
 vec4 q(vec4 c) { return floor(clamp(c, 0.0, 1.0) * 255.0 + 0.5) * (1.0 / 255.0); }
 void main() {
-    vec4 diffuse = q(vColor);
-    vec4 cur = diffuse;
 )";
-    for (int i = 0; i < activeStages; ++i) {
+    src += f.flatDiffuse ? "    vec4 diffuse = vColor;\n" : "    vec4 diffuse = q(vColor);\n";
+    src += "    vec4 cur = diffuse;\n";
+    int last = -1;  // the last stage that changes the colour
+    for (int i = 0; i < f.activeStages; ++i)
+        if (i == 0 || !IdentityStage(s.stages[i], samples[i])) last = i;
+    for (int i = 0; i <= last; ++i) {
         const StageSetup& st = s.stages[i];
         if (i > 0 && IdentityStage(st, samples[i])) continue;
         const std::string t = i == 0 ? "t0" : "t1";
@@ -185,10 +209,9 @@ void main() {
         const std::string level = i == 0 ? "vLod.x" : "vLod.y";
         const std::string sampler = i == 0 ? "uTex0" : "uTex1";
         if (samples[i]) {
-            src += "    vec4 " + t + " = q(" +
- (lod[i] ? "texture2DLod(" + sampler + ", " + coords + ", " + level + ")"
-                                : "texture2D(" + sampler + ", " + coords + ")") +
-                   ");\n";
+            const std::string sample = lod[i] ? "texture2DLod(" + sampler + ", " + coords + ", " + level + ")"
+                                              : "texture2D(" + sampler + ", " + coords + ")";
+            src += "    vec4 " + t + " = " + (f.texels[i] ? sample : "q(" + sample + ")") + ";\n";
         } else {
             src += "    vec4 " + t + " = vec4(1.0);\n";
         }
@@ -199,9 +222,12 @@ void main() {
             st.alphaOp == D3DTOP_DISABLE
                 ? std::string("cur.a")
                 : OpText(st.alphaOp, ArgText(st.alphaArg1, i) + ".a", ArgText(st.alphaArg2, i) + ".a");
-        src += "    cur = q(vec4(" + rgb + ", " + alpha + "));\n";
+        if (i == last)
+            src += "    cur = vec4(" + rgb + ", " + alpha + ");\n";
+        else
+            src += "    cur = q(vec4(" + rgb + ", " + alpha + "));\n";
     }
-    if (alphaTest) {
+    if (f.alphaTest) {
         static const char* const kCompare[] = {"", "false", "a < r", "a == r", "a <= r",
                                                "a > r", "a != r", "a >= r", "true"};
         src += "    float a = floor(cur.a * 255.0 + 0.5), r = uAlphaRef;\n";
@@ -252,13 +278,13 @@ private:
     GlTexture& TextureOf(const Texture* texture);
     void UploadLevel(const Texture* texture, int level, const RECT& rect);
     bool BindFramebuffer(Surface* color, Surface* depth);
-    GLuint Program(const DrawState& s, const bool samples[2], const bool lod[2], bool alphaTest,
-                   int activeStages);
-    void BindStage(int unit, const StageSetup& stage);
+    GLuint Program(const DrawState& s, const ShaderFacts& facts);
+    void BindStage(int unit, const StageSetup& stage, bool point);
     void Emit(const RasterVertex& v, const float lod[2], uint32_t color);
     void EmitTriangle(const DrawState& s, const RasterVertex& a, const RasterVertex& b,
-                      const RasterVertex& c, const bool samples[2], int activeStages);
-    void EmitPixel(const RasterVertex& m, const bool samples[2], int activeStages);
+                      const RasterVertex& c, const ShaderFacts& facts);
+    void EmitPixel(const RasterVertex& m);
+    void AddToRun(unsigned texelStages, GLsizei vertexCount);
 
     SDL_Window* window_;
     SDL_GLContext context_;
@@ -274,6 +300,15 @@ private:
     };
     std::unordered_map<GLuint, Uniforms> uniforms_;
     std::vector<GlVertex> vertices_;
+    // Consecutive triangles of a draw with the same stages sampling single
+    // texels, drawn with one call each (in order).
+    struct Run {
+        GLint first;
+        GLsizei count;
+        unsigned texelStages;  // bit i: stage i is point-sampled
+    };
+    std::vector<Run> runs_;
+    bool flatDiffuse_ = true;  // every triangle emitted so far is one colour
     int swapInterval_ = -1;
 };
 
@@ -408,12 +443,11 @@ void OpenGLRenderer::Clear(Surface* color, Surface* depth, const RECT& r, DWORD 
     gl_.glClear(bits);
 }
 
-GLuint OpenGLRenderer::Program(const DrawState& s, const bool samples[2], const bool lod[2],
-                               bool alphaTest, int activeStages) {
-    const ProgramKey key = KeyFor(s, samples, lod, alphaTest, activeStages);
+GLuint OpenGLRenderer::Program(const DrawState& s, const ShaderFacts& facts) {
+    const ProgramKey key = KeyFor(s, facts);
     auto found = programs_.find(key.bits);
     if (found != programs_.end()) return found->second;
-    const std::string source = FragmentShader(s, samples, lod, alphaTest, activeStages);
+    const std::string source = FragmentShader(s, facts);
     const char* text = source.c_str();
     GLuint fs = gl_.glCreateShader(GL_FRAGMENT_SHADER);
     gl_.glShaderSource(fs, 1, &text, nullptr);
@@ -443,17 +477,19 @@ GLuint OpenGLRenderer::Program(const DrawState& s, const bool samples[2], const 
     return program;
 }
 
-void OpenGLRenderer::BindStage(int unit, const StageSetup& stage) {
+// point: sample the nearest texel whatever the stage's filters (the
+// triangles sample texel centres only).
+void OpenGLRenderer::BindStage(int unit, const StageSetup& stage, bool point) {
     const Texture* tex = stage.texture;
     // The unit first: making the texture binds it where it is made.
     gl_.glActiveTexture(GLenum(GL_TEXTURE0 + unit));
     GlTexture& t = TextureOf(tex);
     gl_.glBindTexture(GL_TEXTURE_2D, t.name);
     const bool mip = stage.mipFilter == D3DTEXF_POINT && tex->levelCount() > 1;
-    const bool minLinear = stage.minFilter == D3DTEXF_LINEAR;
+    const bool minLinear = stage.minFilter == D3DTEXF_LINEAR && !point;
     const GLint minFilter = mip ? (minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST)
                                 : (minLinear ? GL_LINEAR : GL_NEAREST);
-    const GLint magFilter = stage.magFilter == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST;
+    const GLint magFilter = stage.magFilter == D3DTEXF_LINEAR && !point ? GL_LINEAR : GL_NEAREST;
     const GLint wrapS = stage.addressU == D3DTADDRESS_CLAMP ? GL_CLAMP_TO_EDGE : GL_REPEAT;
     const GLint wrapT = stage.addressV == D3DTADDRESS_CLAMP ? GL_CLAMP_TO_EDGE : GL_REPEAT;
     if (t.minFilter != minFilter) gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, t.minFilter = minFilter);
@@ -480,8 +516,41 @@ void OpenGLRenderer::Emit(const RasterVertex& v, const float lod[2], uint32_t c)
     vertices_.push_back(g);
 }
 
+namespace {
+// Triangle (a, b, c) maps the stage's level-0 texels 1:1 onto pixels,
+// unrotated, with every pixel centre on a texel centre: texel coordinate
+// minus pixel coordinate is the same whole number plus one half at all three
+// corners (and so everywhere between them). Within 1/4096 texel, far inside
+// the 1/256 texel to which the device rounds sample positions.
+bool SamplesTexelCentres(const StageSetup& stage, int i, const RasterVertex& a,
+                         const RasterVertex& b, const RasterVertex& c) {
+    const Image& base = stage.texture->levelImage(0);
+    const RasterVertex* corners[3] = {&a, &b, &c};
+    double offset[2] = {0, 0};
+    for (int k = 0; k < 3; ++k) {
+        const double pixel[2] = {double(corners[k]->X) / 16.0, double(corners[k]->Y) / 16.0};
+        const double size[2] = {double(base.width), double(base.height)};
+        for (int axis = 0; axis < 2; ++axis) {
+            const double d = corners[k]->tc[i][axis] * size[axis] - pixel[axis] - 0.5;
+            if (k == 0) {
+                offset[axis] = std::nearbyint(d);
+                if (!(std::fabs(offset[axis]) < 1e9)) return false;
+            }
+            if (!(std::fabs(d - offset[axis]) <= 1.0 / 4096)) return false;
+        }
+    }
+    return true;
+}
+}  // namespace
+
+void OpenGLRenderer::AddToRun(unsigned texelStages, GLsizei vertexCount) {
+    if (runs_.empty() || runs_.back().texelStages != texelStages)
+        runs_.push_back(Run{GLint(vertices_.size()) - vertexCount, 0, texelStages});
+    runs_.back().count += vertexCount;
+}
+
 void OpenGLRenderer::EmitTriangle(const DrawState& s, const RasterVertex& a, const RasterVertex& b,
-                                  const RasterVertex& c, const bool samples[2], int activeStages) {
+                                  const RasterVertex& c, const ShaderFacts& f) {
     if (a.culled || b.culled || c.culled) return;
     const int64_t area = (b.X - a.X) * (c.Y - a.Y) - (c.X - a.X) * (b.Y - a.Y);
     if (area == 0) return;
@@ -490,24 +559,26 @@ void OpenGLRenderer::EmitTriangle(const DrawState& s, const RasterVertex& a, con
     if (s.cullMode == D3DCULL_CCW && area < 0) return;
     if ((a.z < 0 && b.z < 0 && c.z < 0) || (a.z > 1 && b.z > 1 && c.z > 1)) return;
     float lod[2] = {0, 0};
-    for (int i = 0; i < activeStages; ++i) {
-        if (!samples[i]) continue;
+    unsigned texelStages = 0;
+    for (int i = 0; i < f.activeStages; ++i) {
+        if (!f.samples[i]) continue;
         const LevelChoice choice = ChooseLevel(s.stages[i], i, a, b, c);
         // A level of exactly 0 would count as magnified; a hair above it
         // keeps the minification filter that the device chose.
         lod[i] = choice.level == 0 && choice.minify ? 1.0f / 1024.0f : float(choice.level);
+        if (choice.level == 0 && SamplesTexelCentres(s.stages[i], i, a, b, c)) texelStages |= 1u << i;
     }
     const bool flat = s.flatShade;
+    if (!flat && (a.diffuse != b.diffuse || a.diffuse != c.diffuse)) flatDiffuse_ = false;
     Emit(a, lod, a.diffuse);
     Emit(b, lod, flat ? a.diffuse : b.diffuse);
     Emit(c, lod, flat ? a.diffuse : c.diffuse);
+    AddToRun(texelStages, 3);
 }
 
 // One pixel of a line, as a square covering exactly that pixel's centre.
-void OpenGLRenderer::EmitPixel(const RasterVertex& m, const bool samples[2], int activeStages) {
+void OpenGLRenderer::EmitPixel(const RasterVertex& m) {
     float lod[2] = {0, 0};
-    (void)samples;
-    (void)activeStages;
     RasterVertex corners[4] = {m, m, m, m};
     const int64_t dx[4] = {-8, 8, 8, -8}, dy[4] = {-8, -8, 8, 8};
     for (int k = 0; k < 4; ++k) {
@@ -515,38 +586,39 @@ void OpenGLRenderer::EmitPixel(const RasterVertex& m, const bool samples[2], int
         corners[k].Y += dy[k];
     }
     for (int k : {0, 1, 2, 2, 3, 0}) Emit(corners[k], lod, m.diffuse);
+    AddToRun(0, 6);
 }
 
 void OpenGLRenderer::Draw(const DrawState& s, D3DPRIMITIVETYPE type, UINT count,
                           const std::vector<RasterVertex>& v, const uint32_t* idx, UINT indexBase,
                           const uint8_t*, UINT) {
     Current();
-    int activeStages = 0;
-    bool samples[2] = {false, false};
+    ShaderFacts f;
     for (int i = 0; i < 2; ++i) {
         const StageSetup& st = s.stages[i];
         if (st.colorOp == D3DTOP_DISABLE) break;
-        activeStages = i + 1;
-        samples[i] = StageSamples(st) && st.texture && st.texture->levelCount() > 0;
+        f.activeStages = i + 1;
+        f.samples[i] = StageSamples(st) && st.texture && st.texture->levelCount() > 0;
     }
 
     vertices_.clear();
+    runs_.clear();
+    flatDiffuse_ = true;
     auto at = [&](UINT i) -> const RasterVertex& { return v[idx ? idx[i] - indexBase : i]; };
     switch (type) {
     case D3DPT_TRIANGLELIST:
-        for (UINT t = 0; t < count; ++t)
-            EmitTriangle(s, at(3 * t), at(3 * t + 1), at(3 * t + 2), samples, activeStages);
+        for (UINT t = 0; t < count; ++t) EmitTriangle(s, at(3 * t), at(3 * t + 1), at(3 * t + 2), f);
         break;
     case D3DPT_TRIANGLESTRIP:
         for (UINT t = 0; t < count; ++t) {
             if (t & 1)
-                EmitTriangle(s, at(t + 1), at(t), at(t + 2), samples, activeStages);
+                EmitTriangle(s, at(t + 1), at(t), at(t + 2), f);
             else
-                EmitTriangle(s, at(t), at(t + 1), at(t + 2), samples, activeStages);
+                EmitTriangle(s, at(t), at(t + 1), at(t + 2), f);
         }
         break;
     case D3DPT_TRIANGLEFAN:
-        for (UINT t = 0; t < count; ++t) EmitTriangle(s, at(0), at(t + 1), at(t + 2), samples, activeStages);
+        for (UINT t = 0; t < count; ++t) EmitTriangle(s, at(0), at(t + 1), at(t + 2), f);
         break;
     case D3DPT_LINELIST:
     case D3DPT_LINESTRIP:
@@ -554,7 +626,7 @@ void OpenGLRenderer::Draw(const DrawState& s, D3DPRIMITIVETYPE type, UINT count,
             const RasterVertex& a = type == D3DPT_LINELIST ? at(2 * l) : at(l);
             const RasterVertex& b = type == D3DPT_LINELIST ? at(2 * l + 1) : at(l + 1);
             WalkLine(a, b, s.lastPixel, s.clipX0, s.clipY0, s.clipX1, s.clipY1,
-                     [&](const RasterVertex& m) { EmitPixel(m, samples, activeStages); });
+                     [&](const RasterVertex& m) { EmitPixel(m); });
         }
         break;
     default:
@@ -583,29 +655,23 @@ void OpenGLRenderer::Draw(const DrawState& s, D3DPRIMITIVETYPE type, UINT count,
         gl_.glDisable(GL_BLEND);
     }
 
-    // The level the device chose for each triangle, wherever the context
-    // takes explicit levels: exact, and (Mesa's software OpenGL at least)
-    // far cheaper than the card's own per-pixel choice.
-    bool lod[2] = {false, false};
-    for (int i = 0; i < activeStages; ++i) lod[i] = explicitLod_ && samples[i];
     // Dropping only alpha 0 changes nothing when such pixels leave the target
     // as it is anyway and no depth is written (as the software device reasons).
     const bool keepsTarget = s.blend && s.srcBlend == D3DBLEND_SRCALPHA &&
                              (s.destBlend == D3DBLEND_INVSRCALPHA || s.destBlend == D3DBLEND_ONE);
-    bool alphaTest = s.alphaTest && s.alphaFunc != D3DCMP_ALWAYS;
-    if (alphaTest && keepsTarget && !(s.zEnable && s.depth && s.zWrite) &&
+    f.alphaTest = s.alphaTest && s.alphaFunc != D3DCMP_ALWAYS;
+    if (f.alphaTest && keepsTarget && !(s.zEnable && s.depth && s.zWrite) &&
         ((s.alphaFunc == D3DCMP_GREATEREQUAL && s.alphaRef <= 1) ||
          (s.alphaFunc == D3DCMP_GREATER && s.alphaRef == 0) ||
          (s.alphaFunc == D3DCMP_NOTEQUAL && s.alphaRef == 0)))
-        alphaTest = false;
-    const GLuint program = Program(s, samples, lod, alphaTest, activeStages);
-    gl_.glUseProgram(program);
-    const Uniforms& u = uniforms_[program];
-    gl_.glUniform2f(u.scale, 2.0f / float(target.width), 2.0f / float(target.height));
-    gl_.glUniform1f(u.alphaRef, float(s.alphaRef & 0xff));
-    for (int i = 0; i < activeStages; ++i)
-        if (samples[i]) BindStage(i, s.stages[i]);
-    gl_.glActiveTexture(GL_TEXTURE0);
+        f.alphaTest = false;
+    f.flatDiffuse = flatDiffuse_;
+    // A stage whose filters are both point samples single texels everywhere.
+    bool pointFiltered[2] = {false, false};
+    for (int i = 0; i < f.activeStages; ++i) {
+        const StageSetup& st = s.stages[i];
+        pointFiltered[i] = st.magFilter != D3DTEXF_LINEAR && st.minFilter != D3DTEXF_LINEAR;
+    }
 
     gl_.glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     gl_.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices_.size() * sizeof(GlVertex)), vertices_.data(),
@@ -616,7 +682,30 @@ void OpenGLRenderer::Draw(const DrawState& s, D3DPRIMITIVETYPE type, UINT count,
     gl_.glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GlVertex, r)));
     gl_.glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GlVertex, u0)));
     gl_.glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GlVertex, lod0)));
-    gl_.glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices_.size()));
+    for (const Run& run : runs_) {
+        for (int i = 0; i < f.activeStages; ++i) {
+            const StageSetup& st = s.stages[i];
+            const bool point = (run.texelStages >> i & 1) != 0;
+            f.texels[i] = pointFiltered[i] || point;
+            // The level the device chose for each triangle, wherever the
+            // context takes explicit levels and the level changes anything
+            // (several levels, or two filters it chooses between): exact, and
+            // (Mesa's software OpenGL at least) far cheaper than the card's
+            // own per-pixel choice.
+            const bool levels = st.mipFilter == D3DTEXF_POINT && st.texture && st.texture->levelCount() > 1;
+            const bool filters = !point && (st.minFilter == D3DTEXF_LINEAR) != (st.magFilter == D3DTEXF_LINEAR);
+            f.lod[i] = explicitLod_ && f.samples[i] && (levels || filters);
+        }
+        const GLuint program = Program(s, f);
+        gl_.glUseProgram(program);
+        const Uniforms& u = uniforms_[program];
+        gl_.glUniform2f(u.scale, 2.0f / float(target.width), 2.0f / float(target.height));
+        gl_.glUniform1f(u.alphaRef, float(s.alphaRef & 0xff));
+        for (int i = 0; i < f.activeStages; ++i)
+            if (f.samples[i]) BindStage(i, s.stages[i], (run.texelStages >> i & 1) != 0);
+        gl_.glActiveTexture(GL_TEXTURE0);
+        gl_.glDrawArrays(GL_TRIANGLES, run.first, run.count);
+    }
     Target(s.colorSurface).drawn = true;
 }
 
@@ -634,11 +723,16 @@ bool OpenGLRenderer::Present(HWND window, Surface* backBuffer, bool vsync) {
     gl_.glDisable(GL_SCISSOR_TEST);
     gl_.glViewport(0, 0, ow, oh);
     gl_.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    gl_.glClearColor(0, 0, 0, 1);
-    gl_.glClear(GL_COLOR_BUFFER_BIT);
-    // Row 0 of the picture is its top: turned over into the window.
+    // Black bars only where the picture leaves part of the window uncovered.
+    if (x > 0 || y > 0 || x + w < ow || y + h < oh) {
+        gl_.glClearColor(0, 0, 0, 1);
+        gl_.glClear(GL_COLOR_BUFFER_BIT);
+    }
+    // Row 0 of the picture is its top: turned over into the window. At its
+    // own size it is copied pixel for pixel; scaled, it is filtered.
+    const bool scaled = w != img.width || h != img.height;
     gl_.glBlitFramebuffer(0, 0, img.width, img.height, x, oh - y, x + w, oh - (y + h),
-                          GL_COLOR_BUFFER_BIT, GL_LINEAR);
+                          GL_COLOR_BUFFER_BIT, scaled ? GL_LINEAR : GL_NEAREST);
     const int interval = vsync ? 1 : 0;
     if (interval != swapInterval_) {
         SDL_GL_SetSwapInterval(interval);

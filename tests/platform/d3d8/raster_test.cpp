@@ -131,6 +131,81 @@ TEST_P(BothDevices, RectanglesAndTrianglesSampleAlike) {
     }
 }
 
+TEST_P(BothDevices, OneDrawMixingTexelExactAndShiftedQuadsDrawsEachByItsOwnMapping) {
+    // Quads mapping texels 1:1 onto pixels come out as the texels with any
+    // filter; one shifted by a fraction of a pixel blends neighbours. In one
+    // draw, each quad must come out as it does drawn alone.
+    const auto texels = Texels4x4();
+    dev_->SetTexture(0, MakeTexture(4, 4, texels));
+    Filter(0, D3DTEXF_LINEAR);
+    Address(0, D3DTADDRESS_CLAMP);
+    auto quad = [](float x0, float y0) {
+        const Vertex q[4] = {V(x0, y0, 0, 0), V(x0 + 4, y0, 1, 0), V(x0 + 4, y0 + 4, 1, 1),
+                             V(x0, y0 + 4, 0, 1)};
+        return std::vector<Vertex>{q[0], q[1], q[2], q[2], q[3], q[0]};
+    };
+    const std::vector<Vertex> quads[3] = {quad(0, 0), quad(5.25f, 0.5f), quad(10, 6)};
+    std::vector<uint32_t> alone;
+    for (const auto& q : quads) Triangles(q);
+    alone = Pixels();
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, kBlack, 1, 0);
+    std::vector<Vertex> all;
+    for (const auto& q : quads) all.insert(all.end(), q.begin(), q.end());
+    Triangles(all);
+    const auto together = Pixels();
+    EXPECT_EQ(together, alone);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            EXPECT_EQ(together[size_t(y * w_ + x)], texels[size_t(y * 4 + x)]) << x << "," << y;
+            EXPECT_EQ(together[size_t((y + 6) * w_ + x + 10)], texels[size_t(y * 4 + x)]) << x << "," << y;
+        }
+    // The shifted quad (pixels 5..8 by 0..3) is filtered: not all texels.
+    int blended = 0;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 5; x < 9; ++x)
+            blended += std::find(texels.begin(), texels.end(), together[size_t(y * w_ + x)]) == texels.end();
+    EXPECT_GT(blended, 0);
+}
+
+TEST_P(BothDevices, ModulationRoundsEveryProductToNearest) {
+    // Every 8-bit value in each channel of a texture, times a spread of
+    // vertex colours, drawn as it is and through a single-factor blend:
+    // each product is a*b/255 rounded to nearest on every device, point
+    // sampled or filtered at texel centres.
+    std::vector<uint32_t> texels(256);
+    for (uint32_t i = 0; i < 256; ++i)
+        texels[i] = (((i * 13) & 0xff) << 24) | (i << 16) | ((255 - i) << 8) | ((i * 7) & 0xff);
+    dev_->SetTexture(0, MakeTexture(16, 16, texels));
+    Stage0(D3DTOP_MODULATE, D3DTOP_MODULATE);
+    IDirect3DSurface8* rt = nullptr;
+    ASSERT_EQ(dev_->CreateRenderTarget(16, 16, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, TRUE, &rt), D3D_OK);
+    ASSERT_EQ(dev_->SetRenderTarget(rt, nullptr), D3D_OK);
+    auto mul = [](uint32_t a, uint32_t b) { return uint32_t(std::lround(a * b / 255.0)); };
+    for (DWORD filter : {DWORD(D3DTEXF_POINT), DWORD(D3DTEXF_LINEAR)})
+        for (uint32_t tint : {0xffffffffu, 0x80818283u, 0x01fe7f40u, 0xc0c0c0c0u})
+            for (bool blend : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "filter " << filter << " tint " << std::hex << tint
+                                                << " blend " << blend);
+                Filter(0, filter);
+                dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, blend);
+                dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+                dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ZERO);
+                dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1, 0);
+                Quad(0, 0, 16, 16, 0, 0, 1, 1, tint);
+                D3DLOCKED_RECT lr;
+                ASSERT_EQ(rt->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+                for (int i = 0; i < 256; ++i) {
+                    uint32_t s[4], want = 0;
+                    for (int k = 0; k < 4; ++k) s[k] = mul((texels[size_t(i)] >> (8 * k)) & 0xff, (tint >> (8 * k)) & 0xff);
+                    for (int k = 0; k < 4; ++k) want |= (blend ? mul(s[k], s[3]) : s[k]) << (8 * k);
+                    const uint32_t got = static_cast<const uint32_t*>(lr.pBits)[(i / 16) * lr.Pitch / 4 + i % 16];
+                    ASSERT_EQ(got, want) << "texel " << i;
+                }
+                rt->UnlockRect();
+            }
+    rt->Release();
+}
+
 TEST_P(BothDevices, PointSamplingWrapsOrClampsOutsideTheTexture) {
     // u from -0.5 to 1.5 over 8 pixels of a 4-texel row: texel k-2 at pixel k.
     IDirect3DTexture8* tex = MakeTexture(4, 1, {0xff000010, 0xff000020, 0xff000030, 0xff000040});
