@@ -405,6 +405,12 @@ def link_seeds():
     write("link_file", "empty_first_line.txt", "\nhttps://example.org/\n")
 
 
+def console_history_seeds():
+    write("console_history", "three_entries.txt", "2\na\nb\nc\n")
+    write("console_history", "negative_crlf.txt", "-1\r\nsay hi\r\n\r\nload x")
+    write("console_history", "huge_cursor.txt", "99999999999999999999\nx\n")
+
+
 def main():
     link_seeds()
     localization_seeds()
@@ -420,6 +426,7 @@ def main():
     sound_seeds()
     pack_seeds()
     log_seeds()
+    console_history_seeds()
 
 
 if __name__ == "__main__":

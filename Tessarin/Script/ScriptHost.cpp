@@ -1,7 +1,7 @@
 #include "Tessarin/Script/ScriptHost.h"
 
 #include "Tessarin/Core/Conversions.h"
-#include "Tessarin/Script/ScriptConsole.h"
+#include "Tessarin/Script/Console.h"
 #include "Tessarin/System/GameLog.h"
 #include "platform/common/paths.h"
 
@@ -186,9 +186,9 @@ void ScriptHost::AssignGlobal(const std::string& name)
 void ScriptHost::ReportChunkError()
 {
     std::string message = ErrorText(m_state, -1);
-    Tessarin::IScriptConsole* console = Tessarin::GetScriptConsole();
+    Tessarin::CConsole* console = Tessarin::CConsole::GetInstance();
     console->Print(message);
-    console->ShowAndActivate();
+    console->ShowConsole();
     // A chunk that failed to load or run has no traceback: the report is the
     // message alone.
     ReportMessage(message, message);
@@ -218,9 +218,9 @@ void ScriptHost::ReportFailure(const std::string& message)
 
 void ScriptHost::ReportMessage(const std::string& message, const std::string& traceback)
 {
-    Tessarin::IScriptConsole* console = Tessarin::GetScriptConsole();
+    Tessarin::CConsole* console = Tessarin::CConsole::GetInstance();
     console->Print(message);
-    console->ShowAndActivate();
+    console->ShowConsole();
 
     const bool withStack = traceback.compare(0, message.size(), message) != 0;
     std::string report = withStack ? "Lua error: " + message + "\nstack:\n" + traceback

@@ -5,12 +5,13 @@
 #include "Tessarin/GUI/GUIControl.h"
 #include "Tessarin/Resources/Localization.h"
 #include "Tessarin/Scene/SceneDrawing.h"
+#include "Tessarin/Script/Console.h"
 #include "Tessarin/Script/ScriptHost.h"
+#include "Tessarin/System/Desktop.h"
 #include "engine2d/TARN_Impl.h"
 #include "engine2d/tarnAnimation.h"
 #include "engine2d/tarnResourceManager.h"
 
-#include <shlobj.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -18,20 +19,12 @@
 
 namespace {
 
-// The folder for the settings copy and the logs: the user's application data
-// joined with the program's own folder, created when missing; the current
-// folder when there is none.
+// The folder for the settings copy, the logs and the console history: the
+// first usable application-data folder joined with the program's own, else
+// the current folder.
 std::string DemoSaveFolder()
 {
-    char base[MAX_PATH];
-    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, base)))
-        return ".";
-    std::string folder = std::string(base) + "\\";
-    for (const char* part : {"Quelvane\\", "Veilmark\\", "SE\\"}) {
-        folder += part;
-        CreateDirectoryA(folder.c_str(), nullptr);
-    }
-    return folder;
+    return ChooseSaveFolder("Quelvane\\Veilmark\\SE", ".");
 }
 
 // The demonstration's control: a resource-script sprite that lights up and
@@ -149,6 +142,10 @@ bool DemoApp::Initiate()
 
     // The scene is the script's: a screen of entities made by name.
     ScriptHost::GetInstance()->RunFile("data\\Scripts\\Demo.lua");
+    // The developer console, hidden until the grave-accent key; every line
+    // typed on it runs as Lua.
+    ScriptHost::GetInstance()->RunFile("data\\Scripts\\Console.lua");
+    Tessarin::CConsole::GetInstance();
 
     Tessarin::CPointer<LinePatternElement> pattern(new LinePatternElement);
     pattern->SetPosition(190, 712);
@@ -178,6 +175,16 @@ bool DemoApp::Update(float dt)
     if (m_headless && m_frames == 3) {
         m_tarn->System_Snapshot();
         Quit();
+    }
+    if (m_tarn->Input_KeyDown(VK_OEM_3)) {
+        Tessarin::CConsole* console = Tessarin::CConsole::GetInstance();
+        if (console->IsVisible()) {
+            console->SetVisible(false);
+            console->SetPaused(true);
+        } else {
+            console->Activate();
+            console->SetVisible(true);
+        }
     }
     if (m_tarn->Input_KeyDown(VK_ESCAPE))
         Quit();

@@ -1,8 +1,9 @@
 // The program's application until the game takes its place: the scene that
 // the script "data\Scripts\Demo.lua" builds from screens, sprites,
 // animations, particles and a control, and an element drawing lines. Alt+Enter
-// switches between the window and the scaled full screen; Escape or the
-// window's close button ends it. Without a desktop (VEILMARK_HEADLESS=1) it
+// switches between the window and the scaled full screen; the grave-accent
+// key shows and hides the developer console, on which typed lines run as Lua;
+// Escape or the window's close button ends it. Without a desktop (VEILMARK_HEADLESS=1) it
 // draws a few frames, saves a snapshot in the program folder and ends.
 #pragma once
 

@@ -6,12 +6,14 @@
 #include "Tessarin/Entities/EntityManager.h"
 #include "Tessarin/Resources/Localization.h"
 #include "Tessarin/Scene/MovieEntity.h"
+#include "Tessarin/Script/Console.h"
 #include "Tessarin/Script/ScriptHost.h"
 #include "engine2d/TARN_Impl.h"
 #include "engine2d/tarnAnimation.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -511,4 +513,183 @@ TEST_F(AppTest, ObjectsTheScriptsOwnGoWhileTheEngineIsStillWhole) {
     app.reset();
     EXPECT_EQ(1, g_collected);
     EXPECT_TRUE(g_engineWhole);
+}
+
+// ---------------------------------------------------------------- the developer console
+
+namespace {
+
+// Closing the window asks the program to end, as the game does.
+class ConsoleApp : public TestApp {
+public:
+    using TestApp::TestApp;
+    bool Exit() override
+    {
+        m_quit = true;
+        return false;
+    }
+};
+
+class ConsoleInAppTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        // A fresh script state with the console's class (an application
+        // closes the state when it goes), and the scripts' side of the
+        // console: commands are recorded and answered.
+        ScriptHost::GetInstance()->GetState();
+        ScriptHost::Close();
+        RegisterBinding(BindingOrder::Console, &RegisterConsoleBindings);
+        host = ScriptHost::GetInstance();
+        host->RunString("console_seen = {}\n"
+                        "function RegisterConsoleCommands() Console:RegisterCommand('say') end\n"
+                        "function ProcessConsoleCommand(console, command)\n"
+                        "  table.insert(console_seen, command) return 'ran ' .. command end");
+    }
+    ConsoleApp& StartConsoleApp()
+    {
+        Tessarin::CLocalization::GetInstance()->Load("no-such-table.csv");
+        ConsoleApp* made = new ConsoleApp(SaveFolder());
+        app.reset(made);
+        EXPECT_TRUE(made->Initiate());
+        return *made;
+    }
+    std::vector<std::string> Seen()
+    {
+        std::vector<std::string> seen;
+        luabind::object list = luabind::globals(host->GetState())["console_seen"];
+        for (luabind::iterator it(list), end; it != end; ++it)
+            seen.push_back(luabind::object_cast<std::string>(*it));
+        return seen;
+    }
+    std::string Global(const char* name)
+    {
+        luabind::object value = luabind::globals(host->GetState())[name];
+        return luabind::type(value) == LUA_TSTRING ? luabind::object_cast<std::string>(value) : "";
+    }
+    // Posts the keys of a text of lower-case letters, digits and blanks.
+    static void PostKeys(const std::string& text)
+    {
+        for (char ch : text) {
+            const std::string name = ch == ' ' ? "Space" : std::string(1, char(std::toupper(ch)));
+            PostKey(name.c_str());
+        }
+    }
+    static void PostKey(const char* name)
+    {
+        platform::headless::KeyDown(name);
+        platform::headless::KeyUp(name);
+    }
+    static tarnInputEvent CtrlKey(int key)
+    {
+        tarnInputEvent event = {};
+        event.type = TARNINPUT_KEYDOWN;
+        event.key = key;
+        event.flags = TARNINPUT_CTRL;
+        return event;
+    }
+
+    ScriptHost* host = nullptr;
+};
+
+const char kWait[] = "function console_wait()\n  console_after = 'no'\n  Console:BlockExecution()\n"
+                     "  console_after = 'yes'\nend";
+
+}  // namespace
+
+TEST_F(ConsoleInAppTest, TheConsoleJoinsTheTreeAndWritesItsHistoryInTheSaveFolder)
+{
+    // A script error while the console is being made lands on that console.
+    host->RunString("function RegisterConsoleCommands() Console:RegisterCommand('say') error('in registration') end");
+    ConsoleApp& a = StartConsoleApp();
+    Tessarin::CConsole* made = Tessarin::CConsole::GetInstance();
+    EXPECT_EQ(made, Tessarin::CConsole::GetInstance());
+    EXPECT_EQ("app_console", made->GetName());
+    EXPECT_EQ(1000, made->GetZOrder());
+    EXPECT_EQ((std::vector<std::string>{"say"}), made->GetCommands());
+    ASSERT_EQ(1u, made->GetOutput().size());
+    EXPECT_NE(std::string::npos, made->GetOutput().front().find("in registration"));
+    ASSERT_EQ(1u, a.GetChildren().size());
+    EXPECT_EQ(made, a.GetChildren().front().Get());
+    EXPECT_EQ(SaveFolder() + "\\ConsoleHistory.txt", made->GetHistoryPath());
+
+    made->ProcessCommand("say bye");
+    app.reset();
+    EXPECT_EQ("1\r\nsay bye\r\n", startup::ReadFile(SavePath("ConsoleHistory.txt")));
+}
+
+TEST_F(ConsoleInAppTest, TypedKeysReachTheShownConsoleAndThePanelIsDrawn)
+{
+    ConsoleApp& a = StartConsoleApp();
+    Tessarin::CConsole* c = Tessarin::CConsole::GetInstance();
+    EXPECT_FALSE(c->IsVisible());
+    EXPECT_TRUE(c->IsPaused());
+    PostKeys("say 42");
+    a.RunFrames(1);
+    EXPECT_EQ("", c->GetInput()) << "a paused console takes no keys";
+
+    c->ShowConsole();
+    PostKeys("say 42");
+    PostKey("Return");
+    PostKeys("load");
+    a.RunFrames(1);
+    EXPECT_EQ((std::vector<std::string>{"say 42"}), Seen());
+    EXPECT_EQ("load", c->GetInput());
+
+    // Ctrl+Down and Ctrl+Up change the height by a font line; it stops at 0.
+    c->HandleKey(CtrlKey(VK_DOWN));
+    const unsigned line = c->GetHeight() - 100;
+    ASSERT_GT(line, 0u);
+    c->SetHeight(2);
+    c->HandleKey(CtrlKey(VK_UP));
+    EXPECT_EQ(0u, c->GetHeight());
+    c->SetHeight(100);
+
+    // The translucent panel covers the output area and one line, the whole
+    // width; the hidden console is not drawn.
+    a.RunFrames(1);
+    const int bottom = int(100 + line);
+    EXPECT_NE(0u, Pixel(1000, 2));
+    EXPECT_NE(0u, Pixel(1000, bottom - 1));
+    EXPECT_EQ(0u, Pixel(1000, bottom + 1));
+    c->SetVisible(false);
+    a.RunFrames(1);
+    EXPECT_EQ(0u, Pixel(1000, 2));
+}
+
+TEST_F(ConsoleInAppTest, BlockedScriptWaitsForTheAnswerYOrTheEnd)
+{
+    ConsoleApp& a = StartConsoleApp();
+    Tessarin::CConsole* c = Tessarin::CConsole::GetInstance();
+    host->RunString(kWait);
+    // Anything but "y" is ignored, and "y" releases the script.
+    PostKeys("say");
+    PostKey("Return");
+    PostKeys("y");
+    PostKey("Return");
+    const tarnCallback frame = a.Tarn()->System_GetStateFunc(TARN_FRAMEFUNC);
+    host->CallFunction("console_wait");
+    EXPECT_EQ("yes", Global("console_after"));
+    EXPECT_FALSE(c->IsBlocked());
+    EXPECT_TRUE(c->IsVisible());
+    EXPECT_TRUE(Seen().empty());
+    EXPECT_TRUE(c->GetHistory().empty());
+    EXPECT_EQ(frame, a.Tarn()->System_GetStateFunc(TARN_FRAMEFUNC));
+    // A chunk run from a text is named by the text itself.
+    EXPECT_EQ("Script execution blocked at " + std::string(kWait) + " line: 3. Continue?", c->GetOutput().front());
+
+    // "y" while nothing waits is an ordinary command.
+    c->ProcessCommand("y");
+    EXPECT_EQ((std::vector<std::string>{"y"}), Seen());
+
+    // Closing the window ends the wait too.
+    platform::headless::Event close;
+    close.type = platform::headless::Event::Close;
+    platform::headless::PostEvent(close);
+    host->CallFunction("console_wait");
+    EXPECT_EQ("yes", Global("console_after"));
+    EXPECT_TRUE(a.IsQuit());
+    EXPECT_FALSE(c->IsBlocked());
+    EXPECT_EQ(frame, a.Tarn()->System_GetStateFunc(TARN_FRAMEFUNC));
 }

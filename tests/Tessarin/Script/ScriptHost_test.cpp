@@ -1,10 +1,12 @@
 #include "Tessarin/Core/ScriptInvocationArg.h"
-#include "Tessarin/Script/ScriptConsole.h"
+#include "Tessarin/Script/Console.h"
 #include "Tessarin/Script/ScriptHost.h"
 #include "Tessarin/System/GameLog.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,18 +16,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// What the script host printed on the console.
-class RecordingConsole : public Tessarin::IScriptConsole {
-public:
-    void Print(const std::string& line) override { lines.push_back(line); }
-    void ShowAndActivate() override { ++shown; }
-    std::vector<std::string> lines;
-    int shown = 0;
-};
-
-RecordingConsole* s_console = nullptr;
-Tessarin::IScriptConsole* ProvideConsole() { return s_console; }
 
 std::string ReadFile(const fs::path& path)
 {
@@ -85,16 +75,20 @@ protected:
         logPath = folder / "Log.html";
         GameLog::GetInstance()->SetPath(logPath.string());
         GameLog::GetInstance()->WriteHeader();
-        s_console = &console;
-        Tessarin::SetScriptConsoleProvider(&ProvideConsole);
+        // The console's history file goes to the scratch folder.
+        oldFolder = fs::current_path();
+        fs::current_path(folder);
+        host->RunString("function RegisterConsoleCommands() end");
+        console = Tessarin::CConsole::GetInstance();
         L = host->GetState();
         top = lua_gettop(L);
     }
     void TearDown() override
     {
         EXPECT_EQ(top, lua_gettop(L)) << "the stack height changed";
-        Tessarin::SetScriptConsoleProvider(nullptr);
-        s_console = nullptr;
+        // The last holder: the console goes, and the next test makes its own.
+        console.Release();
+        fs::current_path(oldFolder);
         GameLog::GetInstance()->SetPath("");
         fs::remove_all(folder);
     }
@@ -121,8 +115,19 @@ protected:
         return value;
     }
 
+    // The lines printed on the console since the test began (or since
+    // SkipLines), oldest first.
+    std::vector<std::string> Lines() const
+    {
+        const std::deque<std::string>& output = console->GetOutput();
+        return std::vector<std::string>(output.rbegin() + std::min(skipped, output.size()), output.rend());
+    }
+    void SkipLines() { skipped = console->GetOutput().size(); }
+
     ScriptHost* host = ScriptHost::GetInstance();
-    RecordingConsole console;
+    Tessarin::CPointer<Tessarin::CConsole> console;
+    size_t skipped = 0;
+    fs::path oldFolder;
     fs::path folder;
     fs::path logPath;
     lua_State* L = nullptr;
@@ -141,7 +146,7 @@ TEST_F(ScriptHostTest, RunStringAndRunFileRunScripts) {
     std::ofstream(folder / "other.lua") << "host_other = 'other'";
     host->RunFile(folder.string() + "\\other.lua");
     EXPECT_EQ("other", Global("host_other"));
-    EXPECT_TRUE(console.lines.empty());
+    EXPECT_TRUE(Lines().empty());
     EXPECT_TRUE(ErrorRows().empty());
 }
 
@@ -152,8 +157,8 @@ TEST_F(ScriptHostTest, SyntaxErrorInAFileGivesTwoConsoleLinesAndAPlainRow) {
     host->RunFile("broken.lua");
     fs::current_path(old);
     const std::string message = "broken.lua:3: unexpected symbol near '='";
-    EXPECT_EQ((std::vector<std::string>{message, message}), console.lines);
-    EXPECT_EQ(2, console.shown);
+    EXPECT_EQ((std::vector<std::string>{message, message}), Lines());
+    EXPECT_TRUE(console->IsVisible());
     EXPECT_EQ((std::vector<std::string>{"<strong>Lua error:</strong> " + message}), ErrorRows());
 }
 
@@ -161,15 +166,15 @@ TEST_F(ScriptHostTest, MissingFileIsReportedWithItsName) {
     const std::string missing = (folder / "missing.lua").string();
     host->RunFile(missing);
     const std::string message = "cannot open " + missing + ": No such file or directory";
-    EXPECT_EQ((std::vector<std::string>{message, message}), console.lines);
+    EXPECT_EQ((std::vector<std::string>{message, message}), Lines());
     EXPECT_EQ((std::vector<std::string>{"<strong>Lua error:</strong> " + message}), ErrorRows());
 }
 
 TEST_F(ScriptHostTest, RunStringErrorReportsTheMessageWithLineBreaks) {
     host->RunString("error('first\\nsecond')");
-    ASSERT_EQ(2u, console.lines.size());
+    ASSERT_EQ(2u, Lines().size());
     const std::string message = "[string \"error('first\\nsecond')\"]:1: first\nsecond";
-    EXPECT_EQ(message, console.lines[0]);
+    EXPECT_EQ(message, Lines()[0]);
     EXPECT_EQ((std::vector<std::string>{
                   "<strong>Lua error:</strong> [string \"error('first\\nsecond')\"]:1: first<br />\r\nsecond"}),
               ErrorRows());
@@ -179,8 +184,8 @@ TEST_F(ScriptHostTest, FailingCallGivesOneConsoleLineAndATracebackRow) {
     host->RunString("function host_fails()\n  error('boom')\nend");
     host->CallFunction("host_fails");
     const std::string message = "[string \"function host_fails()...\"]:2: boom";
-    EXPECT_EQ((std::vector<std::string>{message}), console.lines);
-    EXPECT_EQ(1, console.shown);
+    EXPECT_EQ((std::vector<std::string>{message}), Lines());
+    EXPECT_TRUE(console->IsVisible());
     const std::string chunk = "[string \"function host_fails()...\"]";
     EXPECT_EQ((std::vector<std::string>{"<strong>Lua error:</strong> " + message + "<br />\r\n"
                                         "<strong>stack traceback:</strong><br />\r\n"
@@ -200,8 +205,8 @@ TEST_F(ScriptHostTest, ReplacementsIgnoreCase) {
 
 TEST_F(ScriptHostTest, CallingAMissingFunctionIsReportedAndReturns) {
     host->CallFunction("host_no_such_function");
-    ASSERT_EQ(1u, console.lines.size());
-    EXPECT_NE(std::string::npos, console.lines[0].find("attempt to call a nil value"));
+    ASSERT_EQ(1u, Lines().size());
+    EXPECT_NE(std::string::npos, Lines()[0].find("attempt to call a nil value"));
     EXPECT_EQ(1u, ErrorRows().size());
 }
 
@@ -227,7 +232,7 @@ TEST_F(ScriptHostTest, ErrorValueSurvivesTheMessageHandler) {
         lua_pop(e.state(), 2);
     }
     // A value with no text of its own is named by its type.
-    EXPECT_EQ("(error object is a table value)", console.lines.at(1));
+    EXPECT_EQ("(error object is a table value)", Lines().at(1));
     // Inside Lua, a protected call through a bound function sees the same.
     host->RunString("local ok, value = pcall(error, 'plain', 0) host_pcall = tostring(ok) .. ' ' .. value");
     EXPECT_EQ("false plain", Global("host_pcall"));
@@ -245,9 +250,9 @@ TEST_F(ScriptHostTest, TextResultsOnlyFromStrings) {
     EXPECT_EQ("", host->CallFunctionWithResult("host_nil", &testConsole, "x"));
     EXPECT_EQ("", host->CallFunctionWithResult("host_number", &testConsole, "x", "y"));
     EXPECT_EQ("", host->CallFunctionWithResult("host_table", &testConsole, "x"));
-    EXPECT_TRUE(console.lines.empty());
+    EXPECT_TRUE(Lines().empty());
     EXPECT_EQ("", host->CallFunctionWithResult("host_raises", &testConsole, "x"));
-    EXPECT_EQ(1u, console.lines.size());
+    EXPECT_EQ(1u, Lines().size());
 }
 
 TEST_F(ScriptHostTest, StackHeightStaysAfterManyCalls) {
@@ -257,7 +262,6 @@ TEST_F(ScriptHostTest, StackHeightStaysAfterManyCalls) {
         ASSERT_EQ(top, lua_gettop(L)) << "after call " << i;
     }
     EXPECT_EQ("10000", Global("host_counter"));
-    Tessarin::SetScriptConsoleProvider(nullptr);
     GameLog::GetInstance()->SetPath((folder / "quiet.html").string());
     for (int i = 0; i < 100; ++i) {
         host->RunString("error('again')");
@@ -266,7 +270,6 @@ TEST_F(ScriptHostTest, StackHeightStaysAfterManyCalls) {
         host->CallFunction("host_missing");
         ASSERT_EQ(top, lua_gettop(L)) << "after failing call " << i;
     }
-    Tessarin::SetScriptConsoleProvider(&ProvideConsole);
 }
 
 TEST_F(ScriptHostTest, ClassWithABaseCalledBothWays) {
@@ -287,14 +290,14 @@ TEST_F(ScriptHostTest, ClassWithABaseCalledBothWays) {
     CallScriptFunction(widget, "OnClick");
     CallScriptFunction(widget, "OnClick");
     EXPECT_EQ("2", Global("host_clicks"));
-    EXPECT_TRUE(console.lines.empty());
+    EXPECT_TRUE(Lines().empty());
 
     // A method that fails is reported and swallowed; nil objects are skipped.
     CallScriptFunction(widget, "NoSuchMethod");
-    EXPECT_EQ(1u, console.lines.size());
+    EXPECT_EQ(1u, Lines().size());
     CallScriptFunction(luabind::object(), "OnClick");
     CallScriptFunction(luabind::globals(L)["host_nothing"], "OnClick");
-    EXPECT_EQ(1u, console.lines.size());
+    EXPECT_EQ(1u, Lines().size());
 }
 
 TEST_F(ScriptHostTest, ArgumentOfAnUnboundClassIsReportedNotThrown) {
@@ -302,7 +305,7 @@ TEST_F(ScriptHostTest, ArgumentOfAnUnboundClassIsReportedNotThrown) {
     Unbound unbound;
     host->RunString("function host_takes(x) end");
     host->CallFunctionWithArgument("host_takes", &unbound);
-    ASSERT_EQ(1u, console.lines.size());
+    ASSERT_EQ(1u, Lines().size());
     EXPECT_EQ(1u, ErrorRows().size());
 }
 
@@ -332,9 +335,9 @@ TEST_F(ScriptHostTest, RaisingMetamethodsCannotAbortTheProgram) {
     // for unknown names must not raise outside a protected call.
     host->RunString("host_strict = setmetatable({}, {__index = function(_, k) error('no member ' .. k, 2) end})");
     CallScriptFunction(luabind::globals(L)["host_strict"], "OnClick");
-    ASSERT_EQ(1u, console.lines.size());
-    EXPECT_NE(std::string::npos, console.lines[0].find("no member OnClick"));
-    console.lines.clear();
+    ASSERT_EQ(1u, Lines().size());
+    EXPECT_NE(std::string::npos, Lines()[0].find("no member OnClick"));
+    SkipLines();
 
     host->RunString("setmetatable(_G, {__index = function(_, k) error('undeclared ' .. k, 2) end,\n"
                     "                  __newindex = function(_, k) error('read-only ' .. k, 2) end})");
@@ -342,9 +345,9 @@ TEST_F(ScriptHostTest, RaisingMetamethodsCannotAbortTheProgram) {
     Square square;
     host->SetGlobal("host_new_global", &square);
     host->RunString("setmetatable(_G, nil)");
-    ASSERT_EQ(2u, console.lines.size());
-    EXPECT_NE(std::string::npos, console.lines[0].find("undeclared host_undeclared"));
-    EXPECT_NE(std::string::npos, console.lines[1].find("read-only host_new_global"));
+    ASSERT_EQ(2u, Lines().size());
+    EXPECT_NE(std::string::npos, Lines()[0].find("undeclared host_undeclared"));
+    EXPECT_NE(std::string::npos, Lines()[1].find("read-only host_new_global"));
     EXPECT_EQ(3u, ErrorRows().size());
 }
 
@@ -354,7 +357,7 @@ TEST_F(ScriptHostTest, FailingTracebackFunctionLeavesThePlainMessage) {
                     "function host_fails_plainly() error('plain failure', 0) end");
     host->CallFunction("host_fails_plainly");
     host->RunString("debug.traceback = host_saved_traceback");
-    EXPECT_EQ((std::vector<std::string>{"plain failure"}), console.lines);
+    EXPECT_EQ((std::vector<std::string>{"plain failure"}), Lines());
     EXPECT_EQ((std::vector<std::string>{"<strong>Lua error:</strong> plain failure"}), ErrorRows());
 }
 
@@ -377,10 +380,10 @@ TEST_F(ScriptHostTest, ScriptCallbacksCallGlobalsOrMethods) {
     method->Invoke(&square);
     EXPECT_EQ("8", Global("host_method_seen"));
     EXPECT_EQ(nullptr, method->GetTarget());
-    EXPECT_TRUE(console.lines.empty());
+    EXPECT_TRUE(Lines().empty());
 
     // A callback whose script side fails reports and returns.
     Tessarin::CScriptInvocationArg<Shape*> broken("NoSuchMethod", luabind::globals(L)["host_listener"]);
     broken.Invoke(&square);
-    EXPECT_EQ(1u, console.lines.size());
+    EXPECT_EQ(1u, Lines().size());
 }

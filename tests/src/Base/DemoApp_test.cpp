@@ -93,7 +93,8 @@ TEST_F(DemoAppTest, EscapeOrTheCloseButtonEndTheProgramWithItsTeardown) {
             ASSERT_TRUE(app.Initiate());
             // What the demonstration's script built waits for its admission.
             const size_t built = app.GetEntityManager()->GetPending().size();
-            EXPECT_EQ(1u, app.GetChildren().size());
+            // The line pattern and the developer console.
+            EXPECT_EQ(2u, app.GetChildren().size());
             if (std::string(how) == "escape") {
                 platform::headless::KeyDown("Escape");
             } else {
