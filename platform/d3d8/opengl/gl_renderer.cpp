@@ -243,6 +243,9 @@ void main() {
 struct GlTarget {
     GLuint texture = 0;       // colour: the texture drawn into
     bool ownsTexture = false; // false: level 0 of a render-target texture
+    // An X8R8G8B8 surface of its own, kept as RGBA with alpha one (never
+    // written): read back and shown without a conversion.
+    bool opaqueAlpha = false;
     GLuint renderbuffer = 0;  // depth
     bool drawn = false;       // drawn since the CPU copy was brought up to date
 };
@@ -251,7 +254,32 @@ struct GlTarget {
 struct GlTexture {
     GLuint name = 0;
     GLint minFilter = -1, magFilter = -1, wrapS = -1, wrapT = -1;
+    // Texels [0, opaqueW) x [0, opaqueH) of level 0 have alpha 255 (an
+    // image sits at the top left of its texture, the padding is clear).
+    int opaqueW = 0, opaqueH = 0;
 };
+
+// Every pixel of r in the level has alpha 255.
+bool OpaqueIn(const Image& img, const RECT& r) {
+    for (LONG y = r.top; y < r.bottom; ++y) {
+        const uint32_t* row = img.Argb() + size_t(y) * size_t(img.width);
+        for (LONG x = r.left; x < r.right; ++x)
+            if ((row[x] >> 24) != 0xff) return false;
+    }
+    return true;
+}
+
+// The opaque rectangle at the top left of a level: as wide as the opaque
+// start of its first row, as high as the rows that are opaque that far.
+void FindOpaqueRect(const Image& img, GlTexture* t) {
+    const uint32_t* argb = img.Argb();
+    int w = 0;
+    while (w < img.width && (argb[w] >> 24) == 0xff) ++w;
+    int h = w > 0 ? 1 : 0;
+    while (h > 0 && h < img.height && OpaqueIn(img, RECT{0, h, w, h + 1})) ++h;
+    t->opaqueW = w;
+    t->opaqueH = h;
+}
 
 class OpenGLRenderer final : public Renderer {
 public:
@@ -285,6 +313,9 @@ private:
                       const RasterVertex& c, const ShaderFacts& facts);
     void EmitPixel(const RasterVertex& m);
     void AddToRun(unsigned texelStages, GLsizei vertexCount);
+    bool OpaqueResult(const DrawState& s, const ShaderFacts& facts);
+    bool SamplesOpaque(const StageSetup& stage, int i);
+    void Cover(int i, const RasterVertex& v);
 
     SDL_Window* window_;
     SDL_GLContext context_;
@@ -309,6 +340,11 @@ private:
     };
     std::vector<Run> runs_;
     bool flatDiffuse_ = true;  // every triangle emitted so far is one colour
+    bool opaqueDiffuse_ = true;  // ... and every corner's alpha is 255
+    // Per stage: the texture coordinates of the draw's triangles span
+    // [texMin_, texMax_]; every triangle samples texel centres only.
+    double texMin_[2][2] = {}, texMax_[2][2] = {};
+    bool texelsOnly_[2] = {true, true};
     int swapInterval_ = -1;
 };
 
@@ -370,10 +406,12 @@ GlTarget& OpenGLRenderer::Target(Surface* surface) {
     gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    // X8R8G8B8 has no alpha on the card either, so destination alpha reads one.
+    // X8R8G8B8 keeps alpha one on the card (the CPU copy holds 255 there,
+    // and draws and clears leave it), so destination alpha reads one.
+    t.opaqueAlpha = img.format == D3DFMT_X8R8G8B8;
     gl_.glPixelStorei(GL_UNPACK_ROW_LENGTH, img.pitch / 4);
-    gl_.glTexImage2D(GL_TEXTURE_2D, 0, img.format == D3DFMT_X8R8G8B8 ? GL_RGB8 : GL_RGBA8, img.width,
-                     img.height, 0, GL_BGRA, GL_UNSIGNED_BYTE, img.Bits());
+    gl_.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                     img.Bits());
     gl_.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     return t;
 }
@@ -384,6 +422,12 @@ GlTexture& OpenGLRenderer::TextureOf(const Texture* texture) {
     gl_.glGenTextures(1, &t.name);
     gl_.glBindTexture(GL_TEXTURE_2D, t.name);
     const bool target = (texture->usage() & D3DUSAGE_RENDERTARGET) != 0;
+    // What the card draws into a render-target texture is not known here;
+    // only its X8R8G8B8 form is opaque for sure.
+    if (!target)
+        FindOpaqueRect(texture->levelImage(0), &t);
+    else if (texture->levelImage(0).format == D3DFMT_X8R8G8B8)
+        t.opaqueW = texture->levelImage(0).width, t.opaqueH = texture->levelImage(0).height;
     for (int i = 0; i < texture->levelCount(); ++i) {
         const Image& img = texture->levelImage(i);
         const GLenum internal = target && img.format == D3DFMT_X8R8G8B8 ? GL_RGB8 : GL_RGBA8;
@@ -396,7 +440,11 @@ GlTexture& OpenGLRenderer::TextureOf(const Texture* texture) {
 
 void OpenGLRenderer::UploadLevel(const Texture* texture, int level, const RECT& r) {
     const Image& img = texture->levelImage(level);
-    gl_.glBindTexture(GL_TEXTURE_2D, TextureOf(texture).name);
+    GlTexture& t = TextureOf(texture);
+    // Written inside the opaque rectangle: find it again if it shrank.
+    const RECT in{r.left, r.top, std::min(r.right, LONG(t.opaqueW)), std::min(r.bottom, LONG(t.opaqueH))};
+    if (level == 0 && in.left < in.right && in.top < in.bottom && !OpaqueIn(img, in)) FindOpaqueRect(img, &t);
+    gl_.glBindTexture(GL_TEXTURE_2D, t.name);
     gl_.glPixelStorei(GL_UNPACK_ROW_LENGTH, img.width);
     gl_.glTexSubImage2D(GL_TEXTURE_2D, level, r.left, r.top, r.right - r.left, r.bottom - r.top,
                         GL_BGRA, GL_UNSIGNED_BYTE,
@@ -429,8 +477,9 @@ void OpenGLRenderer::Clear(Surface* color, Surface* depth, const RECT& r, DWORD 
     GLbitfield bits = 0;
     if (flags & D3DCLEAR_TARGET) {
         gl_.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        const float alpha = Target(color).opaqueAlpha ? 1.0f : float(argb >> 24) / 255.0f;
         gl_.glClearColor(float((argb >> 16) & 0xff) / 255.0f, float((argb >> 8) & 0xff) / 255.0f,
-                         float(argb & 0xff) / 255.0f, float(argb >> 24) / 255.0f);
+                         float(argb & 0xff) / 255.0f, alpha);
         bits |= GL_COLOR_BUFFER_BIT;
         Target(color).drawn = true;
     }
@@ -513,6 +562,7 @@ void OpenGLRenderer::Emit(const RasterVertex& v, const float lod[2], uint32_t c)
     g.v1 = float(v.tc[1][1]);
     g.lod0 = lod[0];
     g.lod1 = lod[1];
+    if ((c >> 24) != 0xff) opaqueDiffuse_ = false;
     vertices_.push_back(g);
 }
 
@@ -543,6 +593,58 @@ bool SamplesTexelCentres(const StageSetup& stage, int i, const RasterVertex& a,
 }
 }  // namespace
 
+// Every sample the stage takes in this draw has alpha 255: level 0 only, and
+// the texture coordinates of every triangle inside the opaque rectangle
+// (half a texel inside it where the filter reaches the neighbours, which may
+// wrap round to the padding).
+bool OpenGLRenderer::SamplesOpaque(const StageSetup& st, int i) {
+    if (st.mipFilter == D3DTEXF_POINT && st.texture->levelCount() > 1) return false;
+    const GlTexture& t = TextureOf(st.texture);
+    const Image& base = st.texture->levelImage(0);
+    const bool filtered = !texelsOnly_[i] && (st.magFilter == D3DTEXF_LINEAR || st.minFilter == D3DTEXF_LINEAR);
+    const double margin = filtered ? 0.5 : 0.0;
+    return texMin_[i][0] * base.width >= margin && texMin_[i][1] * base.height >= margin &&
+           texMax_[i][0] * base.width <= t.opaqueW - margin && texMax_[i][1] * base.height <= t.opaqueH - margin;
+}
+
+// Every pixel of the draw leaves the stages with alpha 255, so that blending
+// by source alpha and its inverse is plain replacement.
+bool OpenGLRenderer::OpaqueResult(const DrawState& s, const ShaderFacts& f) {
+    bool current = opaqueDiffuse_;
+    for (int i = 0; i < f.activeStages; ++i) {
+        const StageSetup& st = s.stages[i];
+        auto opaque = [&](DWORD arg) {
+            switch (arg & D3DTA_SELECTMASK) {
+            case D3DTA_TEXTURE: return !f.samples[i] || SamplesOpaque(st, i);
+            case D3DTA_DIFFUSE: return opaqueDiffuse_;
+            case D3DTA_CURRENT: return current;
+            default: return false;
+            }
+        };
+        switch (st.alphaOp) {
+        case D3DTOP_DISABLE: break;
+        case D3DTOP_SELECTARG1: current = opaque(st.alphaArg1); break;
+        case D3DTOP_SELECTARG2: current = opaque(st.alphaArg2); break;
+        case D3DTOP_MODULATE: current = opaque(st.alphaArg1) && opaque(st.alphaArg2); break;
+        case D3DTOP_ADD: current = opaque(st.alphaArg1) || opaque(st.alphaArg2); break;
+        default: return false;
+        }
+    }
+    return current;
+}
+
+void OpenGLRenderer::Cover(int i, const RasterVertex& v) {
+    for (int axis = 0; axis < 2; ++axis) {
+        const double c = v.tc[i][axis];
+        if (!std::isfinite(c)) {
+            texMin_[i][axis] = -1e300;  // nothing known: not inside any rectangle
+            continue;
+        }
+        texMin_[i][axis] = std::min(texMin_[i][axis], c);
+        texMax_[i][axis] = std::max(texMax_[i][axis], c);
+    }
+}
+
 void OpenGLRenderer::AddToRun(unsigned texelStages, GLsizei vertexCount) {
     if (runs_.empty() || runs_.back().texelStages != texelStages)
         runs_.push_back(Run{GLint(vertices_.size()) - vertexCount, 0, texelStages});
@@ -566,7 +668,11 @@ void OpenGLRenderer::EmitTriangle(const DrawState& s, const RasterVertex& a, con
         // A level of exactly 0 would count as magnified; a hair above it
         // keeps the minification filter that the device chose.
         lod[i] = choice.level == 0 && choice.minify ? 1.0f / 1024.0f : float(choice.level);
-        if (choice.level == 0 && SamplesTexelCentres(s.stages[i], i, a, b, c)) texelStages |= 1u << i;
+        if (choice.level == 0 && SamplesTexelCentres(s.stages[i], i, a, b, c))
+            texelStages |= 1u << i;
+        else
+            texelsOnly_[i] = false;
+        for (const RasterVertex* corner : {&a, &b, &c}) Cover(i, *corner);
     }
     const bool flat = s.flatShade;
     if (!flat && (a.diffuse != b.diffuse || a.diffuse != c.diffuse)) flatDiffuse_ = false;
@@ -586,6 +692,10 @@ void OpenGLRenderer::EmitPixel(const RasterVertex& m) {
         corners[k].Y += dy[k];
     }
     for (int k : {0, 1, 2, 2, 3, 0}) Emit(corners[k], lod, m.diffuse);
+    for (int i = 0; i < 2; ++i) {
+        Cover(i, m);
+        texelsOnly_[i] = false;
+    }
     AddToRun(0, 6);
 }
 
@@ -604,6 +714,12 @@ void OpenGLRenderer::Draw(const DrawState& s, D3DPRIMITIVETYPE type, UINT count,
     vertices_.clear();
     runs_.clear();
     flatDiffuse_ = true;
+    opaqueDiffuse_ = true;
+    for (int i = 0; i < 2; ++i) {
+        texMin_[i][0] = texMin_[i][1] = 1e300;
+        texMax_[i][0] = texMax_[i][1] = -1e300;
+        texelsOnly_[i] = true;
+    }
     auto at = [&](UINT i) -> const RasterVertex& { return v[idx ? idx[i] - indexBase : i]; };
     switch (type) {
     case D3DPT_TRIANGLELIST:
@@ -639,7 +755,7 @@ void OpenGLRenderer::Draw(const DrawState& s, D3DPRIMITIVETYPE type, UINT count,
     gl_.glViewport(0, 0, target.width, target.height);
     gl_.glEnable(GL_SCISSOR_TEST);
     gl_.glScissor(s.clipX0, s.clipY0, s.clipX1 - s.clipX0, s.clipY1 - s.clipY0);
-    gl_.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl_.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, Target(s.colorSurface).opaqueAlpha ? GL_FALSE : GL_TRUE);
     if (s.zEnable && s.depth) {
         gl_.glEnable(GL_DEPTH_TEST);
         gl_.glDepthFunc(DepthFunc(s.zFunc));
@@ -648,7 +764,8 @@ void OpenGLRenderer::Draw(const DrawState& s, D3DPRIMITIVETYPE type, UINT count,
     } else {
         gl_.glDisable(GL_DEPTH_TEST);
     }
-    if (s.blend) {
+    if (s.blend && !(s.srcBlend == D3DBLEND_SRCALPHA && s.destBlend == D3DBLEND_INVSRCALPHA &&
+                     OpaqueResult(s, f))) {
         gl_.glEnable(GL_BLEND);
         gl_.glBlendFunc(BlendFactor(s.srcBlend), BlendFactor(s.destBlend));
     } else {

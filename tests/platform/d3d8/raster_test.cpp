@@ -206,6 +206,45 @@ TEST_P(BothDevices, ModulationRoundsEveryProductToNearest) {
     rt->Release();
 }
 
+TEST_P(BothDevices, AlphaBlendingFollowsTheAlphaOfWhatIsSampled) {
+    // Alpha blending over red: opaque texels replace it, clear ones keep it,
+    // after every upload; a filter reaching into a texture's clear padding
+    // blends there; a translucent vertex colour blends everywhere.
+    const uint32_t red = 0xffff0000, green = 0xff00ff00;
+    std::vector<uint32_t> texels(16, green);
+    IDirect3DTexture8* tex = MakeTexture(4, 4, texels);
+    dev_->SetTexture(0, tex);
+    Stage0(D3DTOP_MODULATE, D3DTOP_MODULATE);
+    Address(0, D3DTADDRESS_CLAMP);
+    dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    auto draw = [&](float u1, DWORD tint) {
+        dev_->Clear(0, nullptr, D3DCLEAR_TARGET, red, 1, 0);
+        Quad(0, 0, 4, 4, 0, 0, u1, u1, tint);
+        return Pixels();
+    };
+    EXPECT_EQ(draw(1, 0xffffffff)[size_t(w_ + 1)], green);
+    D3DLOCKED_RECT lr;
+    ASSERT_EQ(tex->LockRect(0, &lr, nullptr, 0), D3D_OK);
+    static_cast<uint32_t*>(lr.pBits)[lr.Pitch / 4 + 1] = 0x00123456;
+    tex->UnlockRect(0);
+    auto px = draw(1, 0xffffffff);
+    EXPECT_EQ(px[size_t(w_ + 1)], red);
+    EXPECT_EQ(px[0], green);
+    EXPECT_EQ(draw(1, 0x80ffffff)[0], 0xff7f8000u);
+
+    // A 2x2 opaque image padded to 4x4, magnified twice and filtered: the
+    // last column reaches a quarter into the padding.
+    std::vector<uint32_t> padded(16, 0);
+    for (int i : {0, 1, 4, 5}) padded[size_t(i)] = green;
+    dev_->SetTexture(0, MakeTexture(4, 4, padded));
+    Filter(0, D3DTEXF_LINEAR);
+    px = draw(0.5f, 0xffffffff);
+    EXPECT_EQ(px[size_t(w_ + 1)], green);
+    EXPECT_GT(px[3] >> 16 & 0xff, 32u) << std::hex << px[3];
+}
+
 TEST_P(BothDevices, PointSamplingWrapsOrClampsOutsideTheTexture) {
     // u from -0.5 to 1.5 over 8 pixels of a 4-texel row: texel k-2 at pixel k.
     IDirect3DTexture8* tex = MakeTexture(4, 1, {0xff000010, 0xff000020, 0xff000030, 0xff000040});
