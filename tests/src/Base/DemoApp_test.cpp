@@ -4,9 +4,12 @@
 #include "Tessarin/Entities/EntityManager.h"
 #include "Tessarin/Scene/ParticleSystemEntity.h"
 #include "Tessarin/Scene/ScreenEx.h"
+#include "Tessarin/Script/Console.h"
 #include "tests/Tessarin/Scene/SceneTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -83,6 +86,37 @@ TEST_F(DemoScriptTest, TheScriptBuildsTheSceneAndTheGemAnswersTheMouse)
     for (int i = 0; i < 12; ++i)
         Step(0.1f);
     EXPECT_TRUE(engine.Manager().GetEntities().empty());
+}
+
+// First of the application's tests: its state is the first one, which knows
+// every script class.
+TEST_F(DemoAppTest, TheGraveAccentOpensTheConsoleWhereATypedLineRunsAsLua) {
+    std::filesystem::create_directory_symlink(std::filesystem::path(VEILMARK_SOURCE_DIR) / "data", root / "data");
+    DemoApp app(SaveFolder());
+    ASSERT_TRUE(app.Initiate());
+    Tessarin::CConsole* console = Tessarin::CConsole::GetInstance();
+    EXPECT_FALSE(console->IsVisible());
+    auto press = [](const char* key) {
+        platform::headless::KeyDown(key);
+        platform::headless::KeyUp(key);
+    };
+    press("`");
+    app.Run();
+    EXPECT_TRUE(console->IsVisible());
+
+    press("1");
+    press("Space");
+    platform::headless::KeyDown("Left Shift");
+    press("=");
+    platform::headless::KeyUp("Left Shift");
+    press("Space");
+    press("2");
+    press("Return");
+    press("`");
+    app.Run();
+    ASSERT_FALSE(console->GetOutput().empty());
+    EXPECT_EQ("3", console->GetOutput().front());
+    EXPECT_FALSE(console->IsVisible());
 }
 
 TEST_F(DemoAppTest, EscapeOrTheCloseButtonEndTheProgramWithItsTeardown) {
