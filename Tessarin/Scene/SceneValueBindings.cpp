@@ -1,9 +1,12 @@
 // The script classes of the engine values that the scene classes give to
-// scripts: rectangles ("Rect") and particle systems with their description
+// scripts: points ("Vector"), rectangles ("Rect") and particle systems with their description
 // ("tarnParticleSystem", "tarnParticleSystemInfo").
 #include "Tessarin/Script/ScriptHost.h"
 #include "engine2d/tarnParticleSystem.h"
 #include "engine2d/tarnRect.h"
+#include "engine2d/tarnVector.h"
+
+#include <luabind/operator.hpp>
 
 namespace {
 
@@ -17,7 +20,7 @@ void StopParticleSystem(tarnParticleSystem& system, bool kill)
     system.Stop(kill);
 }
 
-// Ownership: a "Rect" that a script constructs, or receives as a result, is a
+// Ownership: a "Vector" or a "Rect" that a script constructs, or receives as a result, is a
 // value the script owns (luabind's own copy). A "tarnParticleSystem" is never
 // made by a script: it is always borrowed from the entity that owns it, and
 // its "info" is a part of it, read and written in place.
@@ -25,6 +28,14 @@ bool RegisterSceneValueBindings()
 {
     lua_State* L = ScriptHost::GetInstance()->GetState();
     luabind::module(L)[
+        luabind::class_<tarnVector>("Vector")
+            .def(luabind::constructor<>())
+            .def(luabind::constructor<float, float>())
+            .def_readwrite("x", &tarnVector::x)
+            .def_readwrite("y", &tarnVector::y)
+            .def(luabind::const_self + luabind::other<const tarnVector&>())
+            .def(luabind::const_self - luabind::other<const tarnVector&>())
+            .def(luabind::const_self * float()),
         luabind::class_<tarnRect>("Rect")
             .def(luabind::constructor<>())
             .def(luabind::constructor<float, float, float, float>())

@@ -114,4 +114,8 @@ function OnGemClicked(control)
     demo.fountain:SetGeneration(demo.fountainOn)
 end
 
+-- The composition of data/Scripts/Composition.lua, played over and over.
+dofile("data/Scripts/Composition.lua")
+demo.composition = PlayComposition(screen)
+
 screen:ScreenShow()
