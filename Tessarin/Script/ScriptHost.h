@@ -8,11 +8,13 @@
 #pragma once
 
 #include "Tessarin/Script/BindingRegistry.h"
+#include "Tessarin/Script/ScriptTracked.h"
 
 #include <luabind/luabind.hpp>
 
 #include <exception>
 #include <string>
+#include <type_traits>
 
 class ScriptHost {
 public:
@@ -68,7 +70,8 @@ public:
                                        const std::string& first, const std::string& second);
 
     // Assigns an object to a script global as a plain pointer: scripts never
-    // own it. Null assigns nil. An assignment that a script's metamethod on
+    // own it; an entity (any tracked object) goes as a borrowed value whose
+    // use after the entity's deletion is a script error. Null assigns nil. An assignment that a script's metamethod on
     // the globals table refuses is reported like a script error.
     template <class T>
     void SetGlobal(const std::string& name, T* object);
@@ -238,9 +241,11 @@ void ScriptHost::SetGlobal(const std::string& name, T* object)
 {
     lua_State* L = GetState();
     StackGuard guard(L);
-    if (object)
-        luabind::object(L, object).push(L);
-    else
+    if (!object)
         lua_pushnil(L);
+    else if constexpr (std::is_base_of<Tessarin::CScriptTracked, T>::value)
+        Tessarin::PushTracked(L, object);  // borrowed: its deletion is seen
+    else
+        luabind::object(L, object).push(L);
     AssignGlobal(name);
 }

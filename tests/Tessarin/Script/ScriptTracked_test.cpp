@@ -294,3 +294,17 @@ TEST_F(ScriptTrackedTest, ATimerValueAfterItsOwnerWentAway)
     EXPECT_NE(std::string::npos, Global<std::string>("timer_error").find("attempt to use a deleted timer"));
     Collect();
 }
+
+// An entity that program code gives to a script as a global is borrowed
+// like any other: used after its deletion, it raises a script error.
+TEST_F(ScriptTrackedTest, AGlobalSetByTheProgramSeesTheEntitysDeletion)
+{
+    Tessarin::CAutoRegisterEntity* given = new Tessarin::CAutoRegisterEntity;
+    ScriptHost::GetInstance()->SetGlobal("given", given);
+    StepEntities();
+    given->Destroy();
+    StepEntities();
+    Run("ok, message = pcall(function() return given:GetName() end)");
+    EXPECT_FALSE(Global<bool>("ok"));
+    EXPECT_NE(std::string::npos, Global<std::string>("message").find(kDeleted));
+}
