@@ -172,3 +172,36 @@ TEST_F(GameObjectBaseTest, OverlapOfOpaqueTexelsOnOneAtlas)
     Step();
     EXPECT_EQ(std::string::npos, LogText().find("lock"));
 }
+
+// Scripts receive objects from the program (the factory makes them) and use
+// every bound operation, the clipper base included.
+TEST_F(GameObjectBaseTest, ScriptsUseTheObjectsTheyAreGiven)
+{
+    const std::string file = File("trail.psi", scenetest::MakeParticleFile(50, -1.0f, 0.0f, 10.0f));
+    CGameObjectBase* a = Object("a", 0, 18, 10);
+    CGameObjectBase* b = Object("b", 1, 20, 10);
+    ScriptHost::GetInstance()->SetGlobal("a", a);
+    ScriptHost::GetInstance()->SetGlobal("b", b);
+    ASSERT_TRUE(scenetest::RunToEnd("file = [[" + file + "]]\n" + R"(
+        assert(a:GetName() == "a")
+        assert(IsIntersect(a, b, 100) == false) -- b shows its nearly clear frame
+        b:SetAnimation(a:GetAnimation())        -- a copy of a's
+        assert(b:GetAnimation():GetFrame() == 0)
+        assert(IsIntersect(a, b, 100))
+        a:AddParticleSystem(file, "NoSuchSprite", true)
+        assert(a:HasParticleSystem())
+        a:GetParticleSystem():SetGeneration(false)
+        a:Update(0.1)
+        a:ResetParticleSystem()
+        assert(not a:HasParticleSystem() and a:GetParticleSystem() == nil)
+        a:SetClippingRect(0, 0, 16, 16)
+        a:SetOpacity(0.5)
+        b:Destroy()
+    )"));
+    Step();
+    Draw();
+    EXPECT_TRUE(a->IsClippingEnabled());
+    EXPECT_EQ(0.5f, a->GetOpacity());
+    Finish();
+    EXPECT_TRUE(scenetest::RunToEnd("assert(not pcall(function() return a:GetName() end))"));
+}

@@ -254,3 +254,27 @@ TEST_F(ScreenExTest, ScriptsBuildScreens)
     EXPECT_TRUE(scenetest::RunToEnd("local ok, message = pcall(function() s:GetName() end)\n"
                                     "assert(not ok and message:find('deleted'))"));
 }
+
+// A screen never takes the mouse itself, but given a rectangle it shields
+// the controls below it.
+TEST_F(ScreenExTest, AScreenWithARectangleShieldsTheControlsBelow)
+{
+    CScreenEx* dialog = Screen("dialog");
+    dialog->SetLayer(1);
+    dialog->SetRect(0, 0, 64, 48);
+    Tessarin::CGUIControl* below = new Tessarin::CGUIControl;
+    below->SetRect(10, 10, 20, 20);
+    engine.Manager().AddEntity(below);
+    MouseMove(15, 15);
+    Step();
+    Step();
+    EXPECT_FALSE(below->IsOver());
+    EXPECT_FALSE(dialog->IsOver());
+    dialog->ScreenHide();  // a hidden screen shields nothing
+    for (int i = 0; i < 10; ++i)
+        Step(0.25f);
+    EXPECT_TRUE(below->IsOver());
+    below->Destroy();
+    dialog->Destroy();
+    Step();
+}
