@@ -43,16 +43,33 @@ void CGameState::CGameStateRecord::RemoveValue(const std::string& value) {
 
 CGameState::CGameState(const std::string& path, bool saveOnDestroy)
     : path_(path), saveOnDestroy_(saveOnDestroy) {
-    Load(path);
+    std::string why;
+    if (Read(path, &why) || SaveFile::IsMissing(path))
+        return;  // read, or a new player's file that is not there yet
+    if (!saveOnDestroy_) {
+        SaveFile::ReportLoadFailure(path, why);
+        return;
+    }
+    // The state starts empty and will save itself here: the file that did
+    // not load is moved out of the way so that it can still be recovered, or,
+    // where it cannot be moved, it is never written over.
+    const std::string kept = SaveFile::MoveAside(path);
+    if (!kept.empty()) {
+        SaveFile::ReportLoadFailure(path, why + "; the file is kept as \"" + kept + "\"");
+    } else {
+        keptPath_ = SaveFile::NativePath(path);
+        SaveFile::ReportLoadFailure(path, why + "; the file is kept as it is and not written over");
+    }
 }
 
 CGameState::CGameState(const CGameState& other)
-    : tags_(DeepCopy(other.tags_)), path_(other.path_), saveOnDestroy_(false) {}
+    : tags_(DeepCopy(other.tags_)), path_(other.path_), saveOnDestroy_(false), keptPath_(other.keptPath_) {}
 
 CGameState& CGameState::operator=(const CGameState& other) {
     if (this != &other) {
         tags_ = DeepCopy(other.tags_);
         path_ = other.path_;
+        keptPath_ = other.keptPath_;
     }
     return *this;
 }
@@ -146,6 +163,10 @@ bool CGameState::Save() {
         SaveFile::ReportFailure(path_, "the game state has no file");
         return false;
     }
+    if (!keptPath_.empty() && SaveFile::NativePath(path_) == keptPath_) {
+        SaveFile::ReportFailure(path_, "the file there did not load and is kept as it is");
+        return false;
+    }
     XMLDocument doc(kRootName);
     WriteToElement(doc.GetRoot());
     return doc.Save(path_);
@@ -160,9 +181,22 @@ bool CGameState::Save(const std::string& path) {
 }
 
 bool CGameState::Load(const std::string& path) {
+    std::string why;
+    if (Read(path, &why))
+        return true;
+    if (!SaveFile::IsMissing(path))
+        SaveFile::ReportLoadFailure(path, why);
+    return false;
+}
+
+bool CGameState::Read(const std::string& path, std::string* why) {
     XMLDocument doc("");
-    if (!doc.Load(path))
+    if (!doc.Load(path)) {
+        *why = doc.GetErrorText();
         return false;
+    }
+    if (SaveFile::NativePath(path) == keptPath_)
+        keptPath_.clear();  // the file reads now: it may be saved over again
     Clear("");
     for (const auto& data : doc.GetRoot()->Elements()) {
         if (data->GetName() != kDataName)

@@ -45,7 +45,10 @@ public:
     // An empty state that belongs to the file at path and reads it at once;
     // a file that is missing or does not read leaves the state empty. When
     // saveOnDestroy is true the state writes itself back to path when it is
-    // destroyed (never to an empty path).
+    // destroyed (never to an empty path). A file that is there but does not
+    // read is reported in the game log and never lost: a state that saves
+    // itself moves it aside (SaveFile::MoveAside), or, where it cannot be
+    // moved, never writes over it.
     explicit CGameState(const std::string& path, bool saveOnDestroy = true);
     // A copy holds the same tags, states and path, but never saves itself
     // when destroyed: only the object made for the file does.
@@ -89,6 +92,7 @@ public:
     bool Save();
     bool Save(const std::string& path);
     // Replaces the whole content with the file's, only when the file reads.
+    // A file that is there but does not read is reported in the game log.
     bool Load(const std::string& path);
 
     // Appends a Data element holding the Tags subtree to element.
@@ -101,10 +105,15 @@ private:
     typedef std::map<std::string, StateMap> TagMap;
 
     static TagMap DeepCopy(const TagMap& tags);
+    // Load without the log row: the reason of a failure goes to why.
+    bool Read(const std::string& path, std::string* why);
 
     TagMap tags_;
     std::string path_;
     bool saveOnDestroy_;
+    // The file (native path) that did not load and could not be moved aside:
+    // this state never writes over it.
+    std::string keptPath_;
 };
 
 }  // namespace Tessarin

@@ -1,6 +1,7 @@
 #include "Tessarin/Saving/Player.h"
 
 #include "Tessarin/Core/Conversions.h"
+#include "Tessarin/Saving/SaveFile.h"
 #include "Tessarin/Script/ScriptHost.h"
 
 namespace Tessarin {
@@ -79,8 +80,12 @@ void SPlayerPreferences::WriteToElement(const XMLDocument::XMLElementPtr& elemen
 
 void SPlayerPreferences::LoadFromFile(const std::string& path) {
     XMLDocument doc("");
-    if (!doc.Load(path))
+    if (!doc.Load(path)) {
+        // A new player has no file yet; any other failure is worth a row.
+        if (!SaveFile::IsMissing(path))
+            SaveFile::ReportLoadFailure(path, doc.GetErrorText());
         return;
+    }
     for (const auto& data : doc.GetRoot()->Elements()) {
         const auto prefs = data->GetName() == kData ? FirstPreferences(*data) : nullptr;
         if (!prefs)
@@ -101,8 +106,14 @@ void SPlayerPreferences::LoadFromFile(const std::string& path) {
 
 void SPlayerPreferences::SaveToFile(const std::string& path) const {
     XMLDocument doc("");
-    if (!doc.Load(path))
+    if (!doc.Load(path)) {
+        // Only a file that reads is updated: nothing is written.
+        if (SaveFile::IsMissing(path))
+            SaveFile::ReportFailure(path, "there is no file to update");
+        else
+            SaveFile::ReportLoadFailure(path, doc.GetErrorText());
         return;
+    }
     WriteToElement(doc.GetRoot());
     doc.Save(path);
 }

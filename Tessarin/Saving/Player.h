@@ -22,9 +22,11 @@ struct SPlayerPreferences {
     // Preferences, or adds one shared new Preferences to every Data child.
     void WriteToElement(const XMLDocument::XMLElementPtr& element) const;
     // Reads the values the file's Preferences elements give; the others keep
-    // their current values. A file that does not read changes nothing.
+    // their current values. A file that does not read changes nothing; when
+    // it is there, its failure is a row of the game log.
     void LoadFromFile(const std::string& path);
-    // Writes the values into the file at path when it reads; the game itself
+    // Writes the values into the file at path when it reads (a row of the
+    // game log says why nothing was written otherwise); the game itself
     // composes the state file instead.
     void SaveToFile(const std::string& path) const;
 

@@ -2,7 +2,8 @@
 
 #include <windows.h>
 
-#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,6 +12,7 @@
 #include "Tessarin/Core/Conversions.h"
 #include "Tessarin/System/GameLog.h"
 #include "platform/common/paths.h"
+#include "platform/common/safe_file.h"
 
 namespace Tessarin {
 namespace SaveFile {
@@ -18,12 +20,8 @@ namespace SaveFile {
 namespace fs = std::filesystem;
 
 namespace {
-
 bool g_failWrites = false;
-
-const char kTemporarySuffix[] = ".tmp";
-
-}  // namespace
+}
 
 std::string NativePath(const std::string& path) {
     // A relative path names a file under the program's folder, wherever the
@@ -33,18 +31,44 @@ std::string NativePath(const std::string& path) {
     return platform::ResolvePath(absolute);
 }
 
-bool ReadWhole(const std::string& path, std::string& bytes) {
+bool ReadWhole(const std::string& path, std::string& bytes, std::string* why) {
+    std::string reason;
+    bool read = false;
+    if (path.empty()) {
+        reason = "the path is empty";
+    } else {
+        const std::string native = NativePath(path);
+        std::error_code ec;
+        const fs::file_status status = fs::status(native, ec);
+        if (status.type() == fs::file_type::not_found) {
+            reason = "it does not exist";
+        } else if (ec) {
+            reason = "it cannot be examined (" + ec.message() + ")";
+        } else if (fs::is_directory(status)) {
+            reason = "it is a folder, not a file";  // a folder opens as a stream on some systems
+        } else {
+            errno = 0;
+            std::ifstream in(native, std::ios::binary);
+            if (!in) {
+                reason = "it cannot be opened (" + std::string(std::strerror(errno ? errno : EIO)) + ")";
+            } else {
+                bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                read = !in.bad();
+                if (!read)
+                    reason = "it cannot be read to its end";
+            }
+        }
+    }
+    if (!read && why)
+        *why = reason;
+    return read;
+}
+
+bool IsMissing(const std::string& path) {
     if (path.empty())
-        return false;
-    const std::string native = NativePath(path);
+        return true;
     std::error_code ec;
-    if (fs::is_directory(native, ec))
-        return false;  // a folder opens as a stream on some systems, but is no file
-    std::ifstream in(native, std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    return fs::symlink_status(NativePath(path), ec).type() == fs::file_type::not_found;
 }
 
 bool WriteReplacing(const std::string& path, const std::string& bytes) {
@@ -59,42 +83,45 @@ bool WriteReplacing(const std::string& path, const std::string& bytes) {
     for (size_t at = target.find('\\'); at != std::string::npos; at = target.find('\\', at + 1))
         CreateDirectoryA(target.substr(0, at + 1).c_str(), nullptr);
 
-    // The content goes to a temporary file beside the target, reaches the
-    // disk, and only then replaces the target in one step.
-    const std::string temporary = target + kTemporarySuffix;
-    HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE || file == nullptr) {
-        ReportFailure(path, "a temporary file cannot be created (error " +
-                                std::to_string(GetLastError()) + ")");
-        return false;
-    }
-    bool written = true;
-    size_t done = 0;
-    while (written && done < bytes.size()) {
-        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
-        DWORD count = 0;
-        written = WriteFile(file, bytes.data() + done, chunk, &count, nullptr) && count == chunk;
-        done += count;
-    }
-    written = written && FlushFileBuffers(file);
-    written = CloseHandle(file) && written;
-    if (!written || g_failWrites) {
-        DeleteFileA(temporary.c_str());
-        ReportFailure(path, "writing the temporary file failed");
-        return false;
-    }
-    if (!MoveFileExA(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        const DWORD error = GetLastError();
-        DeleteFileA(temporary.c_str());
-        ReportFailure(path, "the temporary file cannot replace it (error " + std::to_string(error) + ")");
+    // The test switch fails this write alone, not the log row that reports it.
+    if (g_failWrites)
+        platform::SetReplaceFailureForTesting(ENOSPC);
+    const int error = platform::ReplaceFileContents(platform::ResolvePath(target), bytes);
+    if (g_failWrites)
+        platform::SetReplaceFailureForTesting(0);
+    if (error != 0) {
+        ReportFailure(path, "it cannot be written (" + std::string(std::strerror(error)) + ")");
         return false;
     }
     return true;
 }
 
+std::string MoveAside(const std::string& path) {
+    if (path.empty())
+        return std::string();
+    const std::string native = NativePath(path);
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(native, ec);
+    if (!fs::is_regular_file(status) && !fs::is_symlink(status))
+        return std::string();
+    for (int n = 1; n <= 100; ++n) {
+        const std::string suffix = n == 1 ? ".damaged" : ".damaged-" + std::to_string(n);
+        // Without MOVEFILE_REPLACE_EXISTING a file already there is never
+        // replaced: an earlier damaged file stays too.
+        if (MoveFileExA(native.c_str(), (native + suffix).c_str(), 0))
+            return path + suffix;
+        if (GetLastError() != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    return std::string();
+}
+
 void ReportFailure(const std::string& path, const std::string& why) {
     GameLog::GetInstance()->Error("Unable to save \"" + path + "\": " + why);
+}
+
+void ReportLoadFailure(const std::string& path, const std::string& why) {
+    GameLog::GetInstance()->Error("Unable to load \"" + path + "\": " + why);
 }
 
 void SetWriteFailureForTesting(bool fail) { g_failWrites = fail; }

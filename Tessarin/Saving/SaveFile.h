@@ -1,5 +1,6 @@
-// File access of the saving code: how a saved file's path becomes a file, and
-// how a file is replaced so that a crash never leaves half of it behind.
+// File access of the saving code: how a saved file's path becomes a file, how
+// a file is replaced so that a crash never leaves half of it behind, and how
+// a file that does not read is reported and kept.
 #pragma once
 
 #include <string>
@@ -13,20 +14,34 @@ namespace SaveFile {
 // so a path names the same file for Load and Save.
 std::string NativePath(const std::string& path);
 
-// Reads the whole file; false when it cannot be opened or read.
-bool ReadWhole(const std::string& path, std::string& bytes);
+// Reads the whole file; false when it cannot be opened or read, with why (when
+// given) telling the reason in words.
+bool ReadWhole(const std::string& path, std::string& bytes, std::string* why = nullptr);
+
+// True when nothing at all is at the path: a player's file not written yet.
+// False for anything that is there, readable or not, and when it cannot be
+// told.
+bool IsMissing(const std::string& path);
 
 // Replaces the file's content with bytes: creates the missing folders, writes
-// a temporary file in the same folder and renames it over the file. False,
-// with a log line, when any step fails; the old file is then untouched and no
-// temporary file is left. An empty path is refused.
+// a temporary file of its own in the same folder, flushes it and renames it
+// over the file. False, with a log line, when any step fails; the old file is
+// then untouched and no temporary file is left. An empty path is refused.
 bool WriteReplacing(const std::string& path, const std::string& bytes);
 
-// The log line for a file that was not written.
-void ReportFailure(const std::string& path, const std::string& why);
+// Moves a file that did not load out of the way of the next save, to a name
+// beside it that says so ("<name>.damaged", or "<name>.damaged-2" and on when
+// that is taken), so that it can still be recovered. The new path in the form
+// given, or empty when nothing was moved (nothing there, a folder, or the
+// move failed).
+std::string MoveAside(const std::string& path);
 
-// Tests: while set, every write fails after its temporary file is written,
-// as a full disk or a crash before the rename would.
+// The log rows for a file that was not written and one that did not load.
+void ReportFailure(const std::string& path, const std::string& why);
+void ReportLoadFailure(const std::string& path, const std::string& why);
+
+// Tests: while set, every save fails after part of its temporary file is
+// written, as a full disk would (the game log's rows are still written).
 void SetWriteFailureForTesting(bool fail);
 
 }  // namespace SaveFile

@@ -2,6 +2,7 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "Tessarin/Saving/SaveFile.h"
@@ -49,12 +50,23 @@ bool IsTextSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+const char kCDataOpen[] = "<![CDATA[";
+const char kCDataClose[] = "]]>";
+
 // The reader condenses white space in element text: it drops leading and
 // trailing white space and turns every run (and every tab or line end) into a
 // single blank. So only a blank standing alone between two other characters
 // is written as it is; other white space goes out as character references,
-// which the reader keeps.
+// which the reader keeps. A text of white space only would still be dropped
+// whole, references or not; it goes out as a CDATA section, which the reader
+// keeps as it stands.
 void AppendEscapedText(std::string& out, const std::string& text) {
+    if (!text.empty() && std::all_of(text.begin(), text.end(), IsTextSpace)) {
+        out += kCDataOpen;
+        out += text;
+        out += kCDataClose;
+        return;
+    }
     const size_t n = text.size();
     for (size_t i = 0; i < n; ++i) {
         const char c = text[i];
@@ -140,15 +152,28 @@ bool NestingWithin(const std::string& s, int maxDepth) {
     return true;
 }
 
-// TinyXML's file reader turns CR LF and lone CR into LF before parsing.
+// TinyXML's file reader turns CR LF and lone CR into LF before parsing. Inside
+// a CDATA section only the CR LF of a stored line end becomes LF: a lone CR
+// there is a carriage return of the text itself (the writer stores a text of
+// white space only, carriage returns included, as such a section).
 std::string NormaliseLineEnds(const std::string& bytes) {
     std::string out;
     out.reserve(bytes.size());
     const size_t n = bytes.size();
+    size_t cdataEnd = 0;  // the end of the CDATA section being copied
     for (size_t i = 0; i < n; ++i) {
+        if (i >= cdataEnd && bytes[i] == '<' && bytes.compare(i, sizeof kCDataOpen - 1, kCDataOpen) == 0) {
+            const size_t close = bytes.find(kCDataClose, i + sizeof kCDataOpen - 1);
+            cdataEnd = close == std::string::npos ? n : close;
+        }
         if (bytes[i] == '\r') {
+            const bool crlf = i + 1 < n && bytes[i + 1] == '\n';
+            if (i < cdataEnd && !crlf) {
+                out += '\r';
+                continue;
+            }
             out += '\n';
-            if (i + 1 < n && bytes[i + 1] == '\n')
+            if (crlf)
                 ++i;
         } else {
             out += bytes[i];
@@ -265,7 +290,7 @@ XMLDocument::~XMLDocument() = default;
 
 bool XMLDocument::Load(const std::string& path) {
     std::string bytes;
-    if (!SaveFile::ReadWhole(path, bytes)) {
+    if (!SaveFile::ReadWhole(path, bytes, &errorText_)) {
         errorId_ = TiXmlBase::TIXML_ERROR_OPENING_FILE;
         return false;
     }
@@ -275,19 +300,32 @@ bool XMLDocument::Load(const std::string& path) {
 bool XMLDocument::Parse(const std::string& text) {
     if (!NestingWithin(text, MaxDepth)) {
         errorId_ = TiXmlBase::TIXML_ERROR;
+        errorText_ = "its elements nest deeper than " + std::to_string(MaxDepth) + " levels";
         return false;
     }
     TiXmlDocument doc;
     doc.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     errorId_ = doc.ErrorId();
-    if (doc.Error())
+    if (doc.Error() && errorId_ == TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY) {
+        errorText_ = "it holds no element";
         return false;
+    }
+    if (doc.Error()) {
+        errorText_ = "it is not well-formed XML (" + std::string(doc.ErrorDesc());
+        if (doc.ErrorRow() > 0)
+            errorText_ += ", line " + std::to_string(doc.ErrorRow()) + ", column " +
+                          std::to_string(doc.ErrorCol());
+        errorText_ += ")";
+        return false;
+    }
     const TiXmlElement* first = doc.FirstChildElement();
     if (first == nullptr) {
         // Only a declaration or comments: there is no root to read.
         errorId_ = TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY;
+        errorText_ = "it holds no element";
         return false;
     }
+    errorText_.clear();
     auto root = std::make_shared<XMLElement>(first->ValueStr());
     Fill(*root, *first);
     root_ = root;

@@ -99,12 +99,16 @@ public:
     bool Save(const std::string& path) const;
 
     int GetErrorId() const { return errorId_; }
+    // Why the last Load failed, in words for the log (which line of the file
+    // is damaged, or why it could not be read); empty after a successful one.
+    const std::string& GetErrorText() const { return errorText_; }
 
 private:
     bool Parse(const std::string& text);
 
     XMLElementPtr root_;
     int errorId_;
+    std::string errorText_;
 };
 
 }  // namespace Tessarin

@@ -2,6 +2,7 @@
 
 #include "Tessarin/Core/Engine.h"
 #include "platform/common/paths.h"
+#include "platform/common/safe_file.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -235,17 +236,14 @@ void GameLog::WriteHeader()
     // last line end is the footer of a complete file.
     std::vector<std::string> lines(1);
     bool ours = false;
-    {
-        std::ifstream in(platform::ResolvePath(m_path), std::ios::binary);
-        if (in) {
-            std::string old = FromFileText(std::string(std::istreambuf_iterator<char>(in),
-                                                       std::istreambuf_iterator<char>()));
-            ours = old.find(kComputerName) != std::string::npos;
-            for (char c : old) {
-                lines.back() += c;
-                if (c == '\n')
-                    lines.emplace_back();
-            }
+    std::string stored;
+    if (ReadStored(stored)) {
+        const std::string old = FromFileText(stored);
+        ours = old.find(kComputerName) != std::string::npos;
+        for (char c : old) {
+            lines.back() += c;
+            if (c == '\n')
+                lines.emplace_back();
         }
     }
 
@@ -273,11 +271,9 @@ void GameLog::WriteHeader()
 
 bool GameLog::WriteWhole(const std::string& text)
 {
-    std::ofstream out(platform::ResolvePath(m_path), std::ios::binary | std::ios::trunc);
-    if (!out)
-        return false;
-    out << ToFileText(text);
-    return static_cast<bool>(out);
+    // The whole new text replaces the file in one step: a full disk or a
+    // crash leaves the previous file as it was, never half of the new one.
+    return platform::ReplaceFileContents(platform::ResolvePath(m_path), ToFileText(text)) == 0;
 }
 
 void GameLog::Append(const std::string& rowBody)
@@ -292,27 +288,35 @@ void GameLog::Append(const std::string& rowBody)
     const std::string row = kRowOpen + TwoDigits(now.tm_hour) + ":" + TwoDigits(now.tm_min) + ":" +
                             TwoDigits(now.tm_sec) + ":  " + kRowMiddle + rowBody + kRowClose;
 
+    // The row goes where the footer starts, and the footer follows it again;
+    // the file is written whole, the old one staying until the new one is
+    // complete.
+    std::string stored;
+    const bool read = ReadStored(stored);
     const std::string footer = kFooter;
-    // The row goes where the footer starts, and the footer follows it again.
-    // A file that is gone or does not end with the footer (cut short, or
-    // replaced by something else) is not patched blindly: a fresh file is
-    // started, which fails silently where nothing can be written.
-    std::fstream file(platform::ResolvePath(m_path), std::ios::in | std::ios::out | std::ios::binary);
-    file.seekg(0, std::ios::end);
-    const std::streamoff size = file ? static_cast<std::streamoff>(file.tellg()) : -1;
-    std::string tail(footer.size(), '\0');
-    bool endsWithFooter = false;
-    if (size >= static_cast<std::streamoff>(footer.size())) {
-        file.seekg(size - static_cast<std::streamoff>(footer.size()));
-        endsWithFooter = file.read(&tail[0], tail.size()) && tail == footer;
-    }
-    if (!endsWithFooter) {
-        file.close();
+    const bool complete = read && stored.size() >= footer.size() &&
+                          stored.compare(stored.size() - footer.size(), footer.size(), footer) == 0;
+    if (complete) {
+        stored.resize(stored.size() - footer.size());
+    } else if (read && stored.find(kComputerName) != std::string::npos) {
+        // A file of this log that lost its end (cut short by something
+        // else): its complete lines and every row in them are kept.
+        const std::string::size_type lineEnd = stored.rfind('\n');
+        stored.resize(lineEnd == std::string::npos ? 0 : lineEnd + 1);
+    } else {
+        // Gone, or not a file of this log: a fresh file is started.
         m_fileText = kHeader + StartBlock();
         m_footer = footer;
-        WriteWhole(m_fileText + row + footer);
-        return;
+        stored = ToFileText(m_fileText);
     }
-    file.seekp(size - static_cast<std::streamoff>(footer.size()));
-    file << ToFileText(row) << footer;
+    platform::ReplaceFileContents(platform::ResolvePath(m_path), stored + ToFileText(row) + footer);
+}
+
+bool GameLog::ReadStored(std::string& stored) const
+{
+    std::ifstream in(platform::ResolvePath(m_path), std::ios::binary);
+    if (!in)
+        return false;
+    stored.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
 }

@@ -1,8 +1,9 @@
 // The HTML game log "Log.html": a header describing the machine at every
 // start, the start blocks and rows of the last five earlier starts, and one
 // table row per reported event, tagged "Info:", "Debug:", "Error:" or
-// "Warning:" and stamped with the time of day. Every row opens, writes and
-// closes the file, so the file on disk is complete after each one.
+// "Warning:" and stamped with the time of day. Every header and every row
+// replaces the whole file crash-safely, so the file on disk is complete after
+// each one, even when the disk is full or the program stops half-way.
 #pragma once
 
 #include <ctime>
@@ -68,6 +69,8 @@ private:
     SystemReport Report() const;
     std::string StartBlock() const;
     bool WriteWhole(const std::string& text);
+    // The file's bytes as stored; false when it cannot be read.
+    bool ReadStored(std::string& stored) const;
 
     std::string m_path;
     std::string m_fileText;

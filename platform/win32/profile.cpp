@@ -1,16 +1,13 @@
 // Private-profile (ini) files with the platform's semantics.
-#include <fcntl.h>
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "safe_file.h"
 #include "win_internal.h"
 
 using namespace win32;
@@ -112,34 +109,12 @@ DWORD CopyValue(const std::string& value, LPSTR out, DWORD size) {
     return DWORD(n);
 }
 
-// Writes the text to the file through a temporary file in the same folder
-// renamed into place (a link is followed, so the file it names is replaced).
+// Writes the text to the file crash-safely (a link is followed, so the file
+// it names is replaced).
 bool ReplaceFile(const std::string& path, const std::string& text) {
-    std::string target = path;
-    char real[PATH_MAX];
-    struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && realpath(path.c_str(), real)) target = real;
-    const std::string temp = target + ".tmp~";
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno));
-        return false;
-    }
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            SetLastError(ErrorFromErrno(errno));
-            close(fd);
-            unlink(temp.c_str());
-            return false;
-        }
-        done += size_t(n);
-    }
-    if (close(fd) != 0 || rename(temp.c_str(), target.c_str()) != 0) {
-        SetLastError(ErrorFromErrno(errno));
-        unlink(temp.c_str());
+    const int error = platform::ReplaceFileContents(path, text);
+    if (error != 0) {
+        SetLastError(error == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(error));
         return false;
     }
     return true;

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "safe_file.h"
 #include "win_internal.h"
 
 namespace win32 {
@@ -227,27 +228,8 @@ LSTATUS Save() {
     const std::string parent = folder.substr(0, folder.rfind('/'));
     mkdir(parent.c_str(), 0700);
     mkdir(folder.c_str(), 0700);
-    const std::string temp = file + ".tmp~";
-    const std::string text = out.str();
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return LSTATUS(ErrorFromErrno(errno));
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int err = errno;
-            close(fd);
-            unlink(temp.c_str());
-            return LSTATUS(ErrorFromErrno(err));
-        }
-        done += size_t(n);
-    }
-    if (close(fd) != 0 || rename(temp.c_str(), file.c_str()) != 0) {
-        const int err = errno;
-        unlink(temp.c_str());
-        return LSTATUS(ErrorFromErrno(err));
-    }
+    const int error = platform::ReplaceFileContents(file, out.str(), 0600);
+    if (error != 0) return LSTATUS(ErrorFromErrno(error));
     return ERROR_SUCCESS;
 }
 

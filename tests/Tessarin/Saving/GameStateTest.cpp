@@ -236,3 +236,71 @@ TEST(GameState, SetStateOnSeveralValuesLogsItsRow) {
     s.SetState("b", "2");
     EXPECT_EQ(before + 1, savingtest::Count(savingtest::GameLogText(), row)) << "a single value is no fault";
 }
+
+// A state that saves itself but whose file is there and does not read starts
+// empty; the file it could not read must survive its save, and the game log
+// must say which file it was and why.
+TEST(GameState, AFileThatDoesNotReadIsNeverWrittenOver) {
+    TempFolder folder;
+    const std::string deep = savingtest::Nested(300);
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* reason;
+    } cases[] = {
+        {"truncated.xml", std::string(kExample).substr(0, 150), "not well-formed XML"},
+        {"garbage.xml", "\x89PNG\r\n\x1a\n\0\0\0", "holds no element"},
+        {"deep.xml", deep, "nest deeper"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder / c.name;
+        WriteFile(path, c.content);
+        const size_t rows = savingtest::Count(savingtest::GameLogText(), "Unable to load");
+        {
+            CGameState state(path);
+            EXPECT_EQ("", Dump(state));
+            state.AddState("level", "1");
+        }
+        EXPECT_EQ(c.content, ReadFile(path + ".damaged"));
+        EXPECT_NE(std::string::npos, ReadFile(path).find("<State Name=\"level\" Value=\"1\"/>"))
+            << "the new progress is saved in the file's place";
+        const std::string log = savingtest::GameLogText();
+        ASSERT_EQ(rows + 1, savingtest::Count(log, "Unable to load"));
+        const std::string row = log.substr(log.rfind("Unable to load"));
+        EXPECT_EQ(0u, row.find("Unable to load \"" + path + "\": ")) << row;
+        EXPECT_NE(std::string::npos, row.find(c.reason)) << row;
+        EXPECT_NE(std::string::npos, row.find("\"" + path + ".damaged\"")) << row;
+    }
+
+    // A second damaged file of the same name leaves the first one alone.
+    const std::string path = folder / "truncated.xml";
+    WriteFile(path, "<GameState>");
+    { CGameState again(path); }
+    EXPECT_EQ(cases[0].content, ReadFile(path + ".damaged"));
+    EXPECT_EQ("<GameState>", ReadFile(path + ".damaged-2"));
+
+    // Where the file cannot be moved (every name for it is taken), it stays
+    // as it is and nothing is written over it.
+    const std::string crowded = folder / "crowded.xml";
+    WriteFile(crowded, "<GameState><Data>");
+    WriteFile(crowded + ".damaged", "");
+    for (int n = 2; n <= 100; ++n)
+        WriteFile(crowded + ".damaged-" + std::to_string(n), "");
+    {
+        CGameState kept(crowded);
+        kept.AddState("level", "1");
+        EXPECT_FALSE(kept.Save());
+        const std::string log = savingtest::GameLogText();
+        EXPECT_NE(std::string::npos, log.find("\": it is not well-formed XML")) << "the load failure's row";
+        EXPECT_NE(std::string::npos, log.find("kept as it is and not written over"));
+    }
+    EXPECT_EQ("<GameState><Data>", ReadFile(crowded));
+
+    // A file that is not there yet is no failure: no row, nothing moved.
+    const size_t rows = savingtest::Count(savingtest::GameLogText(), "Unable to load");
+    { CGameState fresh(folder / "new.xml"); }
+    EXPECT_EQ(rows, savingtest::Count(savingtest::GameLogText(), "Unable to load"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "new.xml.damaged"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "new.xml"));
+}

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <iterator>
 
 #include "tests/Tessarin/Saving/SavingTestSupport.h"
 
@@ -185,4 +187,54 @@ TEST(PlayerPreferences, SaveToFileUpdatesOnlyAFileThatReads) {
     p.SaveToFile(folder / "missing.xml");
     EXPECT_EQ("<GameState><Data>", ReadFile(path));
     EXPECT_FALSE(std::filesystem::exists(folder / "missing.xml"));
+}
+
+// Every load of a player's file that fails writes one row naming the file and
+// why; a file that is not there yet (a new player) writes none.
+TEST(PlayerFiles, EveryFailedLoadWritesOneRowNamingTheFileAndWhy) {
+    TempFolder folder;
+    const std::string deep = savingtest::Nested(300);
+    struct File {
+        const char* name;
+        const char* content;  // null: a folder of that name
+        const char* reason;
+    } files[] = {
+        {"cut.xml", "<GameState><Data><Tags>", "not well-formed XML"},
+        {"binary.xml", "\x01\x02\x03 not xml", "holds no element"},
+        {"mismatch.xml", "<GameState><Data></GameState></Data>", "line 1, column"},
+        {"empty.xml", "", "holds no element"},
+        {"deep.xml", deep.c_str(), "nest deeper"},
+        {"folder.xml", nullptr, "folder"},
+    };
+    const std::function<void(const std::string&)> loads[] = {
+        [](const std::string& p) { SPlayer player("Ann", p); },
+        [](const std::string& p) { Tessarin::CGameState s("", false); s.Load(p); },
+        [](const std::string& p) { SPlayerPreferences().LoadFromFile(p); },
+        [](const std::string& p) { SPlayerPreferences().SaveToFile(p); },
+    };
+    for (const File& f : files) {
+        const std::string path = folder / f.name;
+        if (f.content)
+            WriteFile(path, f.content);
+        else
+            std::filesystem::create_directories(path);
+        for (size_t l = 0; l < std::size(loads); ++l) {
+            SCOPED_TRACE(std::string(f.name) + ", load " + std::to_string(l));
+            const size_t before = savingtest::Count(savingtest::GameLogText(), "Unable to load");
+            loads[l](path);
+            const std::string log = savingtest::GameLogText();
+            ASSERT_EQ(before + 1, savingtest::Count(log, "Unable to load"));
+            const std::string row = log.substr(log.rfind("Unable to load"));
+            EXPECT_EQ(0u, row.find("Unable to load \"" + path + "\": ")) << row;
+            EXPECT_NE(std::string::npos, row.substr(0, row.find('\t')).find(f.reason)) << row;
+        }
+        if (f.content) {
+            EXPECT_EQ(f.content, ReadFile(path)) << "nothing was written over the file";
+        }
+    }
+
+    const size_t before = savingtest::Count(savingtest::GameLogText(), "Unable to load");
+    for (size_t l = 0; l < 3; ++l)
+        loads[l](folder / "new player.xml");
+    EXPECT_EQ(before, savingtest::Count(savingtest::GameLogText(), "Unable to load"));
 }

@@ -45,6 +45,16 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
     out << bytes;
 }
 
+// Elements nested depth deep: <e><e>...</e></e>.
+inline std::string Nested(int depth) {
+    std::string s;
+    for (int i = 0; i < depth; ++i)
+        s += "<e>";
+    for (int i = 0; i < depth; ++i)
+        s += "</e>";
+    return s;
+}
+
 inline std::string CrLf(const std::string& text) {
     std::string out;
     for (char c : text) {

@@ -13,6 +13,7 @@
 using Tessarin::XMLDocument;
 using Element = XMLDocument::XMLElement;
 using ElementPtr = XMLDocument::XMLElementPtr;
+using savingtest::Nested;
 using savingtest::ReadFile;
 using savingtest::TempFolder;
 using savingtest::WriteFile;
@@ -71,15 +72,6 @@ void ExpectSameTree(const Element& a, const Element& b) {
     ASSERT_EQ(a.Elements().size(), b.Elements().size()) << "in " << a.GetName();
     for (size_t i = 0; i < a.Elements().size(); ++i)
         ExpectSameTree(*a.Elements()[i], *b.Elements()[i]);
-}
-
-std::string Nested(int depth) {
-    std::string s;
-    for (int i = 0; i < depth; ++i)
-        s += "<e>";
-    for (int i = 0; i < depth; ++i)
-        s += "</e>";
-    return s;
 }
 
 }  // namespace
@@ -147,6 +139,7 @@ TEST(XMLWriter, EscapesWhatWouldNotReadBack) {
         {" a  b ", "<T>&#32;a&#32;&#32;b&#32;</T>"},   // would be trimmed and condensed
         {"a\tb\nc\rd", "<T>a&#9;b&#10;c&#13;d</T>"},  // would become blanks
         {std::string("a\0b", 3), "<T>a&#0;b</T>"},      // would end the text
+        {" \t\n", "<T><![CDATA[ \t\n]]></T>"},       // white space only would be dropped whole
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.written, Make("T", c.text)->GetString(""));
@@ -184,6 +177,7 @@ TEST(XMLDocumentFile, ValuesAndTextsRoundTrip) {
         " leading", "trailing ", "two  blanks", "\ttab",
         std::string("nul\0inside", 10),
         "]]> <!-- x --> <![CDATA[y]]>",
+        " ", "   ", "\t", "\n", "\r", " \r\n\t\r\r\n ",  // white space only
     };
     XMLDocument doc("Root");
     auto root = doc.GetRoot();
@@ -383,4 +377,16 @@ TEST(XMLDocumentFile, RelativePathsResolveTheSameForSaveAndLoad) {
     EXPECT_TRUE(loaded);
     EXPECT_EQ("relative", back.GetRoot()->GetText());
     std::filesystem::remove_all(programFolder / "saving_test_files");
+}
+
+// Two processes saving the same file each write a temporary file of their
+// own: what another writer has in the folder at that moment is no obstacle.
+TEST(XMLDocumentFile, AnotherWritersTemporaryFileIsNoObstacle) {
+    TempFolder folder;
+    const std::string path = folder / "users.xml";
+    for (const char* other : {".tmp", ".tmp~", ".1-0.tmp"})
+        std::filesystem::create_directories(path + other);  // in use, and not even a file
+    XMLDocument doc("Players");
+    ASSERT_TRUE(doc.Save(path));
+    EXPECT_EQ("<Players/>", ReadFile(path));
 }

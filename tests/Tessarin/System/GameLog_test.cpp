@@ -1,9 +1,11 @@
 #include "Tessarin/System/GameLog.h"
 
 #include "Tessarin/Core/Engine.h"
+#include "platform/common/safe_file.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -212,14 +214,19 @@ TEST_F(GameLogTest, ForeignOrDamagedFilesAreReplaced) {
     log->WriteHeader();
     EXPECT_EQ(std::string::npos, ReadFile(path).find("not a game log"));
 
-    // A file cut short loses its footer: the row must not overwrite its last
-    // 70 bytes blindly; a fresh file is started instead.
+    // A file of this log cut short (by something else) lost its footer: the
+    // row must not overwrite its last 70 bytes blindly, nor drop the rows it
+    // holds; its complete lines are kept and the row follows them.
+    log->Info("a row before the damage");
     const std::string complete = ReadFile(path);
-    WriteFile(path, complete.substr(0, complete.size() - 30));
+    const std::string cut = complete.substr(0, complete.size() - 30);
+    WriteFile(path, cut);
     log->Info("after the damage");
     std::string text = ReadFile(path);
+    EXPECT_EQ(cut.substr(0, cut.rfind("\r\n") + 2), text.substr(0, cut.rfind("\r\n") + 2));
     EXPECT_EQ(1u, Count(text, "<html>"));
     EXPECT_EQ(1u, Count(text, "Computername:"));
+    EXPECT_EQ(1u, Count(text, "a row before the damage"));
     EXPECT_NE(std::string::npos, text.find("after the damage\t</FONT></TD>\r\n</TR>\r\n</TBODY>"));
     EXPECT_EQ(std::string(kFooter), text.substr(text.size() - 70));
 
@@ -229,6 +236,29 @@ TEST_F(GameLogTest, ForeignOrDamagedFilesAreReplaced) {
     text = ReadFile(path);
     EXPECT_NE(std::string::npos, text.find("after the removal"));
     EXPECT_EQ(std::string(kFooter), text.substr(text.size() - 70));
+}
+
+// A full disk (every write failing part-way) never cuts the log short: the
+// file stays as it was, complete with its footer and every earlier row, and
+// the next row that can be written follows them.
+TEST_F(GameLogTest, AFullDiskNeverCutsTheLog) {
+    Start(1);
+    const std::string before = ReadFile(path);
+    platform::SetReplaceFailureForTesting(ENOSPC);
+    log->Error(std::string(100000, 'x'));
+    EXPECT_EQ(before, ReadFile(path)) << "a row";
+    computerName = "pc2";
+    log->WriteHeader();
+    EXPECT_EQ(before, ReadFile(path)) << "a start";
+    platform::SetReplaceFailureForTesting(0);
+
+    log->Info("the disk has room again");
+    const std::string text = ReadFile(path);
+    EXPECT_EQ(before.substr(0, before.size() - 70), text.substr(0, before.size() - 70));
+    EXPECT_NE(std::string::npos, text.find("the disk has room again"));
+    EXPECT_EQ(std::string(kFooter), text.substr(text.size() - 70));
+    EXPECT_EQ(1u, size_t(std::distance(fs::directory_iterator(folder), fs::directory_iterator())))
+        << "temporary files left behind";
 }
 
 TEST_F(GameLogTest, RowBeforeTheSaveFolderIsKnownGoesToTheCurrentFolder) {

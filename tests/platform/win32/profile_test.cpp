@@ -1,8 +1,12 @@
 // Private-profile files: reads and writes with the platform's semantics, as
 // file texts before and after.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <fstream>
 
 #include "paths.h"
+#include "safe_file.h"
 #include "win32_fixture.h"
 
 namespace win32test {
@@ -126,6 +130,21 @@ TEST_F(ProfileTest, WritesUpdateInPlaceAndKeepEveryOtherLine) {
     // A file in a folder that does not exist cannot be written.
     const std::string nowhere = platform::ToWindowsPath(scratch_ + "/no/such/app.ini");
     EXPECT_FALSE(WritePrivateProfileStringA("A", "k", "v", nowhere.c_str()));
+}
+
+// The settings file is replaced whole: a write that fails (a full disk) keeps
+// every setting of the old file, and another writer's temporary file in the
+// folder is no obstacle.
+TEST_F(ProfileTest, WritesAreCrashSafe) {
+    Put("[SYSTEM]\r\nWindowed=1\r\nVolume=0.5\r\n");
+    platform::SetReplaceFailureForTesting(ENOSPC);
+    EXPECT_FALSE(WritePrivateProfileStringA("SYSTEM", "Windowed", "0", Name().c_str()));
+    platform::SetReplaceFailureForTesting(0);
+    EXPECT_EQ(Get(), "[SYSTEM]\r\nWindowed=1\r\nVolume=0.5\r\n");
+
+    for (const char* other : {".tmp", ".tmp~"}) ASSERT_EQ(mkdir((Path() + other).c_str(), 0700), 0);
+    EXPECT_TRUE(WritePrivateProfileStringA("SYSTEM", "Windowed", "0", Name().c_str()));
+    EXPECT_EQ(Get(), "[SYSTEM]\r\nWindowed=0\r\nVolume=0.5\r\n");
 }
 
 TEST_F(ProfileTest, MalformedFilesNeverCrash) {

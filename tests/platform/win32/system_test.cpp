@@ -3,12 +3,15 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "codepage.h"
 #include "paths.h"
 #include "platform_internal.h"
+#include "safe_file.h"
 #include "win32_fixture.h"
 #include "win_internal.h"
 
@@ -130,6 +133,29 @@ TEST_F(SystemTest, RegistryValuesSurviveInTheUserStore) {
     size = sizeof(buffer);
     EXPECT_EQ(RegQueryValueExA(key, "X", nullptr, nullptr, buffer, &size), ERROR_SUCCESS);
     EXPECT_EQ(size, 2u) << "an odd hex digit at the end is dropped";
+    RegCloseKey(key);
+}
+
+// The registry file is replaced whole: a failed write keeps the old store,
+// and another writer's temporary file is no obstacle.
+TEST_F(SystemTest, RegistryFileWritesAreCrashSafe) {
+    const std::string store = scratch_ + "/config/veilmark/registry.txt";
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Veil", 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(key, "a", 0, REG_SZ, reinterpret_cast<const BYTE*>("1"), 2), ERROR_SUCCESS);
+    std::ifstream before(store, std::ios::binary);
+    const std::string saved((std::istreambuf_iterator<char>(before)), std::istreambuf_iterator<char>());
+    ASSERT_NE(saved.find("Veil"), std::string::npos);
+
+    platform::SetReplaceFailureForTesting(ENOSPC);
+    EXPECT_NE(RegSetValueExA(key, "b", 0, REG_SZ, reinterpret_cast<const BYTE*>("2"), 2), ERROR_SUCCESS);
+    platform::SetReplaceFailureForTesting(0);
+    std::ifstream after(store, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), saved);
+
+    ASSERT_EQ(mkdir((store + ".tmp~").c_str(), 0700), 0);
+    EXPECT_EQ(RegSetValueExA(key, "c", 0, REG_SZ, reinterpret_cast<const BYTE*>("3"), 2), ERROR_SUCCESS);
     RegCloseKey(key);
 }
 

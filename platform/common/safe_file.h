@@ -1,0 +1,30 @@
+// Crash-safe replacement of a whole file, shared by every writer of a file a
+// player depends on (saves, preferences, the game log, the settings file and
+// the registry file).
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// Replaces the content of the file at path (a POSIX path) with bytes, so that
+// a crash, a power cut or a full disk at any moment leaves either the old file
+// or the new one, never a mixture and never an empty file:
+//   1. the bytes go to a new file with a name of its own in the same folder
+//      (two processes or threads saving the same file never share one);
+//   2. every write is checked, the file is flushed to the disk and closed;
+//   3. it is renamed over path in one step;
+//   4. the folder is flushed, so that the new name survives a power cut.
+// A symbolic link at path is followed: the file it names is replaced. The new
+// file keeps the permission bits of the file it replaces; a file made afresh
+// gets newFileMode less the process's umask. Missing folders are not created.
+// Returns 0, or the errno value of the step that failed; on failure the old
+// file is untouched and no temporary file is left behind.
+int ReplaceFileContents(const std::string& path, const std::string& bytes, unsigned newFileMode = 0666);
+
+// Tests: while set to an errno value, every ReplaceFileContents fails with it
+// after it has written part of its temporary file, as a full disk would.
+// 0 switches it off.
+void SetReplaceFailureForTesting(int error);
+
+}  // namespace platform

@@ -1,0 +1,145 @@
+// The crash-safe file writer: a file is replaced whole or not at all, the new
+// content reaches the disk before the rename and the folder after it, and
+// writers of the same file never share a temporary file.
+#include "safe_file.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+// Every fsync of the process, with what the watched file held at that moment.
+struct Flush {
+    bool folder;
+    std::string watchedContent;
+};
+std::vector<Flush> g_flushes;
+fs::path g_watched;
+
+}  // namespace
+
+// Stands in for the C library's fsync for this test program: records the
+// call, then flushes for real.
+extern "C" int fsync(int fd) {
+    struct stat st;
+    if (!g_watched.empty() && fstat(fd, &st) == 0) g_flushes.push_back({S_ISDIR(st.st_mode), ReadFile(g_watched)});
+    using Real = int (*)(int);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "fsync"));
+    return real ? real(fd) : 0;
+}
+
+namespace {
+
+class SafeFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/veilmark-safefile-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+    }
+    void TearDown() override {
+        platform::SetReplaceFailureForTesting(0);
+        g_watched.clear();
+        fs::remove_all(folder);
+    }
+    size_t Entries() const { return size_t(std::distance(fs::directory_iterator(folder), fs::directory_iterator())); }
+
+    fs::path folder;
+};
+
+TEST_F(SafeFileTest, NewContentReachesTheDiskBeforeTheRenameAndTheFolderAfterIt) {
+    const fs::path file = folder / "state.xml";
+    WriteFile(file, "old");
+    g_watched = file;
+    g_flushes.clear();
+    ASSERT_EQ(platform::ReplaceFileContents(file.string(), "new content"), 0);
+    g_watched.clear();
+    EXPECT_EQ(ReadFile(file), "new content");
+
+    ASSERT_EQ(g_flushes.size(), 2u);
+    EXPECT_FALSE(g_flushes[0].folder) << "the temporary file is flushed first";
+    EXPECT_EQ(g_flushes[0].watchedContent, "old") << "... while the old file is still in place";
+    EXPECT_TRUE(g_flushes[1].folder) << "then the folder, so the new name survives a power cut";
+    EXPECT_EQ(g_flushes[1].watchedContent, "new content");
+    EXPECT_EQ(Entries(), 1u);
+}
+
+TEST_F(SafeFileTest, FailuresLeaveTheOldFileAndNoTemporaryFile) {
+    const fs::path file = folder / "Log.html";
+    WriteFile(file, "every earlier row");
+
+    platform::SetReplaceFailureForTesting(ENOSPC);
+    EXPECT_EQ(platform::ReplaceFileContents(file.string(), std::string(100000, 'x')), ENOSPC);
+    platform::SetReplaceFailureForTesting(0);
+    EXPECT_EQ(ReadFile(file), "every earlier row");
+    EXPECT_EQ(Entries(), 1u);
+
+    fs::create_directory(folder / "taken");
+    EXPECT_EQ(platform::ReplaceFileContents((folder / "taken").string(), "x"), EISDIR);
+    EXPECT_EQ(platform::ReplaceFileContents((folder / "missing" / "f").string(), "x"), ENOENT);
+    EXPECT_EQ(platform::ReplaceFileContents("", "x"), ENOENT);
+    EXPECT_EQ(Entries(), 2u);
+}
+
+TEST_F(SafeFileTest, KeepsPermissionsAndFollowsLinks) {
+    const fs::path file = folder / "registry.txt";
+    ASSERT_EQ(platform::ReplaceFileContents(file.string(), "a", 0600), 0);
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ASSERT_EQ(platform::ReplaceFileContents(file.string(), "b"), 0);
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    fs::create_symlink(file, folder / "link");
+    ASSERT_EQ(platform::ReplaceFileContents((folder / "link").string(), "through the link"), 0);
+    EXPECT_TRUE(fs::is_symlink(folder / "link"));
+    EXPECT_EQ(ReadFile(file), "through the link");
+}
+
+// Writers of one file (two processes saving the same player, or threads)
+// each use a temporary file of their own: none fails, none leaves a mixture.
+TEST_F(SafeFileTest, ConcurrentWritersOfOneFileNeverCollide) {
+    const fs::path file = folder / "users.xml";
+    const int kWriters = 4;
+    const int kSaves = 50;
+    std::vector<int> failures(kWriters, 0);
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        writers.emplace_back([&, w] {
+            const std::string content(1000 + w, char('a' + w));
+            for (int i = 0; i < kSaves; ++i) {
+                if (platform::ReplaceFileContents(file.string(), content) != 0) ++failures[w];
+            }
+        });
+    }
+    for (std::thread& t : writers) t.join();
+    for (int w = 0; w < kWriters; ++w) EXPECT_EQ(failures[w], 0) << "writer " << w;
+    const std::string last = ReadFile(file);
+    ASSERT_GE(last.size(), 1000u);
+    EXPECT_EQ(last, std::string(last.size(), last[0])) << "one writer's whole content";
+    EXPECT_EQ(Entries(), 1u);
+}
+
+}  // namespace
