@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include "engine2d/TARN_Impl.h"
+#include "platform/common/c_locale.h"
 
 namespace {
 
@@ -252,13 +253,13 @@ int TARN_Impl::Ini_GetInt(const char* section, const char* name, int def_val) {
 void TARN_Impl::Ini_SetFloat(const char* section, const char* name, float value) {
     if (!szIniFile[0]) return;
     char buf[256];
-    std::snprintf(buf, sizeof(buf), "%f", value);
+    platform::FormatC(buf, sizeof(buf), "%f", double(value));
     WritePrivateProfileStringA(section, name, buf, szIniFile);
 }
 
 float TARN_Impl::Ini_GetFloat(const char* section, const char* name, float def_val) {
     char buf[256];
-    return _IniRead(section, name, buf) ? float(std::atof(buf)) : def_val;
+    return _IniRead(section, name, buf) ? float(platform::StrToDoubleC(buf, nullptr)) : def_val;
 }
 
 void TARN_Impl::Ini_SetString(const char* section, const char* name, const char* value) {

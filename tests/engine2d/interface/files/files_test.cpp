@@ -1,7 +1,10 @@
 // Ini values, the log file, resource paths, loading through ZIP packs and the
 // disk, and file enumeration, on temporary folders.
 #include <algorithm>
+#include <clocale>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -220,6 +223,38 @@ TEST_F(FilesTest, IniValuesReadAndWrite) {
     for (const char* line : {"; settings", "Word=abc", "Lead=12px", "Keep=me", "Windowed=1", "Volume=0.800000"})
         EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
     EXPECT_EQ(text.find("Windowed=0"), std::string::npos);
+}
+
+// A locale whose decimal separator is a comma, built for the test from a
+// one-category definition (no such locale need be installed). Empty when it
+// cannot be built.
+std::string CommaDecimalLocale(const fs::path& folder) {
+    WriteFile(folder / "comma.def", "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\ngrouping 3;3\n"
+                                    "END LC_NUMERIC\n");
+    const std::string command = "localedef -c -i '" + (folder / "comma.def").string() + "' '" +
+                                (folder / "xx_COMMA").string() + "' >/dev/null 2>&1";
+    (void)std::system(command.c_str());
+    setenv("LOCPATH", folder.string().c_str(), 1);
+    const char* set = std::setlocale(LC_NUMERIC, "xx_COMMA");
+    unsetenv("LOCPATH");
+    return set ? set : "";
+}
+
+TEST_F(FilesTest, IniFloatsAreWrittenAndReadInTheCLocale) {
+    WriteFile(dir / "app.ini", "[SYSTEM]\r\nVolume=0.75\r\n");
+    engine->System_SetStateString(TARN_INIFILE, Path("app.ini").c_str());
+    ASSERT_FALSE(CommaDecimalLocale(dir / "locale").empty()) << "localedef could not build a test locale";
+    char probe[16];
+    std::snprintf(probe, sizeof(probe), "%.1f", 0.5);
+    const std::string inLocale = probe;
+    const float read = engine->Ini_GetFloat("SYSTEM", "Volume", 1.0f);
+    engine->Ini_SetFloat("SYSTEM", "Music", 0.8f);
+    const float back = engine->Ini_GetFloat("SYSTEM", "Music", 1.0f);
+    std::setlocale(LC_NUMERIC, "C");
+    ASSERT_EQ(inLocale, "0,5") << "the process did run with a comma as its decimal separator";
+    EXPECT_FLOAT_EQ(read, 0.75f);
+    EXPECT_FLOAT_EQ(back, 0.8f);
+    EXPECT_NE(ReadFile(dir / "app.ini").find("Music=0.800000\r\n"), std::string::npos);
 }
 
 TEST_F(FilesTest, LogFileIsEmptiedWhenSetAndTakesOneLinePerCall) {
