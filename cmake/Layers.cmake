@@ -22,11 +22,22 @@ function(veilmark_layer name)
 endfunction()
 
 # veilmark_link_whole_core(<target>)
-# The engine core's source files register their script classes from static
-# registrars. A program that runs scripts links the core whole, so that the
-# files no program code references are kept too and scripts find every class.
+# Links the target as the program is linked: the game and every layer below
+# it, with the game and engine-core libraries taken whole. Each source file
+# that binds script names registers them from a file-scope registrar; a
+# static library leaves out every object file nothing else refers to, and
+# with it that file's script names, so these libraries are never picked from.
 function(veilmark_link_whole_core target)
-  target_link_options(${target} PRIVATE
-    "LINKER:--whole-archive" "$<TARGET_FILE:tessarin>" "LINKER:--no-whole-archive")
-  add_dependencies(${target} tessarin)
+  target_link_libraries(${target} PRIVATE game)
+  set(whole)
+  foreach(lib game tessarin)
+    get_target_property(kind ${lib} TYPE)
+    if(kind STREQUAL "STATIC_LIBRARY")
+      string(APPEND whole " $<TARGET_FILE:${lib}>")
+      add_dependencies(${target} ${lib})
+    endif()
+  endforeach()
+  if(whole)
+    target_link_options(${target} PRIVATE "SHELL:-Wl,--whole-archive${whole} -Wl,--no-whole-archive")
+  endif()
 endfunction()
