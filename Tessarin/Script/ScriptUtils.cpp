@@ -74,31 +74,28 @@ std::string JoinPath(const std::string& folder, const std::string& name)
     return ToNativePath(folder + "\\" + name);
 }
 
-// The entries of a folder in listing order, with whether each is a folder;
-// false when the folder cannot be listed.
+// The entries of a folder in listing order, with whether each is a folder or
+// a regular file. A folder that cannot be listed (a file, no permission)
+// raises the file-system error.
 struct Entry {
     std::string name;
     bool folder;
     bool file;
 };
 
-bool ListFolder(const std::string& folder, std::vector<Entry>& entries)
+std::vector<Entry> ListFolder(const std::string& folder)
 {
-    std::error_code ec;
-    fs::directory_iterator it(FileSystemPath(folder), ec);
-    if (ec)
-        return false;
-    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-        if (ec)
-            return false;
+    std::vector<Entry> entries;
+    for (const fs::directory_entry& it : fs::directory_iterator(FileSystemPath(folder))) {
+        // An entry whose kind cannot be told is neither: it is skipped.
         std::error_code typeError;
         Entry entry;
-        entry.name = it->path().filename().string();
-        entry.folder = it->is_directory(typeError);
-        entry.file = it->is_regular_file(typeError);
+        entry.name = it.path().filename().string();
+        entry.folder = it.is_directory(typeError);
+        entry.file = it.is_regular_file(typeError);
         entries.push_back(entry);
     }
-    return !ec;
+    return entries;
 }
 
 std::map<std::string, std::vector<Tessarin::SToolInfo>>& ToolsCache()
@@ -220,19 +217,27 @@ std::string ToLowerCopy(const std::string& text)
     return lower;
 }
 
+bool IsFileExists(const std::string& path, std::error_code& ec)
+{
+    ec.clear();
+    return !path.empty() && fs::exists(FileSystemPath(path), ec);
+}
+
 bool IsFileExists(const std::string& path)
 {
     std::error_code ec;
-    return !path.empty() && fs::exists(FileSystemPath(path), ec);
+    const bool exists = IsFileExists(path, ec);
+    if (ec)
+        throw fs::filesystem_error("IsFileExists", FileSystemPath(path), ec);
+    return exists;
 }
 
 StringList ParseDirectory(const std::string& folder)
 {
     StringList files;
-    std::vector<Entry> entries;
-    if (!IsFileExists(folder) || !ListFolder(folder, entries))
+    if (!IsFileExists(folder))
         return files;
-    for (const Entry& entry : entries) {
+    for (const Entry& entry : ListFolder(folder)) {
         if (entry.file)
             files.push_back(JoinPath(folder, entry.name));
     }
@@ -253,24 +258,16 @@ std::vector<Tessarin::SToolInfo>* ParseToolsDirectory(const std::string& folder,
     if (cached != cache.end())
         return &cached->second;
 
-    // A folder that cannot be listed gives an empty list that is not
-    // cached, so a later call for the same folder text scans again.
-    std::vector<Entry> subfolders;
-    if (!ListFolder(folder, subfolders)) {
-        static std::vector<Tessarin::SToolInfo> none;
-        none.clear();
-        return &none;
-    }
-    std::vector<Tessarin::SToolInfo>& tools = cache[folder];
-    for (const Entry& sub : subfolders) {
+    // A folder that cannot be listed raises the file-system error before
+    // anything is cached, so a later call for the same folder text scans
+    // again.
+    std::vector<Tessarin::SToolInfo> tools;
+    for (const Entry& sub : ListFolder(folder)) {
         if (!sub.folder)
             continue;
         const std::string subPath = JoinPath(folder, sub.name);
-        std::vector<Entry> files;
-        if (!ListFolder(subPath, files))
-            continue;
         Tessarin::SToolInfo info;
-        for (const Entry& file : files) {
+        for (const Entry& file : ListFolder(subPath)) {
             if (!file.file)
                 continue;
             const std::string stem = Stem(file.name);
@@ -287,5 +284,5 @@ std::vector<Tessarin::SToolInfo>* ParseToolsDirectory(const std::string& folder,
             tools.push_back(info);
         }
     }
-    return &tools;
+    return &(cache[folder] = std::move(tools));
 }

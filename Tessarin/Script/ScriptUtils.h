@@ -11,6 +11,7 @@
 #pragma once
 
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace Tessarin {
@@ -55,12 +56,23 @@ std::string ToNativePath(const std::string& path);
 // equal for two spellings that differ only in letter case and separators.
 std::string ToLowerCopy(const std::string& text);
 
-// True when a file or a folder exists at the path.
+// The file functions below raise std::filesystem::filesystem_error when the
+// file system fails them for any reason but absence (a path that cannot be
+// examined, a folder that cannot be listed). Called from a script, that is a
+// script error the script can catch with pcall; program code that must not
+// throw uses the error-code form of IsFileExists.
+
+// True when a file or a folder exists at the path; false when nothing is
+// there.
 bool IsFileExists(const std::string& path);
+// The same without raising: a path that cannot be examined gives false with
+// the error in ec.
+bool IsFileExists(const std::string& path, std::error_code& ec);
 
 // The regular files directly inside the folder (no subfolders), each as the
 // folder joined with the file's name, in native form, in the order the file
-// system lists them. Empty when the folder does not exist or is not a folder.
+// system lists them. Empty when nothing exists at the path; a path that
+// exists but cannot be listed (a file, for instance) raises.
 StringList ParseDirectory(const std::string& folder);
 
 // The tools below the folder: every subfolder holding an inventory icon and
@@ -68,7 +80,7 @@ StringList ParseDirectory(const std::string& folder);
 // case) is one tool named after the subfolder. The result is cached for the
 // folder text as given, for the life of the process, and the cached list
 // itself is returned; scripts never own it. A folder that cannot be listed
-// gives an empty list and is not cached.
+// raises, and nothing is cached.
 std::vector<Tessarin::SToolInfo>* ParseToolsDirectory(const std::string& folder);
 std::vector<Tessarin::SToolInfo>* ParseToolsDirectory(const std::string& folder,
                                                       const std::string& invSuffix,

@@ -1,4 +1,5 @@
 #include "Tessarin/Script/ScriptUtils.h"
+#include "Tessarin/Script/ScriptHost.h"
 
 #include <gtest/gtest.h>
 
@@ -137,8 +138,50 @@ TEST(ScriptUtilsTest, ParseDirectoryListsRegularFilesOnly) {
     EXPECT_FALSE(IsFileExists(folder + "/missing"));
     EXPECT_FALSE(IsFileExists(""));
     EXPECT_TRUE(ParseDirectory(folder + "/missing").empty());
-    // A file is not a folder: no entries, no error.
-    EXPECT_TRUE(ParseDirectory(folder + "/a.txt").empty());
+}
+
+// Failures other than absence reach the caller as file-system errors, and a
+// script calling the function gets a script error it can catch.
+TEST(ScriptUtilsTest, FileSystemErrorsReachTheCaller) {
+    TempFolder temp;
+    temp.Touch("a.txt");
+    const std::string folder = temp.Path();
+    fs::create_symlink(folder + "/loop2", folder + "/loop1");
+    fs::create_symlink(folder + "/loop1", folder + "/loop2");
+    const std::string unexaminable = folder + "/loop1";  // a link that leads nowhere but round
+    const std::string tooLong = folder + "/" + std::string(300, 'n');
+
+    for (const std::string& path : {unexaminable, tooLong}) {
+        EXPECT_THROW(IsFileExists(path), fs::filesystem_error) << path;
+        std::error_code ec;
+        EXPECT_FALSE(IsFileExists(path, ec));
+        EXPECT_TRUE(ec) << "the form for program code tells the error without raising";
+        EXPECT_THROW(ParseDirectory(path), fs::filesystem_error);
+    }
+    // A file exists but is no folder: it cannot be listed.
+    EXPECT_THROW(ParseDirectory(folder + "/a.txt"), fs::filesystem_error);
+    EXPECT_THROW(ParseToolsDirectory(folder + "/a.txt"), fs::filesystem_error);
+
+    // Nothing was cached for the folder text that failed: once it is a
+    // folder of tools, it is scanned.
+    fs::remove(folder + "/a.txt");
+    temp.Touch("a.txt/Saw/Saw_InvIcon.png");
+    temp.Touch("a.txt/Saw/Saw_WndIcon.png");
+    EXPECT_EQ(1u, ParseToolsDirectory(folder + "/a.txt")->size());
+
+    lua_State* L = ScriptHost::GetInstance()->GetState();
+    luabind::module(L)[luabind::def("IsFileExists", static_cast<bool (*)(const std::string&)>(&IsFileExists))];
+    const std::string script = "ok, err = pcall(IsFileExists, '" + unexaminable + "')\n"
+                               "found = IsFileExists('" + folder + "')";
+    ASSERT_EQ(0, luaL_dostring(L, script.c_str())) << lua_tostring(L, -1);
+    lua_getglobal(L, "ok");
+    EXPECT_FALSE(lua_toboolean(L, -1));
+    lua_getglobal(L, "err");
+    ASSERT_TRUE(lua_isstring(L, -1));
+    EXPECT_NE(std::string::npos, std::string(lua_tostring(L, -1)).find("IsFileExists")) << lua_tostring(L, -1);
+    lua_getglobal(L, "found");
+    EXPECT_TRUE(lua_toboolean(L, -1)) << "the script goes on after catching the error";
+    lua_pop(L, 3);
 }
 
 TEST(ScriptUtilsTest, ParseToolsDirectoryFindsCompleteToolsAndCachesTheFolder) {
@@ -177,9 +220,9 @@ TEST(ScriptUtilsTest, ParseToolsDirectoryFindsCompleteToolsAndCachesTheFolder) {
     EXPECT_NE(tools, other);
     EXPECT_EQ(3u, other->size());
 
-    // A folder that cannot be listed yet is scanned again once it exists.
+    // A folder that does not exist yet is scanned again once it exists.
     const std::string later = temp.Path() + "/Later";
-    EXPECT_TRUE(ParseToolsDirectory(later)->empty());
+    EXPECT_THROW(ParseToolsDirectory(later), fs::filesystem_error);
     temp.Touch("Later/Saw/Saw_InvIcon.png");
     temp.Touch("Later/Saw/Saw_WndIcon.png");
     ASSERT_EQ(1u, ParseToolsDirectory(later)->size());
