@@ -89,7 +89,7 @@ CResourceManager::FontHandle& CResourceManager::GetFont(FontHandle& font, const 
 {
     FontHolder*& holder = m_fonts[name];
     if (!holder) {
-        if (!IsFileExists(name)) {
+        if (!IsFileExists(name, std::nothrow)) {
             font.Release();
             return font;
         }

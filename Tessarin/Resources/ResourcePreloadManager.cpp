@@ -111,7 +111,7 @@ std::vector<std::string> CResourcePreloadManager::ParseFolder(const std::string&
 
 void CResourcePreloadManager::ParseFolder(const std::string& folder, std::vector<std::string>& files)
 {
-    if (!IsFileExists(folder))
+    if (!IsFileExists(folder, std::nothrow))
         return;
     std::vector<std::string> visited;
     ParseFolderInto(folder, files, visited);

@@ -55,7 +55,7 @@ bool FindTextureFile(const std::string& folder, const std::string& stem, std::st
     bool found = false;
     for (const char* candidateExt : kAlternateExtensions) {
         const std::string candidate = folder + "/" + stem + "." + candidateExt;
-        if (IsFileExists(candidate)) {
+        if (IsFileExists(candidate, std::nothrow)) {
             path = candidate;
             extension = candidateExt;
             found = true;
@@ -66,7 +66,7 @@ bool FindTextureFile(const std::string& folder, const std::string& stem, std::st
 
 HTEXTURE TextureLoad(const std::string& path, const std::string& alphaName)
 {
-    const bool exists = IsFileExists(path);
+    const bool exists = IsFileExists(path, std::nothrow);
     const std::string ext = ExtractFileExtention(path);
     const std::string stem = ExtractFileName(path);
     const std::string folder = ExtractFilePath(path);
@@ -88,7 +88,7 @@ HTEXTURE TextureLoad(const std::string& path, const std::string& alphaName)
     if (texture && loadExt == "rgb.jpg") {
         const std::string alphaPath =
             alphaName.empty() ? folder + "/" + stem + ".alpha.jpg" : alphaName;
-        if (IsFileExists(alphaPath)) {
+        if (IsFileExists(alphaPath, std::nothrow)) {
             const HTEXTURE alpha = tarn->Texture_Load(alphaPath.c_str(), 0, false);
             ApplyAlphaTexture(texture, alpha);
             tarn->Texture_Free(alpha);

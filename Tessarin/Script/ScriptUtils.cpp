@@ -217,16 +217,16 @@ std::string ToLowerCopy(const std::string& text)
     return lower;
 }
 
-bool IsFileExists(const std::string& path, std::error_code& ec)
+bool IsFileExists(const std::string& path, const std::nothrow_t&)
 {
-    ec.clear();
+    std::error_code ec;
     return !path.empty() && fs::exists(FileSystemPath(path), ec);
 }
 
 bool IsFileExists(const std::string& path)
 {
     std::error_code ec;
-    const bool exists = IsFileExists(path, ec);
+    const bool exists = !path.empty() && fs::exists(FileSystemPath(path), ec);
     if (ec)
         throw fs::filesystem_error("IsFileExists", FileSystemPath(path), ec);
     return exists;

@@ -10,8 +10,8 @@
 // ("/" or "C:\").
 #pragma once
 
+#include <new>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace Tessarin {
@@ -60,14 +60,14 @@ std::string ToLowerCopy(const std::string& text);
 // file system fails them for any reason but absence (a path that cannot be
 // examined, a folder that cannot be listed). Called from a script, that is a
 // script error the script can catch with pcall; program code that must not
-// throw uses the error-code form of IsFileExists.
+// throw uses the std::nothrow form of IsFileExists.
 
 // True when a file or a folder exists at the path; false when nothing is
 // there.
 bool IsFileExists(const std::string& path);
-// The same without raising: a path that cannot be examined gives false with
-// the error in ec.
-bool IsFileExists(const std::string& path, std::error_code& ec);
+// The same without raising: a path that cannot be examined gives false, as
+// if nothing were there.
+bool IsFileExists(const std::string& path, const std::nothrow_t&);
 
 // The regular files directly inside the folder (no subfolders), each as the
 // folder joined with the file's name, in native form, in the order the file

@@ -54,6 +54,8 @@ TEST(Program, EveryRegistrarIsLinkedAndEveryScriptNameBound) {
     EXPECT_EQ(expected, BindingRegistry::GetInstance()->GetPendingCount());
 
     lua_State* L = ScriptHost::GetInstance()->GetState();
-    for (const char* name : {"CGameState", "CGameStateRecord", "DEFAULT_TAG_NAME", "SPlayer"})
+    for (const char* name : {"Timer", "CRenderClipper", "CEntity", "CAutoRegisterEntity", "CreateAutoRegisterEntity",
+                             "CMouseHolder", "SPlayer", "CGameStateRecord", "CGameState", "DEFAULT_TAG_NAME",
+                             "vector_string", "CResourcePreloadManager"})
         EXPECT_TRUE(IsGlobal(L, name)) << name;
 }
