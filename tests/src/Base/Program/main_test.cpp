@@ -3,6 +3,10 @@
 // class and function bound so far exists in Lua. A registrar whose file
 // nothing else refers to would otherwise be left out of the program by the
 // linker, and its script names would silently be missing.
+//
+// This test is a program of its own (its own folder): it must look at the
+// registry before anything in the process has used the script host, and the
+// other tests of the game start and stop the engine, script host included.
 #include "Tessarin/Script/BindingRegistry.h"
 #include "Tessarin/Script/ScriptHost.h"
 
