@@ -12,34 +12,74 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The registrars written in the program's sources: file-scope constants
-// initialised by RegisterBinding.
-size_t RegistrarsInTheSources() {
-    size_t count = 0;
+// The program's source files, read whole.
+std::vector<std::string> ProgramSources() {
+    std::vector<std::string> texts;
     for (const char* layer : {"engine2d", "Tessarin", "src"}) {
         const fs::path root = fs::path(VEILMARK_SOURCE_DIR) / layer;
         for (const auto& entry : fs::recursive_directory_iterator(root)) {
             if (entry.path().extension() != ".cpp") continue;
             std::ifstream in(entry.path(), std::ios::binary);
-            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            // "= RegisterBinding(": the value of a constant, not a call in a body.
-            for (size_t at = text.find("RegisterBinding("); at != std::string::npos;
-                 at = text.find("RegisterBinding(", at + 1)) {
-                const size_t before = text.find_last_not_of(" \t\r\n", at - 1);
-                if (before != std::string::npos && text[before] == '=') ++count;
-            }
+            texts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+    }
+    return texts;
+}
+
+// The registrars written in the sources: file-scope constants initialised by
+// RegisterBinding ("= RegisterBinding(": the value of a constant, not a call
+// in a body).
+size_t CountRegistrars(const std::vector<std::string>& sources) {
+    size_t count = 0;
+    for (const std::string& text : sources) {
+        for (size_t at = text.find("RegisterBinding("); at != std::string::npos;
+             at = text.find("RegisterBinding(", at + 1)) {
+            const size_t before = text.find_last_not_of(" \t\r\n", at - 1);
+            if (before != std::string::npos && text[before] == '=') ++count;
         }
     }
     return count;
+}
+
+// The names written after each `opener` in a source: the identifier that
+// starts right after the first `marker` following the opener in the same
+// statement.
+void NamesAfter(const std::string& text, const std::string& opener, const std::string& marker,
+                std::set<std::string>& names) {
+    for (size_t at = text.find(opener); at != std::string::npos; at = text.find(opener, at + 1)) {
+        const size_t mark = text.find(marker, at + opener.size());
+        if (mark == std::string::npos || text.find(';', at) < mark) continue;
+        size_t end = mark + marker.size();
+        while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) ++end;
+        if (end > mark + marker.size()) names.insert(text.substr(mark + marker.size(), end - mark - marker.size()));
+    }
+}
+
+// The names the registering sources give scripts at the top level: classes
+// (class_<...>("Name")), free functions (luabind::def("Name", ...)) and
+// global values (globals(L)["Name"]). Sources without a registrar bind
+// their names when the program calls them, which is not this test's matter.
+std::set<std::string> BoundNames(const std::vector<std::string>& sources) {
+    std::set<std::string> names;
+    for (const std::string& text : sources) {
+        if (CountRegistrars({text}) == 0) continue;
+        NamesAfter(text, "class_<", ">(\"", names);
+        NamesAfter(text, "luabind::def(", "\"", names);
+        NamesAfter(text, "globals(", ")[\"", names);
+    }
+    return names;
 }
 
 bool IsGlobal(lua_State* L, const char* name) {
@@ -52,14 +92,19 @@ bool IsGlobal(lua_State* L, const char* name) {
 }  // namespace
 
 TEST(Program, EveryRegistrarIsLinkedAndEveryScriptNameBound) {
+    const std::vector<std::string> sources = ProgramSources();
+
     // Nothing has used the script host yet: every registrar's function waits.
-    const size_t expected = RegistrarsInTheSources();
+    const size_t expected = CountRegistrars(sources);
     ASSERT_GT(expected, 0u);
     EXPECT_EQ(expected, BindingRegistry::GetInstance()->GetPendingCount());
 
+    const std::set<std::string> names = BoundNames(sources);
+    // The scan itself finds what was bound from the start.
+    for (const char* known : {"Timer", "CEntity", "CreateAutoRegisterEntity", "DEFAULT_TAG_NAME"})
+        ASSERT_EQ(1u, names.count(known)) << known;
+
     lua_State* L = ScriptHost::GetInstance()->GetState();
-    for (const char* name : {"Timer", "CRenderClipper", "CEntity", "CAutoRegisterEntity", "CreateAutoRegisterEntity",
-                             "CMouseHolder", "SPlayer", "CGameStateRecord", "CGameState", "DEFAULT_TAG_NAME",
-                             "vector_string", "CResourcePreloadManager"})
-        EXPECT_TRUE(IsGlobal(L, name)) << name;
+    for (const std::string& name : names)
+        EXPECT_TRUE(IsGlobal(L, name.c_str())) << name;
 }
