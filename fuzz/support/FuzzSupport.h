@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class TARN;
 
@@ -25,6 +26,21 @@ std::string ReadWhole(const std::string& path);
 // kept for the process; every call empties the engine log and the game log
 // again, so that files written by earlier inputs stay small.
 TARN* Engine();
+
+// A PNG image (8-bit RGBA, like the sample game's images) of the given size
+// holding a fixed pattern.
+std::string PatternPng(uint32_t width, uint32_t height);
+
+// The sample game's images larger than 64 x 64, by resource name
+// ("data\Fonts\Body.png"), each with a stand-in: a pattern PNG of a quarter
+// of its width and height. Targets that load these images for every input
+// load the stand-ins instead: the pixels are not what they test, and a
+// full-size image costs more than the rest of such an input together.
+struct StandIn {
+    std::string name;
+    std::string png;
+};
+const std::vector<StandIn>& StandInImages(TARN* tarn);
 
 // The game log ("Log.html") in the scratch folder with a fixed clock and
 // system report, emptied again on every call.

@@ -1,6 +1,6 @@
 // Bitmap font descriptions ("[TARNFONT]" files) read through the engine's
-// resource loader beside the sample game's font images, then used to draw,
-// align, measure and word-wrap text.
+// resource loader beside (small stand-ins for) the sample game's font images,
+// then used to draw, align, measure and word-wrap text.
 #include "engine2d/tarnFont.h"
 #include "support/FuzzSupport.h"
 
@@ -8,24 +8,22 @@ namespace {
 
 const char kText[] = "Veilmark: 12/40 found\n\xC9t\xE9 \"quoted\" ~{|}\tand a longer line that has to wrap";
 
-// The sample game's font images, copied beside the description under test
-// so that its "Bitmap" line finds them.
-void CopyFontImages(TARN* tarn) {
-    for (const char* name : {"Body.png", "Title.png"}) {
-        uint32_t size = 0;
-        void* image = tarn->Resource_Load((std::string("data\\Fonts\\") + name).c_str(), &size);
-        if (!image) fuzz::Fail(std::string("the font image ") + name + " is missing");
-        fuzz::WriteScratch(name, static_cast<const uint8_t*>(image), size);
-        tarn->Resource_Free(image);
-    }
+// Stand-ins for the sample game's font images, written beside the
+// description under test so that its "Bitmap" line finds them. The real
+// images (up to 512 x 512) would cost most of each run to decode and upload.
+void WriteFontImages(TARN* tarn) {
+    const std::string folder = "data\\Fonts\\";
+    for (const fuzz::StandIn& image : fuzz::StandInImages(tarn))
+        if (image.name.compare(0, folder.size(), folder) == 0)
+            fuzz::WriteScratch(image.name.substr(folder.size()), image.png);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TARN* tarn = fuzz::Engine();
-    static const bool copied = (CopyFontImages(tarn), true);
-    (void)copied;
+    static const bool written = (WriteFontImages(tarn), true);
+    (void)written;
     const std::string path = fuzz::WriteScratch("font.fnt", data, size);
     tarnFont font(path.c_str());
     (void)font.GetStringWidth(kText);

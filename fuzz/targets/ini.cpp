@@ -19,7 +19,9 @@ namespace {
 using Entries = std::map<std::pair<std::string, std::string>, std::string>;
 
 std::vector<std::string> List(const char* section, const std::string& path) {
-    std::vector<char> buffer(1 << 14);
+    // One buffer for the process: a fresh one for each of the many lists of an
+    // input cost more than the reading itself.
+    static std::vector<char> buffer(1 << 14);
     const DWORD n = GetPrivateProfileStringA(section, nullptr, "", buffer.data(), DWORD(buffer.size()), path.c_str());
     std::vector<std::string> names;
     for (DWORD at = 0; at < n;) {
