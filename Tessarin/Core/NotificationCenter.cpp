@@ -1,6 +1,7 @@
 #include "Tessarin/Core/NotificationCenter.h"
 
 #include "Tessarin/Core/ScriptInvocationArg.h"
+#include "Tessarin/Script/BindingRegistry.h"
 #include "Tessarin/Script/ScriptHost.h"
 
 #include <luabind/detail/class_registry.hpp>
@@ -122,10 +123,19 @@ bool RegisterNotificationCenterImplBindings()
 bool RegisterNotificationBindings()
 {
     lua_State* L = ScriptHost::GetInstance()->GetState();
+    luabind::detail::class_registry* registry = luabind::detail::class_registry::get_registry(L);
+    // The program registers these once, before its first script; a test that
+    // calls this again on the same state finds them there and only sets the
+    // global again.
+    if (registry->find_class(luabind::type_id(typeid(CNotificationCenter)))) {
+        ScriptHost::GetInstance()->SetGlobal("NotificationCenter", CNotificationCenter::GetInstance());
+        return true;
+    }
     // Objects travel as their counted base; luabind needs the base known
-    // before classes can name it.
-    if (!luabind::detail::class_registry::get_registry(L)->find_class(luabind::type_id(typeid(CRefCounter))))
-        luabind::module(L)[luabind::class_<CRefCounter>("CRefCounter")];
+    // before classes can name it. The controls bind it under the same name
+    // when they come first.
+    if (!registry->find_class(luabind::type_id(typeid(CRefCounter))))
+        luabind::module(L)[luabind::class_<CRefCounter>("RefCounter")];
     luabind::module(L)[
         luabind::class_<CNotificationCenter, CRefCounter>("CNotificationCenter")
             .def("PostNotification", &PostFromScript)
@@ -138,5 +148,12 @@ bool RegisterNotificationBindings()
     ScriptHost::GetInstance()->SetGlobal("NotificationCenter", CNotificationCenter::GetInstance());
     return true;
 }
+
+namespace {
+
+const bool s_notificationBindingsRegistered =
+    RegisterBinding(BindingOrder::NotificationCenter, &RegisterNotificationBindings);
+
+}  // namespace
 
 }  // namespace Tessarin

@@ -84,6 +84,7 @@ enum class BindingOrder : int {
     PreloadManager,
     Desktop,
     MovieEntity,
+    NotificationCenter,
     Unordered = 1 << 30,
 };
 
