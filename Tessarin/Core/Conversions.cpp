@@ -135,3 +135,14 @@ int ToInt(float value)
         throw boost::numeric::negative_overflow();
     return static_cast<int>(value);
 }
+
+int TruncateToInt(float value)
+{
+    if (value != value)
+        return 0;
+    if (value >= 2147483648.0f)
+        return 2147483647;
+    if (value < -2147483648.0f)
+        return -2147483647 - 1;
+    return static_cast<int>(value);
+}

@@ -47,3 +47,8 @@ std::string ToString(double value) = delete;
 // (at or above 2^31, below -2^31, or NaN) raises boost's positive or negative
 // overflow error of its checked number conversions.
 int ToInt(float value);
+
+// Truncation toward zero that never fails: values beyond the int range give
+// its nearest end, NaN gives 0. For drawing and layout, where a script's
+// number may be anything and a clamped result is the sensible one.
+int TruncateToInt(float value);
