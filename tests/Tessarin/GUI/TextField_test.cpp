@@ -1,0 +1,279 @@
+// The text field: typed bytes through its filters, Backspace, Enter, length
+// limits, "TextChanged" once per change, two fields typing at once, the
+// caret against the frame clock, and the text centred at any screen scale.
+#include "Tessarin/GUI/TextField.h"
+
+#include "Tessarin/Core/NotificationCenter.h"
+#include "tests/Tessarin/GUI/WidgetTestSupport.h"
+#include "tests/Tessarin/Scene/SceneTestSupport.h"
+
+#include <luabind/luabind.hpp>
+
+#include <string>
+#include <vector>
+
+using Tessarin::CGUIControl;
+using Tessarin::CTextField;
+
+namespace {
+
+// Counts "TextChanged" per field, registered for the test's length.
+class Changes : public Tessarin::CNotificationCallback {
+public:
+    void* GetTarget() override { return this; }
+    void Invoke(Tessarin::CNotification* n) override { posted.push_back(static_cast<CTextField*>(n->GetObject())->GetText()); }
+    std::vector<std::string> posted;
+};
+
+class Counter : public Tessarin::CGUIControlAction {
+public:
+    explicit Counter(int* count) : m_count(count) {}
+    void Invoke(CGUIControl*) override { ++*m_count; }
+
+private:
+    int* m_count;
+};
+
+// Glyphs are 10 x 10 boxes without a bitmap, the caret too.
+const char kFont[] = "[TARNFONT]\nChar=\"a\",0,0,10,10,0,0\nChar=\"b\",0,0,10,10,0,0\n"
+                     "Char=\"%\",0,0,10,10,0,0\nChar=\"s\",0,0,10,10,0,0\nChar=\"|\",0,0,4,10,0,0\n";
+
+class TextFieldTest : public scenetest::SceneTest {
+protected:
+    TextFieldTest() : SceneTest(200, 150) {}
+
+    void SetUp() override
+    {
+        SceneTest::SetUp();
+        changes = new Changes();
+        keep = changes;
+        Tessarin::CNotificationCenter::GetInstance()->AddObserver(changes, "TextChanged", nullptr);
+    }
+    void TearDown() override
+    {
+        Tessarin::CNotificationCenter::GetInstance()->RemoveObserver(changes);
+        SceneTest::TearDown();
+    }
+
+    // An editable field 100 x 20 around (100, 75).
+    CTextField* Make()
+    {
+        CTextField* field = Tessarin::CreateTextField();
+        field->SetRect(0, 0, 100, 20);
+        field->SetXY(100, 75);
+        field->SetEditable(true);
+        Step();
+        return field;
+    }
+    // One frame in which the byte is the character typed.
+    void Type(int byte)
+    {
+        tarn->Char = byte;
+        Step();
+    }
+    void Type(const std::string& text)
+    {
+        for (unsigned char c : text)
+            Type(c);
+    }
+    std::pair<int, int> Columns(int y) { return widgettest::InkSpan(200, [&](int x) { return Pixel(x, y); }); }
+
+    Changes* changes = nullptr;
+    Tessarin::CPointer<Changes> keep;
+};
+
+// Which bytes each switch lets in; bytes from 0xC0 up compare as unsigned.
+TEST_F(TextFieldTest, FiltersByByteAndSwitch)
+{
+    CTextField* field = Make();
+    enum Switch { None, NoSeparators, European, Cyrillic };
+    const struct {
+        int byte;
+        Switch on;
+        bool taken;
+    } cases[] = {
+        {'a', None, true}, {'Z', None, true}, {'7', None, true}, {',', None, false}, {'!', None, false},
+        {'_', None, true}, {' ', None, true}, {'[', None, true}, {'_', NoSeparators, false}, {'.', NoSeparators, false},
+        {0xE4, None, false}, {0xE4, European, true}, {0xD6, European, true}, {0xE9, European, false},
+        {0xE9, Cyrillic, true}, {0xC0, Cyrillic, true}, {0xFF, Cyrillic, true}, {0xB8, Cyrillic, false},
+        {27, None, false}, {0x7F, None, false}, {0x180, None, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.byte);
+        field->SetText("");
+        field->SetAcceptsSeparatorCharacters(c.on != NoSeparators);
+        field->SetAcceptsEuropeanCharacters(c.on == European);
+        field->SetAcceptsCyrillicCharacters(c.on == Cyrillic);
+        Type(c.byte);
+        EXPECT_EQ(c.taken ? std::string(1, static_cast<char>(c.byte)) : std::string(), field->GetText());
+    }
+}
+
+TEST_F(TextFieldTest, EditingAndItsNotifications)
+{
+    CTextField* field = Make();
+    int actions = 0;
+    field->SetAction(new Counter(&actions));
+
+    Type("ab");
+    Type(8);
+    Type(8);
+    Type(8);   // Backspace at the start: nothing
+    EXPECT_EQ((std::vector<std::string>{"a", "ab", "a", ""}), changes->posted);
+
+    changes->posted.clear();
+    field->SetMaxLength(3);
+    Type("abab");
+    EXPECT_EQ("aba", field->GetText());
+    EXPECT_EQ(3u, changes->posted.size()) << "the refused fourth letter posts nothing";
+    Type(8);
+    EXPECT_EQ("ab", field->GetText());
+
+    // A lower limit does not shorten the text; it refuses typing until the
+    // text is below the limit.
+    field->SetMaxLength(-1);
+    field->SetText("abab");
+    field->SetMaxLength(2);
+    changes->posted.clear();
+    Type('a');
+    Type(8);
+    Type(8);
+    Type('b');
+    Type(8);
+    Type('b');
+    EXPECT_EQ((std::vector<std::string>{"aba", "ab", "a", "ab"}), changes->posted);
+
+    // Enter runs the action and leaves the text; SetText with the same text
+    // posts nothing; a click runs nothing.
+    changes->posted.clear();
+    Type(13);
+    field->SetText("ab");
+    EXPECT_EQ(1, actions);
+    EXPECT_TRUE(changes->posted.empty());
+    MouseMove(100, 75);
+    Step();
+    MouseButton(1, true, 100, 75);
+    Step();
+    MouseButton(1, false, 100, 75);
+    Step();
+    EXPECT_EQ(1, actions);
+
+    // Not editable: typing does nothing.
+    field->SetEditable(false);
+    Type('a');
+    EXPECT_EQ("ab", field->GetText());
+}
+
+// No keyboard focus: every editable field takes the same keystrokes.
+TEST_F(TextFieldTest, TwoFieldsTypeAtOnce)
+{
+    CTextField* a = Make();
+    CTextField* b = Make();
+    Type("ab");
+    EXPECT_EQ("ab", a->GetText());
+    EXPECT_EQ("ab", b->GetText());
+    EXPECT_EQ(4u, changes->posted.size());
+}
+
+// 0.6 s on after every change, 0.6 s off, and so on, by the frame times.
+TEST_F(TextFieldTest, CaretBlinksFromTheLastChange)
+{
+    CTextField* field = Make();
+    Type('a');
+    EXPECT_TRUE(field->IsCaretVisible());
+    std::string seen;
+    for (int frame = 1; frame <= 13; ++frame) {
+        Step(0.1f);
+        seen += field->IsCaretVisible() ? '|' : '.';
+    }
+    EXPECT_EQ("|||||......||", seen);
+    Type('b');
+    EXPECT_TRUE(field->IsCaretVisible());
+}
+
+// Editable or not, the text is centred in the rectangle, with the screen
+// scale applied once; the caret does not move it. Text is drawn literally.
+TEST_F(TextFieldTest, TextIsCentredAtEveryScale)
+{
+    CTextField* field = Make();
+    field->SetAttribute("Font name", File("field.fnt", kFont));
+    field->SetText("ab");
+    for (int frame = 0; frame < 6; ++frame)
+        Step(0.1f);   // the caret is off
+    ASSERT_FALSE(field->IsCaretVisible());
+    const struct {
+        float scale;
+        bool editable;
+        std::pair<int, int> columns;
+    } cases[] = {
+        {1.0f, false, {90, 109}}, {1.0f, true, {90, 109}}, {2.0f, false, {80, 119}}, {2.0f, true, {80, 119}},
+        {0.5f, false, {95, 104}}, {0.5f, true, {95, 104}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.scale) + (c.editable ? " editable" : ""));
+        field->EbrelFramework::CEntity::SetScale(c.scale);
+        field->SetEditable(c.editable);
+        Draw();
+        EXPECT_EQ(c.columns, Columns(75));
+    }
+
+    // The caret shows after a change and does not move the text.
+    field->EbrelFramework::CEntity::SetScale(1.0f);
+    field->SetEditable(true);
+    Type('a');
+    Type(8);
+    Draw();
+    EXPECT_EQ(std::make_pair(90, 113), Columns(75)) << "\"ab\" and the caret";
+    for (int frame = 0; frame < 6; ++frame)
+        Step(0.1f);
+    Draw();
+    EXPECT_EQ(std::make_pair(90, 109), Columns(75));
+
+    // A text that looks like a format is drawn as it stands.
+    field->SetEditable(false);
+    field->SetText("%s%s");
+    Draw();
+    EXPECT_EQ(std::make_pair(80, 119), Columns(75));
+}
+
+TEST_F(TextFieldTest, AMissingFontDrawsNothingAndSaysSo)
+{
+    CTextField* field = Make();
+    field->SetText("ab");
+    Draw();
+    field->SetAttribute("Font name", 3.0f);   // not a string: missing
+    Draw();
+    EXPECT_EQ(std::make_pair(-1, -1), Columns(75));
+    EXPECT_NE(std::string::npos, LogText().find("Font name"));
+}
+
+TEST_F(TextFieldTest, ScriptsDriveATextField)
+{
+    Run(R"(
+        field = CreateTextField()
+        field:SetEditable(true)
+        field:SetMaxLength(4)
+        field:SetTracking(2)
+        field:SetAcceptsSeparatorCharacters(false)
+        field:SetAcceptsEuropeanCharacters(true)
+        field:SetAcceptsCyrillicCharacters(true)
+        field:SetText("abc")
+        results = { field:GetText(), field:IsEditable(), field:GetMaxLength(),
+                    field:GetAcceptsSeparatorCharacters(), field:GetAcceptsEuropeanCharacters(),
+                    field:GetAcceptsCyrillicCharacters() }
+        field = nil collectgarbage('collect')
+    )");
+    lua_State* L = ScriptHost::GetInstance()->GetState();
+    luabind::object results = luabind::globals(L)["results"];
+    ASSERT_EQ(LUA_TTABLE, luabind::type(results)) << LogText();
+    EXPECT_EQ("abc", luabind::object_cast<std::string>(results[1]));
+    EXPECT_TRUE(luabind::object_cast<bool>(results[2]));
+    EXPECT_EQ(4, luabind::object_cast<int>(results[3]));
+    EXPECT_FALSE(luabind::object_cast<bool>(results[4]));
+    EXPECT_TRUE(luabind::object_cast<bool>(results[5]));
+    EXPECT_TRUE(luabind::object_cast<bool>(results[6]));
+    EXPECT_EQ(1u, changes->posted.size());
+    EXPECT_EQ(std::string::npos, LogText().find("Lua error"));
+}
+
+}  // namespace
