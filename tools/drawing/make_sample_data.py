@@ -269,6 +269,7 @@ MAIN_RES = r'''; The resource script of the sample game: every drawing resource 
 ; a keyword: unquoted, textures.png would read as "texture" and "s.png".
 
 Include "data\Resource\fonts.res"
+Include "data\Resource\widgets.res"
 
 Texture Sheet { filename = "data\Textures\Sprites.png" resgroup = 1 }
 Texture Glow { filename = "data\Textures\Particle.png" }

@@ -88,6 +88,44 @@ TEST_F(DemoScriptTest, TheScriptBuildsTheSceneAndTheGemAnswersTheMouse)
     EXPECT_TRUE(engine.Manager().GetEntities().empty());
 }
 
+// The options screen as a player uses it: opened by its button, a drag of
+// the volume, a click on the check box, typing into the name, a click on a
+// difficulty, and "Done"; each reports on the status line.
+TEST_F(DemoScriptTest, TheOptionsScreenAnswersEveryWidget)
+{
+    ScriptHost::GetInstance()->RunFile("data\\Scripts\\Options.lua");
+    ASSERT_TRUE(scenetest::RunToEnd("assert(options.screen and options.status)"));
+    auto click = [&](int x, int y, int releaseX) {
+        MouseMove(x, y);
+        Step(0.1f);
+        MouseButton(1, true, x, y);
+        Step(0.1f);
+        MouseMove(releaseX, y);
+        Step(0.1f);
+        MouseButton(1, false, releaseX, y);
+        Step(0.1f);
+    };
+    Step(0.1f);
+    Draw();
+    const uint32_t closed = Pixel(512, 560);
+    click(940, 36, 940);                 // "Options"
+    for (int i = 0; i < 15; ++i)
+        Step(0.1f);
+    Draw();
+    EXPECT_NE(closed, Pixel(512, 560)) << "the panel's \"Done\" shows";
+
+    click(530, 274, 602);                // the volume dragged to the middle
+    click(518, 324, 518);                // subtitles off
+    tarn->Char = 'x';
+    Step(0.1f);
+    click(602, 490, 602);                // "Expert"
+    click(512, 559, 512);                // "Done"
+    ASSERT_TRUE(scenetest::RunToEnd(
+        "assert(options.status:GetText() == 'volume 50%, subtitles off, Playerx, Expert', options.status:GetText())"))
+        << LogText();
+    EXPECT_EQ(std::string::npos, LogText().find("rror"));
+}
+
 // First of the application's tests: its state is the first one, which knows
 // every script class.
 TEST_F(DemoAppTest, TheGraveAccentOpensTheConsoleWhereATypedLineRunsAsLua) {
