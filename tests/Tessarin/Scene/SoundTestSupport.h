@@ -22,24 +22,27 @@ inline std::string AudioFixture(const char* name)
     return std::string(VEILMARK_FIXTURES) + "/audio/" + name;
 }
 
-class AudioEngine : public entitytest::EntityEngine {
+// Base: entitytest::EntityEngine, or entitytest::StartedEngine where the
+// entities draw.
+template <class Base>
+class AudioEngineOn : public Base {
 public:
-    AudioEngine()
+    AudioEngineOn()
     {
         platform::SetHeadless(true);
         platform::SetManualClock(5000);
-        m_audioManager = new AudioManager();
-        deviceOpen = m_audioManager->OpenDevice();
+        this->m_audioManager = new AudioManager();
+        deviceOpen = this->m_audioManager->OpenDevice();
     }
-    ~AudioEngine() override
+    ~AudioEngineOn() override
     {
         // Entities first: their destructors stop their tracks.
-        delete m_entityManager;
-        m_entityManager = nullptr;
-        delete m_audioManager;
-        m_audioManager = nullptr;
+        delete this->m_entityManager;
+        this->m_entityManager = nullptr;
+        delete this->m_audioManager;
+        this->m_audioManager = nullptr;
     }
-    AudioManager& Audio() { return *m_audioManager; }
+    AudioManager& Audio() { return *this->m_audioManager; }
 
     // One frame of `ms` milliseconds: the clock moves, then the entities and
     // the tracks update with that frame time.
@@ -47,8 +50,8 @@ public:
     {
         platform::AdvanceManualClock(ms);
         const float dt = float(ms) / 1000.0f;
-        Manager().Update(dt);
-        m_audioManager->Update(dt);
+        this->Manager().Update(dt);
+        this->m_audioManager->Update(dt);
     }
     void Frames(int count, uint32_t ms)
     {
@@ -58,5 +61,7 @@ public:
 
     bool deviceOpen = false;
 };
+
+typedef AudioEngineOn<entitytest::EntityEngine> AudioEngine;
 
 }  // namespace soundtest

@@ -1,0 +1,185 @@
+#include "Tessarin/Scene/MovieEntity.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <vector>
+
+using EbrelFramework::CMovieEntity;
+using EbrelFramework::SMovieKey;
+using EbrelFramework::SMoviePicture;
+
+namespace {
+
+SMovieKey Keyed(int mode, int threshold = 50, int offset = 10, int limit = 200)
+{
+    SMovieKey key;
+    key.alpha = true;
+    key.mode = mode;
+    key.threshold = threshold;
+    key.offset = offset;
+    key.limit = limit;
+    return key;
+}
+
+}  // namespace
+
+// Words are Y' << 16 | Cb << 8 | Cr; the comment gives the converted (R, G, B).
+TEST(MovieFrame, ConvertsVideoRangeYCbCrAndKeysTheDominantChannel)
+{
+    struct Case {
+        const char* what;
+        uint32_t word;
+        SMovieKey key;
+        uint32_t texel;
+    };
+    const Case cases[] = {
+        {"black", 0x108080, SMovieKey(), 0xFF000000},
+        {"white", 0xEB8080, SMovieKey(), 0xFFFFFFFF},
+        {"unkeyed green stays", 0x7C5245, SMovieKey(), 0xFF1FC021},
+        // (31, 192, 33): d = 160, A = 255 - 170, G takes B.
+        {"green d 160", 0x7C5245, Keyed(1), 0x551F2121},
+        // (31, 65, 0): d = 50 keeps the alpha; G still takes B.
+        {"green d 50", 0x251084, Keyed(1), 0xFF1F0000},
+        // (33, 67, 0): d = 51, A = 255 - 61.
+        {"green d 51", 0x271084, Keyed(1), 0xC2210000},
+        // (31, 31, 0): G does not exceed R.
+        {"green equal to red", 0x121092, Keyed(1), 0xFF1F1F00},
+        // (0, 201, 0): beyond the limit, transparent.
+        {"green d 201", 0x491010, Keyed(1), 0x00000000},
+        // (0, 200, 0) with offset 100: the sum saturates at 255.
+        {"saturated", 0x481010, Keyed(1, 50, 100, 250), 0x00000000},
+        // (131, 0, 22): red keyed, R takes B.
+        {"red", 0x108BD2, Keyed(0), 0x7D160016},
+        // (22, 0, 131): blue keyed, B takes R.
+        {"blue", 0x10C18E, Keyed(2), 0x7D160016},
+        // The same blue pixel with green keyed is left alone.
+        {"blue under the green key", 0x10C18E, Keyed(1), 0xFF160083},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.texel, CMovieEntity::ConvertPixel(c.word, c.key));
+    }
+}
+
+TEST(MovieFrame, SoftEdgesRampTheAlphaTowardsTheBorders)
+{
+    struct Case {
+        int x, y, sx, sy, alpha, expected;
+    };
+    // A 640 x 480 picture.
+    const Case cases[] = {
+        {10, 240, 20, 20, 255, 127},   // left strip
+        {19, 240, 20, 20, 255, 255},   // 242, raised to 255
+        {0, 240, 20, 20, 255, 0},      // left column
+        {639, 240, 20, 20, 255, 12},   // right column: 255 / sx
+        {320, 0, 20, 20, 255, 0},      // top row
+        {320, 479, 20, 20, 255, 12},   // bottom row: 255 / sy
+        {10, 10, 20, 20, 255, 63},     // top-left corner: 10 * 10 * 255 / 400
+        {635, 475, 20, 20, 255, 15},   // bottom-right corner
+        {10, 470, 20, 20, 255, 63},    // bottom-left corner
+        {320, 240, 20, 20, 255, 255},  // inside: the converted alpha stays
+        {320, 240, 20, 20, 85, 85},    // a keyed inner pixel keeps its own alpha
+        {10, 240, 20, 20, 85, 127},    // the ramp replaces the keyed alpha
+        // Sizes of 0 or less: no strip in that direction and no corners.
+        {0, 240, 0, 20, 255, 255},
+        {10, 10, 0, 20, 255, 127},
+        {10, 10, -5, -5, 200, 200},
+        {0, 0, 0, 0, 255, 255},
+        // Sizes beyond the picture ramp over all of it.
+        {10, 240, 1000, 0, 255, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + " soft " + std::to_string(c.sx) + "," +
+                     std::to_string(c.sy));
+        SMovieKey key;
+        key.softEdges = true;
+        key.softX = c.sx;
+        key.softY = c.sy;
+        EXPECT_EQ(c.expected, CMovieEntity::SoftEdgeAlpha(c.x, c.y, 640, 480, key, c.alpha));
+    }
+}
+
+// Decoded frames built by hand: every sample random over the whole byte
+// range, so reading the wrong sample, ignoring the picture offset or a
+// conversion that strays from the per-pixel one (eight pixels at a time, with
+// the rest of each row one by one), or soft edges that stray from the
+// per-pixel ramps, show in the texels.
+TEST(MovieFrame, ReadsThePictureRegionInEveryChromaFormat)
+{
+    const int fw = 64, fh = 16;
+    struct Format {
+        const char* name;
+        int shiftX, shiftY;
+    };
+    const Format formats[] = {{"4:2:0", 1, 1}, {"4:2:2", 1, 0}, {"4:4:4", 0, 0}};
+    struct Region {
+        int x, y, width, height;
+    };
+    const Region regions[] = {{3, 2, 7, 5}, {2, 1, 37, 6}, {5, 3, 40, 6}, {0, 0, 64, 16}};
+    auto soft = [](SMovieKey key, int sx, int sy) {
+        key.softEdges = true;
+        key.softX = sx;
+        key.softY = sy;
+        return key;
+    };
+    const SMovieKey keys[] = {SMovieKey(),          Keyed(0),         Keyed(1),
+                              Keyed(2, 20, 40, 90), soft(Keyed(1), 5, 3), soft(SMovieKey(), 0, 4),
+                              soft(SMovieKey(), 50, 50)};
+    unsigned seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (unsigned char)(seed >> 16);
+    };
+    for (const Format& f : formats) {
+        const int cw = fw >> f.shiftX, ch = fh >> f.shiftY;
+        std::vector<unsigned char> y(size_t(fw * fh)), cb(size_t(cw * ch)), cr(size_t(cw * ch));
+        for (auto& v : y)
+            v = next();
+        for (size_t i = 0; i < cb.size(); ++i) {
+            cb[i] = next();
+            cr[i] = next();
+        }
+        th_ycbcr_buffer frame;
+        frame[0] = {fw, fh, fw, y.data()};
+        frame[1] = {cw, ch, cw, cb.data()};
+        frame[2] = {cw, ch, cw, cr.data()};
+        for (const Region& r : regions)
+            for (size_t k = 0; k < sizeof(keys) / sizeof(keys[0]); ++k) {
+                SCOPED_TRACE(std::string(f.name) + " picture at " + std::to_string(r.x) + "," + std::to_string(r.y) +
+                             " key " + std::to_string(k));
+                SMoviePicture picture;
+                picture.x = r.x;
+                picture.y = r.y;
+                picture.width = r.width;
+                picture.height = r.height;
+                picture.chromaShiftX = f.shiftX;
+                picture.chromaShiftY = f.shiftY;
+                const int pitch = 66, rows = 17;
+                std::vector<uint32_t> texels(size_t(pitch * rows), 0x12345678u);
+                CMovieEntity::WriteFrame(frame, picture, keys[k], texels.data(), pitch);
+                int wrong = 0;
+                for (int py = 0; py < rows; ++py)
+                    for (int px = 0; px < pitch; ++px) {
+                        const uint32_t got = texels[size_t(py * pitch + px)];
+                        uint32_t expected = 0x12345678u;  // beyond the picture: untouched
+                        if (px < r.width && py < r.height) {
+                            const int fx = r.x + px, fy = r.y + py;
+                            const int c = (fy >> f.shiftY) * cw + (fx >> f.shiftX);
+                            const uint32_t word = uint32_t(y[size_t(fy * fw + fx)]) << 16 |
+                                                  uint32_t(cb[size_t(c)]) << 8 | cr[size_t(c)];
+                            expected = CMovieEntity::ConvertPixel(word, keys[k]);
+                            if (keys[k].softEdges)
+                                expected = (expected & 0xFFFFFFu) |
+                                           uint32_t(CMovieEntity::SoftEdgeAlpha(px, py, r.width, r.height, keys[k],
+                                                                                int(expected >> 24)))
+                                               << 24;
+                        }
+                        if (got != expected && ++wrong <= 3)
+                            ADD_FAILURE() << "texel " << px << "," << py << ": " << std::hex << got << " instead of "
+                                          << expected;
+                    }
+                EXPECT_EQ(0, wrong);
+            }
+    }
+}
