@@ -2,7 +2,8 @@
 -- sprites turned, scaled and faded, two animations and a scrolling picture,
 -- the sample texture in eight blend modes, a particle fountain, and a gem
 -- that answers the mouse: it lights up under the pointer, sinks while
--- pressed, and a click switches the fountain on and off.
+-- pressed, and a click switches the fountain on and off; and the sample
+-- movie with its sound, keyed over the scene.
 
 -- Blend-mode bits of the engine.
 local COLORMUL, COLORADD, ALPHAADD, ALPHABLEND = 0, 1, 0, 2
@@ -119,3 +120,22 @@ dofile("data/Scripts/Composition.lua")
 demo.composition = PlayComposition(screen)
 
 screen:ScreenShow()
+
+-- The sample movie in the corner: a lantern swinging in front of key green,
+-- the green keyed out so that the scene shows through, with its chime,
+-- repeating. (Soft edges would bring the keyed green back along the
+-- borders: their ramps replace the key's alpha.)
+local movie = CreateMovieEntity()
+movie:SetXY(840, 630)
+movie:SetAlpha(true, 1)
+-- Its backdrop's green dominates by about 160: all of it keyed out.
+movie:SetAlphaSettings(50, 100, 150)
+movie:SetRepeat(true)
+screen:AttachElement(movie)
+movie:PlayMovie("data\\Movies\\Lantern.ogv", "data\\Movies\\Lantern.ogg")
+demo.movie = movie
+
+-- The screen controller (when the program has one) makes the screen current.
+if Controller then
+    Controller:SetCurrentScreen(screen)
+end

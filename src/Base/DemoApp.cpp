@@ -141,6 +141,12 @@ bool DemoApp::Initiate()
         return false;
 
     // The scene is the script's: a screen of entities made by name.
+    // A script state opened after the bindings were applied (a second
+    // application in one process) has no controller class: no controller.
+    try {
+        ScriptHost::GetInstance()->SetGlobal("Controller", &m_screens);
+    } catch (const std::exception&) {
+    }
     ScriptHost::GetInstance()->RunFile("data\\Scripts\\Demo.lua");
     // The developer console, hidden until the grave-accent key; every line
     // typed on it runs as Lua.

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "Tessarin/Core/Application.h"
+#include "Tessarin/Scene/ScreenController.h"
 
 #include <memory>
 
@@ -35,4 +36,6 @@ private:
     bool m_headless;
     int m_frames;
     std::unique_ptr<tarnAnimation> m_cursorAnimation;
+    // Which screen is current; the script global "Controller".
+    Tessarin::CScreenController m_screens;
 };
