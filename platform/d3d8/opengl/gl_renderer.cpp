@@ -29,7 +29,12 @@
 // - colour surfaces are textures drawn through a framebuffer object: the back
 //   buffer, render targets and render-target textures. A lock reads a surface
 //   back when it was drawn since the last lock; an unlock uploads what was
-//   written. Managed textures are uploaded on unlock.
+//   written. Managed textures are uploaded on unlock. X8R8G8B8 surfaces are
+//   RGBA on the card with alpha one that no draw writes, so a read-back is a
+//   plain copy;
+// - blending by source alpha and its inverse is switched off where every
+//   vertex colour and every texel sampled is opaque (it would replace the
+//   target anyway): each texture keeps the opaque rectangle at its top left.
 // Left to the card: bilinear weights and blending arithmetic, which round at
 // their own precision (within a level or two of the software device).
 #include "gl_renderer.h"
