@@ -57,12 +57,18 @@ size_t CountRegistrars(const std::vector<std::string>& sources) {
 // starts right after the first `marker` following the opener in the same
 // statement.
 void NamesAfter(const std::string& text, const std::string& opener, const std::string& marker,
-                std::set<std::string>& names) {
+                std::set<std::string>& names, bool assignedOnly = false) {
     for (size_t at = text.find(opener); at != std::string::npos; at = text.find(opener, at + 1)) {
         const size_t mark = text.find(marker, at + opener.size());
         if (mark == std::string::npos || text.find(';', at) < mark) continue;
         size_t end = mark + marker.size();
         while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) ++end;
+        if (assignedOnly) {
+            // A global the program only reads (a function the scripts
+            // define) is not bound: the name must be followed by "] =".
+            const size_t after = text.find_first_not_of(" \t\r\n", text.find(']', end) + 1);
+            if (after == std::string::npos || text[after] != '=' || text.compare(after, 2, "==") == 0) continue;
+        }
         if (end > mark + marker.size()) names.insert(text.substr(mark + marker.size(), end - mark - marker.size()));
     }
 }
@@ -77,7 +83,7 @@ std::set<std::string> BoundNames(const std::vector<std::string>& sources) {
         if (CountRegistrars({text}) == 0) continue;
         NamesAfter(text, "class_<", ">(\"", names);
         NamesAfter(text, "luabind::def(", "\"", names);
-        NamesAfter(text, "globals(", ")[\"", names);
+        NamesAfter(text, "globals(", ")[\"", names, true);
     }
     return names;
 }
