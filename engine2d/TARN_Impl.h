@@ -381,7 +381,8 @@ public:
 
     void _InputInit();
     void _UpdateMouse();
-    void _BuildEvent(int type, int key, int scan, int flags, int x, int y);
+    // chr: the event's character, or -1 to take the one the key produces.
+    void _BuildEvent(int type, int key, int scan, int flags, int x, int y, int chr = -1);
     void _ClearQueue();
 
     bool _IniRead(const char* section, const char* name, char* buf);

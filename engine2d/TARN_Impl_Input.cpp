@@ -69,7 +69,7 @@ void TARN_Impl::_UpdateMouse() {
     bMouseOver = bCaptured || (inside && WindowFromPoint(pt) == hwnd);
 }
 
-void TARN_Impl::_BuildEvent(int type, int key, int scan, int flags, int x, int y) {
+void TARN_Impl::_BuildEvent(int type, int key, int scan, int flags, int x, int y, int chr) {
     tarnInputEventList* eptr = new tarnInputEventList;
     BYTE kbstate[256];
     POINT pt;
@@ -87,6 +87,10 @@ void TARN_Impl::_BuildEvent(int type, int key, int scan, int flags, int x, int y
 
     // The character a key produces in the current layout (one or two bytes).
     auto translate = [&]() {
+        if (chr >= 0) {
+            eptr->event.chr = chr;
+            return;
+        }
         WORD chars = 0;
         int n = ToAscii(UINT(key), UINT(scan), kbstate, &chars, 0);
         if (n == 1)
@@ -97,7 +101,7 @@ void TARN_Impl::_BuildEvent(int type, int key, int scan, int flags, int x, int y
 
     switch (type) {
         case TARNINPUT_KEYDOWN:
-            if (!(flags & TARNINPUT_REPEAT) && ValidKey(key)) keyz[key] |= 1;
+            if (!(flags & TARNINPUT_REPEAT) && ValidKey(key) && key != 0) keyz[key] |= 1;
             translate();
             break;
         case TARNINPUT_KEYUP:
@@ -154,7 +158,8 @@ void TARN_Impl::_BuildEvent(int type, int key, int scan, int flags, int x, int y
     queueTail = eptr;
 
     if (eptr->event.type == TARNINPUT_KEYDOWN || eptr->event.type == TARNINPUT_MBUTTONDOWN) {
-        VKey = eptr->event.key;
+        // A character typed without a key keeps the last key.
+        if (eptr->event.key != 0) VKey = eptr->event.key;
         Char = eptr->event.chr;
     } else if (eptr->event.type == TARNINPUT_MOUSEMOVE) {
         Xpos = eptr->event.x;

@@ -146,6 +146,14 @@ LRESULT CALLBACK TARN_Impl::WindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARA
                            (lparam & 0x40000000) ? TARNINPUT_REPEAT : 0, -1, -1);
             return 0;
 
+        case WM_CHAR:
+            // Text the desktop typed without a key press of its own (an input
+            // method, or text that came after its key's message): a key-down
+            // event without a key, carrying the Windows-1252 character. Text
+            // typed by a key press comes with that key's event instead.
+            e->_BuildEvent(TARNINPUT_KEYDOWN, 0, 0, 0, -1, -1, int(wparam & 0xFF));
+            return 0;
+
         case WM_SYSKEYUP:
         case WM_KEYUP:
             e->_BuildEvent(TARNINPUT_KEYUP, int(wparam), (lparam >> 16) & 0xFF, 0, -1, -1);

@@ -12,7 +12,14 @@
 // the same translation into Windows messages as the events of a real SDL
 // window: virtual-key codes, scan codes, the repeat bit, system keys, typed
 // text to Windows-1252, client coordinates, double clicks, the wheel, and in
-// full screen the letterbox mapping back to game pixels. Posted events are
+// full screen the letterbox mapping back to game pixels.
+//
+// As on a desktop, a key says which key went down and the text input says
+// what it typed in the desktop's keyboard layout: text posted right after a
+// key goes with that key (ToAscii gives it for the key), so KeyDown("2") and
+// TypeText(u8"\u00e9") are the key 2 of a French layout. A key posted without text
+// types only control characters (Return, Backspace, Ctrl+letter and such);
+// text without a key (an input method) arrives as WM_CHAR. Posted events are
 // translated when the program next pumps messages (PeekMessageA, GetMessageA).
 //
 // Reset() returns the Windows stand-in to its state at process start:

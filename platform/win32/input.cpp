@@ -1,5 +1,5 @@
-// user32 stand-in: desktop input into window messages, key state and the US
-// keyboard layout, mouse capture and position, cursors, the keyboard hook and
+// user32 stand-in: desktop input into window messages, key state and typed
+// characters as the desktop's layout makes them, mouse capture and position, cursors, the keyboard hook and
 // synthetic input, and the clipboard.
 #include <SDL2/SDL_scancode.h>
 
@@ -145,6 +145,15 @@ struct KeyArrays {
     BYTE sync[256] = {};
 };
 KeyArrays g_keys;
+
+// What each key typed on the desktop's layout when its key-down message was
+// last retrieved. The desktop tells the typed text, not the layout, so a
+// key's character is the text of its latest press.
+struct TypedText {
+    bool known = false;
+    std::string text;  // Windows-1252; empty: the press typed nothing
+};
+TypedText g_typed[256];
 
 void SetKey(BYTE* state, int vk, bool down, bool flipToggle) {
     if (vk <= 0 || vk > 255) return;
@@ -298,6 +307,16 @@ void TranslateKey(const platform::headless::Event& e, HWND window) {
     PostTo(KeyboardTarget(window), message, WPARAM(vk), LPARAM(int32_t(lp)), CurrentScreenCursor());
 }
 
+// Whether text the desktop sends after this key-down can be what the key
+// typed. Keys of control characters (the same in every layout) and keys
+// pressed with Ctrl alone type none: text after them (an input method
+// committing on Return, say) is text of its own.
+bool KeyTypesText(const MSG& keyDown) {
+    const WPARAM vk = keyDown.wParam;
+    if (vk == VK_RETURN || vk == VK_BACK || vk == VK_TAB || vk == VK_ESCAPE) return false;
+    return !(Down(g_keys.async, VK_CONTROL) && !Down(g_keys.async, VK_MENU));
+}
+
 void TranslateMouse(const platform::headless::Event& e, HWND window) {
     using E = platform::headless::Event;
     const POINT screen = EventScreenPoint(window, e.x, e.y);
@@ -365,8 +384,13 @@ void TranslateDesktopEvent(const platform::headless::Event& e) {
             TranslateKey(e, window);
             break;
         case E::TextInput: {
+            // Text the desktop's layout made of the key just pressed goes with
+            // that key's message; text without a key (an input method, a
+            // key whose message was already taken) arrives as characters.
             const std::string bytes = platform::Utf8ToCp1252(e.text);
-            for (unsigned char c : bytes) PostTo(KeyboardTarget(window), WM_CHAR, WPARAM(c), 1, CurrentScreenCursor());
+            const HWND target = KeyboardTarget(window);
+            if (AttachTypedText(target, bytes, &KeyTypesText)) break;
+            for (unsigned char c : bytes) PostTo(target, WM_CHAR, WPARAM(c), 1, CurrentScreenCursor());
             break;
         }
         case E::MouseMotion:
@@ -479,8 +503,17 @@ void BeforeMouseMessage(const MSG& msg) {
     }
 }
 
+void NoteKeyTyped(const MSG& msg, const std::string& typed) {
+    if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return;
+    const WPARAM vk = msg.wParam;
+    if (vk == 0 || vk > 255) return;
+    g_typed[vk].known = true;
+    g_typed[vk].text = typed;
+}
+
 void ResetInputState() {
     g_keys = KeyArrays();
+    for (TypedText& t : g_typed) t = TypedText();
     g_capture = nullptr;
     g_desktopCursor = POINT{0, 0};
     g_lastClick = LastClick();
@@ -523,7 +556,7 @@ void SetToggleKeys(bool caps, bool num, bool scroll) {
 using namespace win32;
 
 // ---------------------------------------------------------------------------
-// Key state and the US layout
+// Key state and typed characters
 // ---------------------------------------------------------------------------
 SHORT GetKeyState(int virtKey) {
     if (virtKey <= 0 || virtKey > 255) return 0;
@@ -590,6 +623,19 @@ int ToAscii(UINT virtKey, UINT /*scanCode*/, const BYTE* keyState, LPWORD chars,
     const bool ctrl = down(VK_CONTROL) || down(VK_LCONTROL) || down(VK_RCONTROL);
     const bool alt = down(VK_MENU) || down(VK_LMENU) || down(VK_RMENU);
     const bool caps = keyState[VK_CAPITAL] & 1;
+    // A key the desktop typed with gives what it typed on the desktop's
+    // layout (accented letters, AltGr characters, dead keys combined); when
+    // it typed no text, only the control characters below, which no layout
+    // changes. Keys that never went through the message queue (messages a
+    // program sends itself) are read as on a US keyboard.
+    const TypedText& typed = g_typed[virtKey];
+    if (typed.known && !typed.text.empty()) {
+        chars[0] = BYTE(typed.text[0]);
+        if (typed.text.size() == 1) return 1;
+        chars[0] = WORD(chars[0] | (BYTE(typed.text[1]) << 8));
+        return 2;
+    }
+    const bool layoutKnown = typed.known;
     if (ctrl && alt) return 0;  // the US layout has no AltGr characters
     int c = 0;
     if (ctrl) {
@@ -607,7 +653,9 @@ int ToAscii(UINT virtKey, UINT /*scanCode*/, const BYTE* keyState, LPWORD chars,
             chars[0] = 0;
             return 1;
         }
-    } else {
+    } else if (!layoutKnown) {
+        c = UsCharacter(virtKey, shift, caps);
+    } else if (virtKey == VK_RETURN || virtKey == VK_BACK || virtKey == VK_TAB || virtKey == VK_ESCAPE) {
         c = UsCharacter(virtKey, shift, caps);
     }
     if (c == 0) return 0;

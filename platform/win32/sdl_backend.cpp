@@ -141,6 +141,8 @@ bool VideoReady() {
             std::fprintf(stderr, "SDL video could not start: %s\n", SDL_GetError());
         } else {
             g_ready = true;
+            // Typed text comes from the desktop's text input, in its layout.
+            SDL_StartTextInput();
             const SDL_Keymod mods = SDL_GetModState();
             SetToggleKeys(mods & KMOD_CAPS, mods & KMOD_NUM, false);
         }

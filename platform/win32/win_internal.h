@@ -124,6 +124,12 @@ POINT ScreenToDesktop(int x, int y);
 
 // The message queue.
 void PostInternal(const MSG& msg);
+// The desktop's text typed by the key press whose key-down message was posted
+// last: when that message is still waiting at the end of the queue for
+// target and keyTypes accepts it, the text (one or two Windows-1252 bytes)
+// goes with it and is what ToAscii gives for the key once the message is
+// retrieved; true then. False otherwise: the text is then posted as WM_CHAR.
+bool AttachTypedText(HWND target, const std::string& text, bool (*keyTypes)(const MSG& keyDown));
 // Runs the action when the program next retrieves messages, in queue order
 // (the desktop's activation, size and paint notifications).
 void QueueAction(std::function<void()> action);
@@ -165,6 +171,9 @@ void QueueMouseMoveAt(POINT screenPoint);
 // Key state kept by retrieved messages (GetKeyState) and by arriving input
 // (GetAsyncKeyState).
 void UpdateSyncKeyState(const MSG& msg);
+// A key-down message was retrieved, with the text the key typed on the
+// desktop's layout (empty when it typed none).
+void NoteKeyTyped(const MSG& msg, const std::string& typed);
 void ResetInputState();
 // The toggle keys' state as the desktop has it when input starts.
 void SetToggleKeys(bool caps, bool num, bool scroll);
@@ -173,7 +182,7 @@ void ApplyCursor();
 // Called before a mouse message is handed to the program: WM_NCHITTEST and WM_SETCURSOR.
 void BeforeMouseMessage(const MSG& msg);
 
-// Keyboard tables (US layout).
+// Keyboard tables (key positions as on a US keyboard).
 struct KeyInfo {
     int vk;
     int scan;

@@ -26,6 +26,7 @@ struct QueueItem {
     bool isAction = false;
     MSG msg{};
     std::function<void()> action;
+    std::string typed;  // key-down messages: the text the key typed
 };
 
 struct State {
@@ -320,6 +321,18 @@ void PostInternal(const MSG& msg) {
     QueueItem item;
     item.msg = msg;
     q.push_back(item);
+}
+
+bool AttachTypedText(HWND target, const std::string& text, bool (*keyTypes)(const MSG& keyDown)) {
+    auto& q = g_state->queue;
+    if (text.empty() || text.size() > 2 || q.empty()) return false;
+    QueueItem& last = q.back();
+    if (last.isAction || last.msg.hwnd != target || !last.typed.empty() ||
+        (last.msg.message != WM_KEYDOWN && last.msg.message != WM_SYSKEYDOWN) || !keyTypes(last.msg)) {
+        return false;
+    }
+    last.typed = text;
+    return true;
 }
 
 void QueueAction(std::function<void()> action) {
@@ -1006,8 +1019,10 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT first, UINT last, UINT remove) {
             if (MessageMatches(it->msg, hwnd, first, last)) {
                 *msg = it->msg;
                 if (remove & PM_REMOVE) {
+                    const std::string typed = std::move(it->typed);
                     q.erase(it);
                     UpdateSyncKeyState(*msg);
+                    NoteKeyTyped(*msg, typed);
                     if (IsMouseMessage(msg->message)) BeforeMouseMessage(*msg);
                 }
                 return TRUE;

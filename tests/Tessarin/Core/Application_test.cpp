@@ -573,7 +573,10 @@ protected:
     {
         for (char ch : text) {
             const std::string name = ch == ' ' ? "Space" : std::string(1, char(std::toupper(ch)));
-            PostKey(name.c_str());
+            // As on a desktop: the key, then the text it typed.
+            platform::headless::KeyDown(name.c_str());
+            platform::headless::TypeText(std::string(1, ch));
+            platform::headless::KeyUp(name.c_str());
         }
     }
     static void PostKey(const char* name)

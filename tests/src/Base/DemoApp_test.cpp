@@ -134,23 +134,25 @@ TEST_F(DemoAppTest, TheGraveAccentOpensTheConsoleWhereATypedLineRunsAsLua) {
     ASSERT_TRUE(app.Initiate());
     Tessarin::CConsole* console = Tessarin::CConsole::GetInstance();
     EXPECT_FALSE(console->IsVisible());
-    auto press = [](const char* key) {
+    // As on a desktop: the key, then the text it typed, if any.
+    auto press = [](const char* key, const char* text = "") {
         platform::headless::KeyDown(key);
+        if (*text) platform::headless::TypeText(text);
         platform::headless::KeyUp(key);
     };
-    press("`");
+    press("`", "`");
     app.Run();
     EXPECT_TRUE(console->IsVisible());
 
-    press("1");
-    press("Space");
+    press("1", "1");
+    press("Space", " ");
     platform::headless::KeyDown("Left Shift");
-    press("=");
+    press("=", "+");
     platform::headless::KeyUp("Left Shift");
-    press("Space");
-    press("2");
+    press("Space", " ");
+    press("2", "2");
     press("Return");
-    press("`");
+    press("`", "`");
     app.Run();
     ASSERT_FALSE(console->GetOutput().empty());
     EXPECT_EQ("3", console->GetOutput().front());

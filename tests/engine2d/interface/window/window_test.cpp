@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -167,6 +169,42 @@ TEST_F(WindowTest, KeyMessagesBecomeEventsAndBits) {
     tarnInputEvent copy = untouched;
     EXPECT_FALSE(engine->Input_GetEvent(&untouched));
     EXPECT_EQ(std::memcmp(&untouched, &copy, sizeof(copy)), 0);
+}
+
+// Characters are what the desktop's layout typed, as Windows-1252 bytes: a
+// key whose text came with it carries that text, and text typed without a
+// key (an input method) still reaches the character and the queue.
+TEST_F(WindowTest, TypedTextFollowsTheDesktopsLayout) {
+    using namespace platform::headless;
+    const struct {
+        const char* key;  // null: text without a key press
+        const char* text;
+    } typed[] = {
+        {"Left Shift", nullptr}, {"Z", "Z"}, {"O", "o"}, {"2", u8"\u00e9"},  // an AZERTY key 2
+        {"Y", "z"},                                                          // a German layout's Y key
+        {"`", nullptr}, {"E", u8"\u00e8"},  // a dead key, then its letter
+        {"Return", nullptr},                // control characters need no text
+        {nullptr, u8"\u00df"},
+    };
+    for (const auto& t : typed) {
+        if (t.key) KeyDown(t.key);
+        if (t.text) TypeText(t.text);
+    }
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+
+    std::vector<std::pair<int, int>> downs;  // key, character
+    for (const tarnInputEvent& e : Drain()) {
+        if (e.type == TARNINPUT_KEYDOWN) downs.emplace_back(e.key, e.chr);
+    }
+    const std::vector<std::pair<int, int>> expected = {
+        {VK_SHIFT, 0}, {'Z', 'Z'}, {'O', 'o'}, {'2', 0xE9}, {'Y', 'z'}, {VK_OEM_3, 0}, {'E', 0xE8}, {VK_RETURN, 13},
+        {0, 0xDF},
+    };
+    EXPECT_EQ(downs, expected);
+    EXPECT_EQ(engine->Input_GetChar(), 0xDF);
+    EXPECT_EQ(engine->Input_GetKey(), VK_RETURN) << "text without a key keeps the last key";
+    EXPECT_FALSE(engine->Input_KeyDown(0));
 }
 
 TEST(TarnKeyNames, Table) {
