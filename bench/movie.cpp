@@ -33,13 +33,13 @@ double Seconds()
 
 moviewriter::Bytes MakeMovie()
 {
-    moviewriter::MovieSpec spec;
-    spec.pictureWidth = kWidth;
-    spec.pictureHeight = kHeight;
-    spec.fps = 24;
-    spec.frames = kFrames;
-    spec.quality = 48;
-    spec.paint = [](int f, int x, int y) {
+    moviewriter::MovieSettings settings;
+    settings.pictureWidth = kWidth;
+    settings.pictureHeight = kHeight;
+    settings.fps = 24;
+    settings.frames = kFrames;
+    settings.quality = 48;
+    settings.paint = [](int f, int x, int y) {
         // A drifting key-green backdrop with grain, and a moving warm disc.
         unsigned h = unsigned(x * 73856093) ^ unsigned(y * 19349663) ^ unsigned(f * 83492791);
         const int grain = int((h >> 13) & 15) - 8;
@@ -54,7 +54,7 @@ moviewriter::Bytes MakeMovie()
         return moviewriter::Rgb{std::max(0, 40 + grain), std::min(255, std::max(0, 180 + wave + grain)),
                                 std::max(0, 40 + grain)};
     };
-    return moviewriter::Multiplex({moviewriter::TheoraPages(spec)});
+    return moviewriter::Multiplex({moviewriter::TheoraPages(settings)});
 }
 
 struct Decoder {

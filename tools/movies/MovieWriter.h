@@ -34,7 +34,7 @@ inline void ToYCbCr(const Rgb& c, int& y, int& cb, int& cr)
     cr = std::min(240, std::max(16, int(std::lround(Cr))));
 }
 
-struct MovieSpec {
+struct MovieSettings {
     int pictureWidth = 16, pictureHeight = 16;
     int pictureX = 0, pictureY = 0;       // where the picture lies in the coded frame
     th_pixel_fmt format = TH_PF_420;
@@ -64,7 +64,7 @@ inline void AppendPage(std::vector<Page>& pages, const ogg_page& p, double time)
 
 // The movie's pages: the header pages first (time -1), then one or more data
 // pages per frame.
-inline std::vector<Page> TheoraPages(const MovieSpec& s)
+inline std::vector<Page> TheoraPages(const MovieSettings& s)
 {
     std::vector<Page> pages;
     th_info info;

@@ -46,7 +46,7 @@ int main(int argc, char** argv)
     // Ten flat grey frames at 10 fps, frame f of level 20 + 20 f, beside a
     // Vorbis stream of a lower serial number that the player must skip; and a
     // separate sound shorter than the video.
-    MovieSpec frames;
+    MovieSettings frames;
     frames.pictureWidth = 16;
     frames.pictureHeight = 16;
     frames.fps = 10;
@@ -63,7 +63,7 @@ int main(int argc, char** argv)
     const th_pixel_fmt formats[] = {TH_PF_420, TH_PF_422, TH_PF_444};
     const char* names[] = {"quadrants_420.ogv", "quadrants_422.ogv", "quadrants_444.ogv"};
     for (int i = 0; i < 3; ++i) {
-        MovieSpec q;
+        MovieSettings q;
         q.pictureWidth = 24;
         q.pictureHeight = 16;
         q.pictureX = 4;
@@ -84,7 +84,7 @@ int main(int argc, char** argv)
 
     // The sample game's movie: a lantern swinging in front of a key-green
     // backdrop, four seconds at 12 fps, with its chime as a separate sound.
-    MovieSpec lantern;
+    MovieSettings lantern;
     lantern.pictureWidth = 320;
     lantern.pictureHeight = 240;
     lantern.fps = 12;

@@ -185,14 +185,14 @@ TEST_F(EntityManagerTest, RemovePendingGivesTheEntityBack)
 
 TEST_F(EntityManagerTest, DrawOrderByLayerThenScreenDepthKeepsEqualKeysInOrder)
 {
-    struct Spec {
+    struct Placement {
         const char* name;
         float layer, z;
-    } specs[] = {
+    } placements[] = {
         {"a", 0, 1}, {"b", 0, NAN}, {"c", 0, -1}, {"d", 0, 0}, {"e", NAN, -2},
         {"f", 1, 0}, {"g", 0, 1}, {"h", -1, 5}, {"i", NAN, NAN}, {"j", 1, 0},
     };
-    for (const Spec& s : specs) {
+    for (const Placement& s : placements) {
         Recorder* r = Add(s.name);
         r->SetLayer(s.layer);
         r->SetZ(s.z);
