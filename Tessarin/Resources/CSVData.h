@@ -1,11 +1,12 @@
 // A small CSV reader: a file becomes rows of text cells. Cells are separated
 // by ';'; a cell that begins with '"' is quoted up to the next lone '"' (a
-// doubled quote inside stands for one, and separators and line breaks inside
-// are part of the cell); a backslash followed by 'n' in any cell reads as a
-// line feed. Every line is one row, empty lines included; a carriage return
-// before a line feed belongs to the line break, and a last line without a
-// line break is read like the others. Bytes are kept as they are (Windows-1252
-// texts pass through unchanged).
+// doubled quote inside stands for one, and separators and carriage returns
+// inside are part of the cell; a line feed ends the row even inside quotes);
+// a backslash followed by 'n' in any cell reads as a line feed. Every line is
+// one row, empty lines included; a carriage return before a line feed
+// belongs to the line break, and a last line without a line break is read
+// like the others. Bytes are kept as they are (Windows-1252 texts pass
+// through unchanged).
 #pragma once
 
 #include <string>

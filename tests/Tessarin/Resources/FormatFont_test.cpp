@@ -144,6 +144,17 @@ TEST_F(FormatFontTest, WidthsAndAlignmentCountTheVisibleCharactersOnly)
     EXPECT_EQ(0x00FF00u, Pixel(32, 24));
     EXPECT_EQ(0xFF0000u, Pixel(47, 24));
     EXPECT_EQ(0x000000u, Pixel(48, 24));
+
+    // A byte without a glyph is drawn as '?' in the current colour and
+    // advances by the 4 pixels of '?', so 'a' covers 4..11.
+    ASSERT_TRUE(engine->Gfx_BeginScene());
+    engine->Gfx_Clear(0xFF000000);
+    font->Render(0, 30, TARNTEXT_LEFT, "^1\xE9^2a");
+    engine->Gfx_EndScene();
+    EXPECT_EQ(0xFF0000u, Pixel(3, 34));
+    EXPECT_EQ(0x00FF00u, Pixel(4, 34));
+    EXPECT_EQ(0x00FF00u, Pixel(11, 34));
+    EXPECT_EQ(0x000000u, Pixel(12, 34));
 }
 
 }  // namespace

@@ -208,6 +208,9 @@ TEST_F(PreloadManagerFilesTest, ParseFolderListsSmallImagesDepthFirst)
     WriteFile(root / "A/Deep/t.dds", "dds");
     WriteFile(root / "anim.gif", "gif");
     WriteFile(root / "d.tga", "tga");
+    // 4 GiB and one byte (sparse): too large, not a 1-byte file.
+    WriteFile(root / "huge.png", "");
+    fs::resize_file(root / "huge.png", (uintmax_t(1) << 32) + 1);
     // A link that loops back, a second way into a folder, a link to nowhere.
     fs::create_directory_symlink(root / "A", root / "A/Deep/loop");
     fs::create_directory_symlink(root / "A/Deep", root / "Alias");

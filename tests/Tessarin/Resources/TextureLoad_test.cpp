@@ -78,6 +78,12 @@ TEST_F(TextureLoadTest, ColourImageTakesItsAlphaFromTheRedOfTheAlphaImage)
     const HTEXTURE alone = LoadTextureByName(Path("pair/x.png"));
     EXPECT_EQ(0xFF000000u | color(3, 3), TexturePixel(alone, 3, 3));
     engine->Texture_Free(alone);
+
+    // An alpha image named by the caller stands in for the derived one.
+    WriteFile(folder / "masks/m.jpg", SolidBmp(1, 1, 0x20FFFF));
+    const HTEXTURE named = TextureLoad(Path("pair/x.png"), Path("masks/m.jpg"));
+    EXPECT_EQ(0x20000000u | color(2, 1), TexturePixel(named, 2, 1));
+    engine->Texture_Free(named);
 }
 
 TEST_F(TextureLoadTest, MissingTextureIsZeroWithTheFolderListed)
