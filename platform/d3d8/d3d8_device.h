@@ -117,6 +117,8 @@ public:
     void FailBuffers(bool fail) { failBuffers_ = fail; }
     unsigned long long pixels() const { return renderer_->PixelsShaded(); }
     Renderer& renderer() { return *renderer_; }
+    // The implicit back buffer (null while a reset has none).
+    const Surface* backBuffer() const { return backBuffer_; }
 
 private:
     enum class Coop { Ok, Lost, NotReset };

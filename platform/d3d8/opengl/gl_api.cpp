@@ -46,6 +46,8 @@ bool Api::Load(std::string* why) {
         *why = "no framebuffer objects";
         return false;
     }
+    if ((major > 4 || (major == 4 && minor >= 5)) || Has("GL_ARB_clip_control"))
+        glClipControl = reinterpret_cast<decltype(glClipControl)>(SDL_GL_GetProcAddress("glClipControl"));
     return true;
 }
 

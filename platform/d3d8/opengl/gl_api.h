@@ -26,7 +26,7 @@ namespace gl {
     X(glGetShaderiv) X(glGetShaderInfoLog) X(glDeleteShader) X(glCreateProgram)                \
     X(glAttachShader) X(glBindAttribLocation) X(glLinkProgram) X(glGetProgramiv)              \
     X(glGetProgramInfoLog) X(glUseProgram) X(glDeleteProgram) X(glGetUniformLocation)         \
-    X(glUniform1i) X(glUniform1f) X(glUniform2f) X(glVertexAttribPointer)                     \
+    X(glUniform1i) X(glUniform1f) X(glUniform4f) X(glVertexAttribPointer)                     \
     X(glEnableVertexAttribArray) X(glGenFramebuffers) X(glDeleteFramebuffers)                 \
     X(glBindFramebuffer) X(glFramebufferTexture2D) X(glFramebufferRenderbuffer)               \
     X(glCheckFramebufferStatus) X(glGenRenderbuffers) X(glDeleteRenderbuffers)                \
@@ -36,6 +36,9 @@ struct Api {
 #define VEILMARK_GL_MEMBER(name) decltype(&::name) name = nullptr;
     VEILMARK_GL_FUNCTIONS(VEILMARK_GL_MEMBER)
 #undef VEILMARK_GL_MEMBER
+
+    // Where the context has it (OpenGL 4.5 or GL_ARB_clip_control), else null.
+    decltype(&::glClipControl) glClipControl = nullptr;
 
     // Loads every function for the current context. False, with the reason,
     // when one is missing or the context is older than OpenGL 2.1 without

@@ -9,7 +9,9 @@
 // - images keep Direct3D's row order in OpenGL (row 0 of a surface is row 0
 //   of its texture), so uploads and read-backs copy rows as they are, the
 //   top-left fill rule falls on the same side of shared edges, and only
-//   presenting turns the picture over;
+//   presenting turns the picture over (drawn straight into the window, the
+//   back buffer counts its rows from the top through clip control, which
+//   keeps the same edges);
 // - both texture stages and the alpha test are one small generated shader
 //   per combination of stage operations, rounding to 8 bits where the
 //   device rounds (after sampling, after each stage) so that products and
@@ -27,7 +29,10 @@
 //   and handed to the shader, where explicit levels are available;
 // - lines are walked by the software device's rule and drawn pixel by pixel;
 // - colour surfaces are textures drawn through a framebuffer object: the back
-//   buffer, render targets and render-target textures. A lock reads a surface
+//   buffer, render targets and render-target textures. The back buffer is
+//   drawn straight into the window's framebuffer instead where it is shown
+//   at its own size, without a depth buffer (no copy when presenting; see
+//   Home). A lock reads a surface
 //   back when it was drawn since the last lock; an unlock uploads what was
 //   written. Managed textures are uploaded on unlock. X8R8G8B8 surfaces are
 //   RGBA on the card with alpha one that no draw writes, so a read-back is a
@@ -104,12 +109,12 @@ attribute vec3 aPos;
 attribute vec4 aColor;
 attribute vec4 aTex;
 attribute vec2 aLod;
-uniform vec2 uScale;
+uniform vec4 uPlace;  // pixels to clip space: scale (xy) and offset (zw)
 varying vec4 vColor;
 varying vec4 vTex;
 varying vec2 vLod;
 void main() {
-    gl_Position = vec4(aPos.x * uScale.x - 1.0, aPos.y * uScale.y - 1.0, aPos.z * 2.0 - 1.0, 1.0);
+    gl_Position = vec4(aPos.xy * uPlace.xy + uPlace.zw, aPos.z * 2.0 - 1.0, 1.0);
     vColor = aColor;
     vTex = aTex;
     vLod = aLod;
@@ -244,6 +249,15 @@ void main() {
 
 // --- Objects on the card ------------------------------------------------------
 
+// Where the back buffer's picture is kept between draws. Shown at its own
+// size, the back buffer is drawn straight into the window's framebuffer (no
+// copy when it is presented); scaled, with a depth buffer, or when the window
+// does not keep 8 bits a channel, it is drawn into its texture, which
+// presenting copies into the window. After a present straight from the
+// window its framebuffer holds nothing certain, and the CPU copy (always up
+// to date by then) is the picture until it is drawn on again.
+enum class Home { Texture, Window, Cpu };
+
 // A colour or depth surface the device draws into.
 struct GlTarget {
     GLuint texture = 0;       // colour: the texture drawn into
@@ -252,6 +266,7 @@ struct GlTarget {
     // written): read back and shown without a conversion.
     bool opaqueAlpha = false;
     GLuint renderbuffer = 0;  // depth
+    Home home = Home::Texture;  // the back buffer: where its picture is
     bool drawn = false;       // drawn since the CPU copy was brought up to date
 };
 
@@ -288,8 +303,8 @@ void FindOpaqueRect(const Image& img, GlTexture* t) {
 
 class OpenGLRenderer final : public Renderer {
 public:
-    OpenGLRenderer(SDL_Window* window, SDL_GLContext context, const gl::Api& api, bool explicitLod)
-        : window_(window), context_(context), gl_(api), explicitLod_(explicitLod) {}
+    OpenGLRenderer(HWND hwnd, SDL_Window* window, SDL_GLContext context, const gl::Api& api, bool explicitLod)
+        : hwnd_(hwnd), window_(window), context_(context), gl_(api), explicitLod_(explicitLod) {}
     ~OpenGLRenderer() override;
 
     bool Init();
@@ -310,7 +325,13 @@ private:
     GlTarget& Target(Surface* surface);
     GlTexture& TextureOf(const Texture* texture);
     void UploadLevel(const Texture* texture, int level, const RECT& rect);
-    bool BindFramebuffer(Surface* color, Surface* depth);
+    bool BindFramebuffer(Surface* color, Surface* depth, bool replacesAll = false);
+    bool IsBackBuffer(const Surface* surface) const;
+    bool ShownUnscaled(HWND window, const Image& img, int* ow, int* oh);
+    void MoveBackBuffer(Surface* back, Home to);
+    void CopyBetween(Surface* back, bool toWindow, const RECT& r);
+    int ScissorY(const RECT& r, int height) const;
+    void InWindow(bool window);
     GLuint Program(const DrawState& s, const ShaderFacts& facts);
     void BindStage(int unit, const StageSetup& stage, bool point);
     void Emit(const RasterVertex& v, const float lod[2], uint32_t color);
@@ -322,6 +343,7 @@ private:
     bool SamplesOpaque(const StageSetup& stage, int i);
     void Cover(int i, const RasterVertex& v);
 
+    HWND hwnd_;
     SDL_Window* window_;
     SDL_GLContext context_;
     gl::Api gl_;
@@ -331,8 +353,12 @@ private:
     std::unordered_map<const Surface*, GlTarget> targets_;
     std::unordered_map<const Texture*, GlTexture> textures_;
     std::unordered_map<uint64_t, GLuint> programs_;
+    // Each program's uniforms and the values last given to them (uploaded
+    // again only when they change).
     struct Uniforms {
-        GLint scale, alphaRef;
+        GLint place, alphaRef;
+        float placed[4] = {0, 0, 0, 0};
+        float alphaRefValue = -1;
     };
     std::unordered_map<GLuint, Uniforms> uniforms_;
     std::vector<GlVertex> vertices_;
@@ -351,6 +377,12 @@ private:
     double texMin_[2][2] = {}, texMax_[2][2] = {};
     bool texelsOnly_[2] = {true, true};
     int swapInterval_ = -1;
+    // The window's own framebuffer keeps 8 bits a channel: the back buffer
+    // may be drawn there.
+    bool windowExact_ = false;
+    bool inWindow_ = false;          // the bound colour target is the window
+    bool clipFromTop_ = false;       // clip control counts rows from the top
+    std::vector<uint8_t> rows_;      // a read-back, before its rows are turned over
 };
 
 OpenGLRenderer::~OpenGLRenderer() {
@@ -387,6 +419,13 @@ bool OpenGLRenderer::Init() {
     gl_.glPixelStorei(GL_PACK_ALIGNMENT, 4);
     gl_.glDisable(GL_CULL_FACE);
     gl_.glDisable(GL_DITHER);
+    GLint bits[3] = {0, 0, 0};
+    gl_.glGetIntegerv(GL_RED_BITS, &bits[0]);
+    gl_.glGetIntegerv(GL_GREEN_BITS, &bits[1]);
+    gl_.glGetIntegerv(GL_BLUE_BITS, &bits[2]);
+    // Drawing into the window needs its rows counted from the top (clip
+    // control), so that edges through pixel centres fall as in a texture.
+    windowExact_ = bits[0] == 8 && bits[1] == 8 && bits[2] == 8 && gl_.glClipControl;
     return gl_.glGetError() == GL_NO_ERROR;
 }
 
@@ -457,7 +496,91 @@ void OpenGLRenderer::UploadLevel(const Texture* texture, int level, const RECT& 
     gl_.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
-bool OpenGLRenderer::BindFramebuffer(Surface* color, Surface* depth) {
+bool OpenGLRenderer::IsBackBuffer(const Surface* surface) const {
+    return surface && surface->device()->backBuffer() == surface;
+}
+
+// The picture fills the window at its own size (ow x oh: the window's).
+bool OpenGLRenderer::ShownUnscaled(HWND window, const Image& img, int* ow, int* oh) {
+    SDL_GL_GetDrawableSize(window_, ow, oh);
+    int x = 0, y = 0, w = *ow, h = *oh;
+    platform::PictureRect(window, img.width, img.height, *ow, *oh, &x, &y, &w, &h);
+    return x == 0 && y == 0 && w == *ow && h == *oh && w == img.width && h == img.height;
+}
+
+// Copies r of the back buffer between its texture and the window (rows
+// turned over: row 0 is the top of the window). Leaves the device's
+// framebuffer bound.
+void OpenGLRenderer::CopyBetween(Surface* back, bool toWindow, const RECT& r) {
+    const int height = back->image().height;
+    gl_.glBindFramebuffer(toWindow ? GL_READ_FRAMEBUFFER : GL_DRAW_FRAMEBUFFER, readFbo_);
+    gl_.glFramebufferTexture2D(toWindow ? GL_READ_FRAMEBUFFER : GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                               GL_TEXTURE_2D, Target(back).texture, 0);
+    gl_.glBindFramebuffer(toWindow ? GL_DRAW_FRAMEBUFFER : GL_READ_FRAMEBUFFER, 0);
+    gl_.glDisable(GL_SCISSOR_TEST);
+    gl_.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    const GLint x0 = r.left, x1 = r.right, ty0 = r.top, ty1 = r.bottom;
+    const GLint wy0 = height - r.top, wy1 = height - r.bottom;
+    if (toWindow)
+        gl_.glBlitFramebuffer(x0, ty0, x1, ty1, x0, wy0, x1, wy1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    else
+        gl_.glBlitFramebuffer(x0, wy0, x1, wy1, x0, ty0, x1, ty1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gl_.glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    inWindow_ = false;
+}
+
+// Brings the back buffer's picture to where it is to be drawn or shown.
+void OpenGLRenderer::MoveBackBuffer(Surface* back, Home to) {
+    Home& home = Target(back).home;
+    if (home == to) return;
+    const Image& img = back->image();
+    const RECT all{0, 0, img.width, img.height};
+    if (home == Home::Cpu) {
+        // The CPU copy into the texture, and from there into the window.
+        gl_.glBindTexture(GL_TEXTURE_2D, Target(back).texture);
+        gl_.glPixelStorei(GL_UNPACK_ROW_LENGTH, img.pitch / 4);
+        gl_.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, img.width, img.height, GL_BGRA, GL_UNSIGNED_BYTE,
+                            img.Bits());
+        gl_.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        if (to == Home::Window) CopyBetween(back, true, all);
+    } else if (to != Home::Cpu) {
+        CopyBetween(back, to == Home::Window, all);
+    }
+    home = to;
+}
+
+// Draws go to the window (row 0 at its top: the same triangles cover the
+// same pixels as in a texture, whose row 0 is at the bottom of clip space)
+// or to a texture.
+void OpenGLRenderer::InWindow(bool window) {
+    if (window != clipFromTop_) {
+        gl_.glClipControl(window ? GL_UPPER_LEFT : GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+        clipFromTop_ = window;
+    }
+    inWindow_ = window;
+}
+
+// The bottom of the scissor box of rows [r.top, r.bottom) of the bound target.
+int OpenGLRenderer::ScissorY(const RECT& r, int height) const {
+    return inWindow_ ? height - int(r.bottom) : int(r.top);
+}
+
+// replacesAll: what is drawn covers the whole colour surface, so where its
+// picture was does not matter.
+bool OpenGLRenderer::BindFramebuffer(Surface* color, Surface* depth, bool replacesAll) {
+    if (IsBackBuffer(color)) {
+        int ow = 0, oh = 0;
+        const bool window = windowExact_ && !depth && ShownUnscaled(hwnd_, color->image(), &ow, &oh);
+        const Home to = window ? Home::Window : Home::Texture;
+        if (replacesAll) Target(color).home = to;
+        MoveBackBuffer(color, to);
+        if (window) {
+            gl_.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            InWindow(true);
+            return true;
+        }
+    }
+    InWindow(false);
     gl_.glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     const GLuint c = color ? Target(color).texture : 0;
     const GLuint d = depth ? Target(depth).renderbuffer : 0;
@@ -476,9 +599,14 @@ void OpenGLRenderer::Clear(Surface* color, Surface* depth, const RECT& r, DWORD 
                            D3DCOLOR argb, uint16_t depthValue) {
     Current();
     if (!(flags & D3DCLEAR_ZBUFFER)) depth = nullptr;
-    if (!BindFramebuffer(color, depth)) return;
+    const Surface* sized = color ? color : depth;
+    if (!sized) return;
+    const Image& img = sized->image();
+    const bool replacesAll = color && (flags & D3DCLEAR_TARGET) && r.left == 0 && r.top == 0 &&
+                             r.right == img.width && r.bottom == img.height;
+    if (!BindFramebuffer(color, depth, replacesAll)) return;
     gl_.glEnable(GL_SCISSOR_TEST);
-    gl_.glScissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    gl_.glScissor(r.left, ScissorY(r, img.height), r.right - r.left, r.bottom - r.top);
     GLbitfield bits = 0;
     if (flags & D3DCLEAR_TARGET) {
         gl_.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -525,7 +653,7 @@ GLuint OpenGLRenderer::Program(const DrawState& s, const ShaderFacts& facts) {
     gl_.glUseProgram(program);
     gl_.glUniform1i(gl_.glGetUniformLocation(program, "uTex0"), 0);
     gl_.glUniform1i(gl_.glGetUniformLocation(program, "uTex1"), 1);
-    uniforms_[program] = Uniforms{gl_.glGetUniformLocation(program, "uScale"),
+    uniforms_[program] = Uniforms{gl_.glGetUniformLocation(program, "uPlace"),
                                   gl_.glGetUniformLocation(program, "uAlphaRef")};
     programs_[key.bits] = program;
     return program;
@@ -759,7 +887,8 @@ void OpenGLRenderer::Draw(const DrawState& s, D3DPRIMITIVETYPE type, UINT count,
     const Image& target = *s.color;
     gl_.glViewport(0, 0, target.width, target.height);
     gl_.glEnable(GL_SCISSOR_TEST);
-    gl_.glScissor(s.clipX0, s.clipY0, s.clipX1 - s.clipX0, s.clipY1 - s.clipY0);
+    gl_.glScissor(s.clipX0, ScissorY(RECT{s.clipX0, s.clipY0, s.clipX1, s.clipY1}, target.height),
+                  s.clipX1 - s.clipX0, s.clipY1 - s.clipY0);
     gl_.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, Target(s.colorSurface).opaqueAlpha ? GL_FALSE : GL_TRUE);
     if (s.zEnable && s.depth) {
         gl_.glEnable(GL_DEPTH_TEST);
@@ -820,9 +949,14 @@ void OpenGLRenderer::Draw(const DrawState& s, D3DPRIMITIVETYPE type, UINT count,
         }
         const GLuint program = Program(s, f);
         gl_.glUseProgram(program);
-        const Uniforms& u = uniforms_[program];
-        gl_.glUniform2f(u.scale, 2.0f / float(target.width), 2.0f / float(target.height));
-        gl_.glUniform1f(u.alphaRef, float(s.alphaRef & 0xff));
+        Uniforms& u = uniforms_[program];
+        const float place[4] = {2.0f / float(target.width), 2.0f / float(target.height), -1.0f, -1.0f};
+        if (std::memcmp(place, u.placed, sizeof(place)) != 0) {
+            gl_.glUniform4f(u.place, place[0], place[1], place[2], place[3]);
+            std::memcpy(u.placed, place, sizeof(place));
+        }
+        const float alphaRef = float(s.alphaRef & 0xff);
+        if (alphaRef != u.alphaRefValue) gl_.glUniform1f(u.alphaRef, u.alphaRefValue = alphaRef);
         for (int i = 0; i < f.activeStages; ++i)
             if (f.samples[i]) BindStage(i, s.stages[i], (run.texelStages >> i & 1) != 0);
         gl_.glActiveTexture(GL_TEXTURE0);
@@ -834,7 +968,29 @@ void OpenGLRenderer::Draw(const DrawState& s, D3DPRIMITIVETYPE type, UINT count,
 bool OpenGLRenderer::Present(HWND window, Surface* backBuffer, bool vsync) {
     Current();
     const Image& img = backBuffer->image();
+    const int interval = vsync ? 1 : 0;
+    if (interval != swapInterval_) {
+        SDL_GL_SetSwapInterval(interval);
+        swapInterval_ = interval;
+    }
     int ow = 0, oh = 0;
+    GlTarget& back = Target(backBuffer);
+    if (back.home == Home::Window && ShownUnscaled(window, img, &ow, &oh)) {
+        // Drawn in the window at its own size: shown as it is. What the
+        // window's framebuffer holds after the swap is not certain, so the
+        // picture must be kept elsewhere first: the CPU copy where a lock
+        // brought it up to date (as the engine's end of scene does), else
+        // the texture.
+        if (back.drawn)
+            MoveBackBuffer(backBuffer, Home::Texture);
+        else
+            back.home = Home::Cpu;
+        SDL_GL_SwapWindow(window_);
+        gl_.glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        inWindow_ = false;
+        return true;
+    }
+    MoveBackBuffer(backBuffer, Home::Texture);
     SDL_GL_GetDrawableSize(window_, &ow, &oh);
     int x = 0, y = 0, w = ow, h = oh;
     platform::PictureRect(window, img.width, img.height, ow, oh, &x, &y, &w, &h);
@@ -855,13 +1011,9 @@ bool OpenGLRenderer::Present(HWND window, Surface* backBuffer, bool vsync) {
     const bool scaled = w != img.width || h != img.height;
     gl_.glBlitFramebuffer(0, 0, img.width, img.height, x, oh - y, x + w, oh - (y + h),
                           GL_COLOR_BUFFER_BIT, scaled ? GL_LINEAR : GL_NEAREST);
-    const int interval = vsync ? 1 : 0;
-    if (interval != swapInterval_) {
-        SDL_GL_SetSwapInterval(interval);
-        swapInterval_ = interval;
-    }
     SDL_GL_SwapWindow(window_);
     gl_.glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    inWindow_ = false;
     return true;
 }
 
@@ -871,6 +1023,18 @@ void OpenGLRenderer::BeforeLock(Surface* surface) {
     Current();
     GlTarget& t = found->second;
     Image& img = surface->image();
+    if (t.home == Home::Window) {
+        // The window's rows run bottom up: read, then turned over.
+        const size_t row = size_t(img.width) * 4;
+        rows_.resize(row * size_t(img.height));
+        gl_.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        gl_.glReadPixels(0, 0, img.width, img.height, GL_BGRA, GL_UNSIGNED_BYTE, rows_.data());
+        for (int y = 0; y < img.height; ++y)
+            std::memcpy(img.Row(y), rows_.data() + row * size_t(img.height - 1 - y), row);
+        gl_.glBindFramebuffer(GL_FRAMEBUFFER, inWindow_ ? 0 : fbo_);
+        t.drawn = false;
+        return;
+    }
     gl_.glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
     if (t.renderbuffer) {
         gl_.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
@@ -885,6 +1049,7 @@ void OpenGLRenderer::BeforeLock(Surface* surface) {
     }
     gl_.glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     gl_.glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    inWindow_ = false;
     t.drawn = false;
 }
 
@@ -898,12 +1063,16 @@ void OpenGLRenderer::AfterWrite(Surface* surface, const RECT& r) {
     }
     auto found = targets_.find(surface);
     if (found == targets_.end() || !found->second.ownsTexture) return;
+    // The CPU copy is the back buffer's picture already.
+    if (found->second.home == Home::Cpu) return;
     const Image& img = surface->image();
     gl_.glBindTexture(GL_TEXTURE_2D, found->second.texture);
     gl_.glPixelStorei(GL_UNPACK_ROW_LENGTH, img.pitch / 4);
     gl_.glTexSubImage2D(GL_TEXTURE_2D, 0, r.left, r.top, r.right - r.left, r.bottom - r.top, GL_BGRA,
                         GL_UNSIGNED_BYTE, img.Row(int(r.top)) + size_t(r.left) * 4);
     gl_.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    // Drawn in the window: the written rows go on there through the texture.
+    if (found->second.home == Home::Window) CopyBetween(surface, true, r);
 }
 
 void OpenGLRenderer::Forget(Surface* surface) {
@@ -943,7 +1112,7 @@ std::unique_ptr<Renderer> CreateOpenGLRenderer(HWND hwnd) {
         SDL_GL_DeleteContext(context);
         return nullptr;
     }
-    auto renderer = std::make_unique<OpenGLRenderer>(window, context, api,
+    auto renderer = std::make_unique<OpenGLRenderer>(hwnd, window, context, api,
                                                      api.Has("GL_ARB_shader_texture_lod"));
     if (!renderer->Init()) return nullptr;
     return renderer;

@@ -327,6 +327,69 @@ TEST_P(BothDevices, LostDeviceRefusesPresentUntilReset) {
     EXPECT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
 }
 
+// The back buffer keeps its picture through presents (a copy swap), with or
+// without a lock before them, through writes into it, and between draws that
+// do not clear it first.
+TEST_P(BothDevices, BackBufferKeepsItsPictureAcrossPresentsLocksAndWrites) {
+    constexpr uint32_t kRed = 0xffff0000, kGreen = 0xff00ff00, kBlue = 0xff0000ff, kWhite = 0xffffffff,
+                       kYellow = 0xffffff00;
+    std::vector<uint32_t> want(size_t(w_ * h_), kRed);
+    auto paint = [&](int x0, int y0, int x1, int y1, uint32_t c) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) want[size_t(y * w_ + x)] = c;
+    };
+    auto write = [&](const RECT& r, uint32_t c) {
+        IDirect3DSurface8* bb = nullptr;
+        ASSERT_EQ(dev_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb), D3D_OK);
+        D3DLOCKED_RECT lr;
+        ASSERT_EQ(bb->LockRect(&lr, &r, 0), D3D_OK);
+        for (LONG y = 0; y < r.bottom - r.top; ++y)
+            for (LONG x = 0; x < r.right - r.left; ++x)
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch)[x] = c;
+        bb->UnlockRect();
+        bb->Release();
+        paint(int(r.left), int(r.top), int(r.right), int(r.bottom), c);
+    };
+    auto present = [&] { ASSERT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK); };
+    dev_->SetTexture(0, nullptr);
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, kRed, 1, 0);
+    const struct {
+        const char* what;
+        bool lockFirst;  // read the picture back before presenting
+        uint32_t color;
+    } steps[] = {{"present without a lock", false, kGreen},
+                 {"present after a lock", true, kBlue},
+                 {"present twice", true, kWhite}};
+    int x = 0;
+    for (const auto& step : steps) {
+        Quad(float(x), 0, float(x + 3), 3, 0, 0, 1, 1, step.color);
+        paint(x, 0, x + 3, 3, step.color);
+        if (step.lockFirst) {
+            EXPECT_EQ(Pixels(), want) << step.what;
+        }
+        present();
+        if (step.color == kWhite) present();
+        // Drawn on without a clear, written into, drawn on again.
+        Quad(float(x), 4, float(x + 3), 7, 0, 0, 1, 1, step.color);
+        paint(x, 4, x + 3, 7, step.color);
+        write(RECT{LONG(x), 8, LONG(x + 2), 10}, kYellow);
+        Quad(float(x + 1), 9, float(x + 3), 11, 0, 0, 1, 1, step.color);
+        paint(x + 1, 9, x + 3, 11, step.color);
+        EXPECT_EQ(Pixels(), want) << step.what;
+        x += 4;
+    }
+    // Written into straight after a present, then drawn on.
+    present();
+    write(RECT{12, 12, 16, 14}, kYellow);
+    Quad(13, 13, 15, 16, 0, 0, 1, 1, kGreen);
+    paint(13, 13, 15, 16, kGreen);
+    EXPECT_EQ(Pixels(), want);
+    // A clear of the whole picture after a present replaces it.
+    present();
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, kBlue, 1, 0);
+    EXPECT_EQ(Pixels(), std::vector<uint32_t>(size_t(w_ * h_), kBlue));
+}
+
 TEST_P(BothDevices, MipLevelFollowsMinification) {
     // Three levels of solid colours; point mip filtering picks the level
     // whose texel size matches the pixel size.
