@@ -1,9 +1,11 @@
--- The demonstration scene: one screen holding a dimmed backdrop, a row of
--- sprites turned, scaled and faded, two animations and a scrolling picture,
--- the sample texture in eight blend modes, a particle fountain, and a gem
--- that answers the mouse: it lights up under the pointer, sinks while
+-- The demonstration scene: a screen holding a title, a dimmed backdrop, a
+-- row of sprites turned, scaled and faded, two animations and a scrolling
+-- picture, the sample texture in eight blend modes, a particle fountain, and
+-- a gem that answers the mouse: it lights up under the pointer, sinks while
 -- pressed, and a click switches the fountain on and off; and the sample
--- movie with its sound, keyed over the scene.
+-- movie with its sound, keyed over the scene. The screen controller makes it
+-- the current screen; data/Scripts/Options.lua adds the button that switches
+-- to the options screen.
 
 -- Blend-mode bits of the engine.
 local COLORMUL, COLORADD, ALPHAADD, ALPHABLEND = 0, 1, 0, 2
@@ -23,9 +25,15 @@ local function SheetSprite(x, y, w, h)
     s:SetSprite("Sheet")
     s:SetTextureRect(Rect(x, y, w, h))
     s:SetHotSpot(w / 2, h / 2)
-    screen:AttachElement(s)
+    s:AttachTo(screen)
     return s
 end
+
+-- The title at the top.
+local title = CreateTextEntityWOLocalization("data\\Fonts\\Title.fnt", "Veilmark engine demonstration")
+title:SetTextAlignment(2)  -- centred
+title:SetXY(512, 36)
+title:AttachTo(screen)
 
 -- The backdrop, four times its size and dimmed, behind everything.
 local backdrop = CreateSpriteEntity()
@@ -35,7 +43,7 @@ backdrop:SetScaleX(4)
 backdrop:SetScaleY(3)
 backdrop:SetColor("0xFF30304A")
 backdrop:SetZ(-1)
-screen:AttachElement(backdrop)
+backdrop:AttachTo(screen)
 
 -- The gem, the arrow turned four ways, and the leaf fading out.
 local row = {
@@ -92,7 +100,7 @@ end
 local fountain = CreateParticleSystemEntity("data\\Particles\\Fountain.psi", "Spark")
 fountain:SetXY(860, 720)
 fountain:AffectedByOpacity(true)
-screen:AttachElement(fountain)
+fountain:AttachTo(screen)
 demo.fountain = fountain
 demo.fountainOn = true
 
@@ -100,14 +108,14 @@ local embers = CreateParticleSystemEntity("data\\Particles\\Burst.psi", "Ember")
 embers:SetXY(620, 300)
 embers:SetAngle(math.pi / 2)
 embers:AffectedByEntityAngle(true)
-screen:AttachElement(embers)
+embers:AttachTo(screen)
 
 -- The gem that answers the mouse.
 local gem = CreateDemoControl("Gem")
 gem:SetRect(0, 0, 64, 64)
 gem:SetXY(512, 400)
 gem:SetAction("OnGemClicked")
-screen:AttachElement(gem)
+gem:AttachTo(screen)
 demo.gem = gem
 
 function OnGemClicked(control)
@@ -131,7 +139,7 @@ movie:SetAlpha(true, 1)
 -- Its backdrop's green dominates by about 160: all of it keyed out.
 movie:SetAlphaSettings(50, 100, 150)
 movie:SetRepeat(true)
-screen:AttachElement(movie)
+movie:AttachTo(screen)
 movie:PlayMovie("data\\Movies\\Lantern.ogv", "data\\Movies\\Lantern.ogg")
 demo.movie = movie
 

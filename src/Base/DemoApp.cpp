@@ -140,7 +140,9 @@ bool DemoApp::Initiate()
     if (!CApplication::Initiate())
         return false;
 
-    // The scene is the script's: a screen of entities made by name.
+    // The scene is the scripts': the demonstration's screen of entities
+    // made by name, and the options screen its "Options" button switches to
+    // through the screen controller (the script global "Controller").
     // A script state opened after the bindings were applied (a second
     // application in one process) has no controller class: no controller.
     try {
@@ -148,6 +150,7 @@ bool DemoApp::Initiate()
     } catch (const std::exception&) {
     }
     ScriptHost::GetInstance()->RunFile("data\\Scripts\\Demo.lua");
+    ScriptHost::GetInstance()->RunFile("data\\Scripts\\Options.lua");
     // The developer console, hidden until the grave-accent key; every line
     // typed on it runs as Lua.
     ScriptHost::GetInstance()->RunFile("data\\Scripts\\Console.lua");

@@ -1,6 +1,8 @@
 // The program's application until the game takes its place: the scene that
 // the script "data\Scripts\Demo.lua" builds from screens, sprites,
-// animations, particles and a control, and an element drawing lines. Alt+Enter
+// animations, particles, a movie and a control, the options screen of
+// "data\Scripts\Options.lua" that the screen controller switches to and
+// back from, and an element drawing lines. Alt+Enter
 // switches between the window and the scaled full screen; the grave-accent
 // key shows and hides the developer console, on which typed lines run as Lua;
 // Escape or the window's close button ends it. Without a desktop (VEILMARK_HEADLESS=1) it
@@ -22,7 +24,7 @@ public:
     explicit DemoApp(const std::string& saveFolder);
     ~DemoApp() override;
 
-    // The engine's start-up, then the demonstration's script, element,
+    // The engine's start-up, then the demonstration's scripts, element,
     // cursor and tone.
     bool Initiate() override;
     bool Update(float dt) override;

@@ -2,9 +2,12 @@
 
 #include "Tessarin/Core/StartupFixture.h"
 #include "Tessarin/Entities/EntityManager.h"
+#include "Tessarin/Scene/MovieEntity.h"
 #include "Tessarin/Scene/ParticleSystemEntity.h"
+#include "Tessarin/Scene/ScreenController.h"
 #include "Tessarin/Scene/ScreenEx.h"
 #include "Tessarin/Script/Console.h"
+#include "engine2d/TARN_Impl.h"
 #include "tests/Tessarin/Scene/SceneTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -42,9 +45,13 @@ protected:
     {
         SceneTest::SetUp();
         engine.GetResourceManager()->ChangeScript("data\\Resource\\main.res");
+        ScriptHost::GetInstance()->SetGlobal("Controller", &controller);
         ScriptHost::GetInstance()->RunFile("data\\Scripts\\Demo.lua");
     }
     bool Dark(uint32_t pixel) { return ((pixel >> 16) & 0xFF) < 0x50 && ((pixel >> 8) & 0xFF) < 0x50; }
+
+    // The program's screen controller, as the scripts reach it.
+    Tessarin::CScreenController controller;
 };
 
 }  // namespace
@@ -89,12 +96,13 @@ TEST_F(DemoScriptTest, TheScriptBuildsTheSceneAndTheGemAnswersTheMouse)
 }
 
 // The options screen as a player uses it: opened by its button, a drag of
-// the volume, a click on the check box, typing into the name, a click on a
-// difficulty, and "Done"; each reports on the status line.
+// the volume, a click on the check box and typing into the name each report
+// on the status line at once, a click lights a difficulty, and "Done" keeps
+// what they hold for the next opening.
 TEST_F(DemoScriptTest, TheOptionsScreenAnswersEveryWidget)
 {
     ScriptHost::GetInstance()->RunFile("data\\Scripts\\Options.lua");
-    ASSERT_TRUE(scenetest::RunToEnd("assert(options.screen and options.status)"));
+    ASSERT_TRUE(scenetest::RunToEnd("assert(options.open and not options.screen)"));
     auto click = [&](int x, int y, int releaseX) {
         MouseMove(x, y);
         Step(0.1f);
@@ -105,6 +113,10 @@ TEST_F(DemoScriptTest, TheOptionsScreenAnswersEveryWidget)
         MouseButton(1, false, releaseX, y);
         Step(0.1f);
     };
+    auto status = [&](const std::string& expected) {
+        return scenetest::RunToEnd("assert(options.status:GetText() == '" + expected +
+                                   "', options.status:GetText())");
+    };
     Step(0.1f);
     Draw();
     const uint32_t closed = Pixel(512, 560);
@@ -113,22 +125,35 @@ TEST_F(DemoScriptTest, TheOptionsScreenAnswersEveryWidget)
         Step(0.1f);
     Draw();
     EXPECT_NE(closed, Pixel(512, 560)) << "the panel's \"Done\" shows";
+    EXPECT_EQ("options", controller.GetCurrentScreen()->GetName());
+    EXPECT_TRUE(status("volume 80%, subtitles on, name Player")) << LogText();
 
     click(530, 274, 602);                // the volume dragged to the middle
+    EXPECT_TRUE(status("volume 50%, subtitles on, name Player"));
     click(518, 324, 518);                // subtitles off
+    EXPECT_TRUE(status("volume 50%, subtitles off, name Player"));
     tarn->Char = 'x';
     Step(0.1f);
+    EXPECT_TRUE(status("volume 50%, subtitles off, name Playerx"));
     click(602, 490, 602);                // "Expert"
+    ASSERT_TRUE(scenetest::RunToEnd("assert(options.difficulty:GetSelectedName() == 'Expert')"));
+
     click(512, 559, 512);                // "Done"
-    ASSERT_TRUE(scenetest::RunToEnd(
-        "assert(options.status:GetText() == 'volume 50%, subtitles off, Playerx, Expert', options.status:GetText())"))
-        << LogText();
-    EXPECT_EQ(std::string::npos, LogText().find("rror"));
+    for (int i = 0; i < 5; ++i)
+        Step(0.1f);
+    EXPECT_EQ("demo", controller.GetCurrentScreen()->GetName());
+    click(940, 36, 940);                 // "Options" once more
+    EXPECT_TRUE(status("volume 50%, subtitles off, name Playerx"));
+    EXPECT_TRUE(scenetest::RunToEnd("assert(options.difficulty:GetSelectedName() == 'Expert')"));
+    EXPECT_EQ(std::string::npos, LogText().find("rror")) << LogText();
 }
 
 // First of the application's tests: its state is the first one, which knows
-// every script class.
-TEST_F(DemoAppTest, TheGraveAccentOpensTheConsoleWhereATypedLineRunsAsLua) {
+// every script class (a state opened after the program closed that one has
+// none), so the player's whole session is one test: the screens switched
+// with the mouse through the screen controller, the options answering, and
+// the developer console.
+TEST_F(DemoAppTest, APlayerSwitchesScreensSetsOptionsAndRunsLuaOnTheConsole) {
     std::filesystem::create_directory_symlink(std::filesystem::path(VEILMARK_SOURCE_DIR) / "data", root / "data");
     DemoApp app(SaveFolder());
     ASSERT_TRUE(app.Initiate());
@@ -140,8 +165,77 @@ TEST_F(DemoAppTest, TheGraveAccentOpensTheConsoleWhereATypedLineRunsAsLua) {
         if (*text) platform::headless::TypeText(text);
         platform::headless::KeyUp(key);
     };
-    press("`", "`");
+    // The first run draws a few frames and asks the program to end; every
+    // later run is one frame of a tenth of a second.
     app.Run();
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            platform::AdvanceManualClock(100);
+            app.Run();
+        }
+    };
+    auto click = [&](int x, int y, int releaseX) {
+        platform::headless::MouseMove(x, y);
+        frames(1);
+        platform::headless::MouseButton(1, true, x, y);
+        frames(1);
+        platform::headless::MouseMove(releaseX, y);
+        frames(1);
+        platform::headless::MouseButton(1, false, releaseX, y);
+        frames(1);
+    };
+    auto current = [&]() -> std::string {
+        EbrelFramework::CEntity* top = app.GetEntityManager()->GetTopScreen();
+        return top ? top->GetName() : "(none)";
+    };
+    auto status = [](const std::string& expected) {
+        return scenetest::RunToEnd("assert(options.status:GetText() == '" + expected + "', options.status:GetText())");
+    };
+    auto movie = [&]() {
+        EbrelFramework::CMovieEntity* found = nullptr;
+        for (EbrelFramework::CEntity* e : app.GetEntityManager()->GetEntities())
+            if (auto* m = dynamic_cast<EbrelFramework::CMovieEntity*>(e))
+                found = m;
+        return found;
+    };
+    auto pixel = [](int x, int y) { return startup::Pixel(TARN_Impl::_Interface_Get(), x, y); };
+
+    frames(12);
+    EXPECT_EQ("demo", current());
+    ASSERT_NE(nullptr, movie());
+    EXPECT_TRUE(movie()->IsMoviePlaying());
+    EXPECT_FALSE(movie()->IsPaused());
+    const uint32_t onDemo = pixel(512, 560);
+
+    // "Options": the options screen becomes current, the demonstration fades
+    // out and its movie stops.
+    click(940, 36, 940);
+    frames(12);
+    EXPECT_EQ("options", current());
+    EXPECT_NE(onDemo, pixel(512, 560)) << "the panel's \"Done\" shows";
+    EXPECT_TRUE(movie()->IsPaused());
+    EXPECT_TRUE(status("volume 80%, subtitles on, name Player"));
+
+    click(530, 274, 602);                // the volume dragged to the middle
+    click(518, 324, 518);                // subtitles off
+    press("X", "x");
+    frames(1);
+    EXPECT_TRUE(status("volume 50%, subtitles off, name Playerx"));
+    click(602, 490, 602);                // "Expert"
+    EXPECT_TRUE(scenetest::RunToEnd("assert(options.difficulty:GetSelectedName() == 'Expert')"));
+
+    // "Done": the options screen fades out and goes; the controller falls
+    // back to the demonstration, whose movie plays on.
+    click(512, 559, 512);
+    frames(12);
+    EXPECT_EQ("demo", current());
+    EXPECT_EQ(1u, app.GetEntityManager()->GetScreenStack().size());
+    EXPECT_FALSE(movie()->IsPaused());
+    EXPECT_TRUE(scenetest::RunToEnd("assert(options.screen == nil)"));
+    ASSERT_FALSE(console->IsVisible()) << "no script error";
+
+    press("`", "`");
+    frames(1);
     EXPECT_TRUE(console->IsVisible());
 
     press("1", "1");
@@ -153,7 +247,7 @@ TEST_F(DemoAppTest, TheGraveAccentOpensTheConsoleWhereATypedLineRunsAsLua) {
     press("2", "2");
     press("Return");
     press("`", "`");
-    app.Run();
+    frames(1);
     ASSERT_FALSE(console->GetOutput().empty());
     EXPECT_EQ("3", console->GetOutput().front());
     EXPECT_FALSE(console->IsVisible());
