@@ -1,13 +1,14 @@
 // Turning decoded Theora pictures into ARGB texels: the integer BT.601
 // conversion of video-range Y'CbCr, the chroma key and the soft edges. It
 // runs once per shown frame over every picture pixel, so rows are converted
-// eight pixels at a time with SSE2 where the processor has it (every x86-64
-// does), with the scalar form for the rest of a row and elsewhere; both give
-// the same texels. The soft edges touch only the pixels of their strips.
+// sixteen pixels at a time with SSE2 where the processor has it (every
+// x86-64 does), with the scalar form for the pixels before and after and
+// elsewhere; both give the same texels. The chroma terms are worked out once
+// per chroma sample, and in 4:2:0 two rows that share their chroma row are
+// converted together. The soft edges touch only the pixels of their strips.
 #include "Tessarin/Scene/MovieEntity.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -50,143 +51,227 @@ inline uint32_t Key(int r, int g, int b, const SMovieKey& key)
     return uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
 }
 
-// Converts one row of n pixels from Y' and per-pixel Cb and Cr samples.
+// One pixel, the reference for every faster form.
 template <bool kKeyed>
-void ConvertRow(const unsigned char* y, const unsigned char* cb, const unsigned char* cr, int n,
-                const SMovieKey& key, uint32_t* out)
+inline uint32_t ConvertOne(int y, int cb, int cr, const SMovieKey& key)
 {
-    for (int x = 0; x < n; ++x) {
-        const int c = 298 * (int(y[x]) - 16) + 128;
-        const int d = int(cb[x]) - 128;
-        const int e = int(cr[x]) - 128;
-        const int r = Clamp255((c + 409 * e) >> 8);
-        const int g = Clamp255((c - 100 * d - 208 * e) >> 8);
-        const int b = Clamp255((c + 516 * d) >> 8);
-        if (kKeyed)
-            out[x] = Key(r, g, b, key);
-        else
-            out[x] = 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
+    const int c = 298 * (y - 16) + 128;
+    const int d = cb - 128;
+    const int e = cr - 128;
+    const int r = Clamp255((c + 409 * e) >> 8);
+    const int g = Clamp255((c - 100 * d - 208 * e) >> 8);
+    const int b = Clamp255((c + 516 * d) >> 8);
+    if (kKeyed)
+        return Key(r, g, b, key);
+    return 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
+}
+
+// Converts n pixels one by one. y holds their luma; pixel i takes chroma
+// sample (column + i) >> shift of the chroma rows cb and cr.
+void ConvertSpan(const unsigned char* y, const unsigned char* cb, const unsigned char* cr, int column, int shift,
+                 int n, const SMovieKey& key, uint32_t* out)
+{
+    for (int i = 0; i < n; ++i) {
+        const int c = (column + i) >> shift;
+        out[i] = key.alpha ? ConvertOne<true>(y[i], cb[c], cr[c], key) : ConvertOne<false>(y[i], cb[c], cr[c], key);
     }
 }
 
 #if defined(__SSE2__)
 
-// The conversion in 16-bit lanes. 298 C = 256 C + 42 C, 409 E = 256 E + 153 E,
-// -208 E = -256 E + 48 E and 516 D = 512 D + 4 D, and adding a multiple of 256
-// before the shift is adding its 256th after it, so
-//   R = C + E + ((42 C + 153 E + 128) >> 8)
-//   G = C - E + ((42 C - 100 D + 48 E + 128) >> 8)
-//   B = C + 2 D + ((42 C + 4 D + 128) >> 8)
-// give the scalar results exactly, and every sum stays within 16 bits.
-struct Lanes {
+// The conversion in 16-bit lanes. Written over Y', Cb and Cr themselves,
+//   R = (298 Y' + 409 (Cr - 128) - 4640) >> 8
+//   G = (298 Y' - 100 (Cb - 128) - 208 (Cr - 128) - 4640) >> 8
+//   B = (298 Y' + 516 (Cb - 128) - 4640) >> 8
+// 298 Y' is even, so halving numerator and divisor changes nothing, even
+// where the chroma part is odd (its half is floored: the lost half cannot
+// carry past a multiple of 128 when added to a whole number). So with
+// L = 149 Y' (0 to 37995), one luma term per pixel, and per chroma sample
+//   Mr = 204 Cr + (Cr >> 1) - 28496,  Mg = 17392 - 50 Cb - 104 Cr,
+//   Mb = 258 Cb - 35344,
+// each channel is (L + M) >> 7, clamped to 0..255. Only the clamped value
+// matters, which saturating 16-bit sums give exactly: for red and green,
+// (L - 5228) and (M + 5228) both fit a signed lane and their saturated sum
+// stops at 32767 only where the true sum is larger (255 either way). Blue's
+// chroma term does not fit a lane, so it is kept as its positive and its
+// negative part, added to L and taken off it with unsigned saturation.
+// Packing the shifted sums to bytes clamps them to 0..255.
+const int kLumaShift = 5228;
+
+// The chroma terms of eight chroma samples, one per lane.
+struct ChromaLanes {
+    __m128i r, g, blueUp, blueDown;
+};
+
+inline ChromaLanes ChromaTerms(__m128i cb, __m128i cr)
+{
+    ChromaLanes t;
+    // 204 Cr + (Cr >> 1) and 50 Cb + 104 Cr overflow a lane, but the sums
+    // wrap back into range, and wrapping arithmetic is exact.
+    t.r = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(cr, _mm_set1_epi16(204)), _mm_srli_epi16(cr, 1)),
+                        _mm_set1_epi16(short(kLumaShift - 28496)));
+    t.g = _mm_sub_epi16(_mm_set1_epi16(short(17392 + kLumaShift)),
+                        _mm_add_epi16(_mm_mullo_epi16(cb, _mm_set1_epi16(50)),
+                                      _mm_mullo_epi16(cr, _mm_set1_epi16(104))));
+    // Mb = 2 (129 Cb - 17672); 129 Cb fits an unsigned lane.
+    const __m128i b = _mm_mullo_epi16(cb, _mm_set1_epi16(129)), pivot = _mm_set1_epi16(17672);
+    t.blueUp = _mm_slli_epi16(_mm_subs_epu16(b, pivot), 1);
+    t.blueDown = _mm_slli_epi16(_mm_subs_epu16(pivot, b), 1);
+    return t;
+}
+
+// Sixteen converted pixels as bytes: the even pixels in the low eight bytes
+// of each channel, the odd ones in the high eight.
+struct PixelBytes {
     __m128i r, g, b;
 };
 
-inline Lanes ConvertLanes(__m128i y, __m128i cb, __m128i cr)
+inline __m128i Channel(__m128i shiftedLuma, __m128i term)
 {
-    const __m128i c = _mm_sub_epi16(y, _mm_set1_epi16(16));
-    const __m128i d = _mm_sub_epi16(cb, _mm_set1_epi16(128));
-    const __m128i e = _mm_sub_epi16(cr, _mm_set1_epi16(128));
-    const __m128i c42 = _mm_add_epi16(_mm_mullo_epi16(c, _mm_set1_epi16(42)), _mm_set1_epi16(128));
-    Lanes out;
-    out.r = _mm_add_epi16(_mm_add_epi16(c, e),
-                          _mm_srai_epi16(_mm_add_epi16(c42, _mm_mullo_epi16(e, _mm_set1_epi16(153))), 8));
-    out.g = _mm_add_epi16(
-        _mm_sub_epi16(c, e),
-        _mm_srai_epi16(_mm_add_epi16(_mm_sub_epi16(c42, _mm_mullo_epi16(d, _mm_set1_epi16(100))),
-                                     _mm_mullo_epi16(e, _mm_set1_epi16(48))),
-                       8));
-    out.b = _mm_add_epi16(_mm_add_epi16(c, _mm_slli_epi16(d, 1)),
-                          _mm_srai_epi16(_mm_add_epi16(c42, _mm_slli_epi16(d, 2)), 8));
-    const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi16(255);
-    out.r = _mm_min_epi16(_mm_max_epi16(out.r, zero), top);
-    out.g = _mm_min_epi16(_mm_max_epi16(out.g, zero), top);
-    out.b = _mm_min_epi16(_mm_max_epi16(out.b, zero), top);
-    return out;
+    return _mm_srai_epi16(_mm_adds_epi16(shiftedLuma, term), 7);
 }
+
+inline __m128i Blue(__m128i luma, const ChromaLanes& t)
+{
+    return _mm_srli_epi16(_mm_subs_epu16(_mm_adds_epu16(luma, t.blueUp), t.blueDown), 7);
+}
+
+// y: sixteen luma bytes; even and odd: the chroma terms of the even and of
+// the odd pixels.
+inline PixelBytes ConvertLanes(__m128i y, const ChromaLanes& even, const ChromaLanes& odd)
+{
+    const __m128i low = _mm_set1_epi16(0xFF), shift = _mm_set1_epi16(kLumaShift), k149 = _mm_set1_epi16(149);
+    const __m128i le = _mm_mullo_epi16(_mm_and_si128(y, low), k149);
+    const __m128i lo = _mm_mullo_epi16(_mm_srli_epi16(y, 8), k149);
+    const __m128i se = _mm_sub_epi16(le, shift), so = _mm_sub_epi16(lo, shift);
+    PixelBytes p;
+    p.r = _mm_packus_epi16(Channel(se, even.r), Channel(so, odd.r));
+    p.g = _mm_packus_epi16(Channel(se, even.g), Channel(so, odd.g));
+    p.b = _mm_packus_epi16(Blue(le, even), Blue(lo, odd));
+    return p;
+}
+
+// The key settings in every byte: the threshold, the limit, and 255 less
+// the offset.
+struct KeyLanes {
+    __m128i threshold, limit, rest;
+};
 
 inline __m128i Select(__m128i mask, __m128i yes, __m128i no)
 {
     return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
 }
 
-// The chroma key on eight converted pixels; returns their alphas.
+// The chroma key on sixteen pixels, as the scalar form does it, in unsigned
+// bytes; returns their alphas.
 template <int kMode>
-inline __m128i KeyLanes(Lanes& p, const SMovieKey& key)
+inline __m128i KeyBytes(PixelBytes& p, const KeyLanes& key)
 {
     const __m128i k = kMode == 0 ? p.r : (kMode == 1 ? p.g : p.b);
     const __m128i o1 = kMode == 0 ? p.g : (kMode == 1 ? p.r : p.g);
     const __m128i o2 = kMode == 0 ? p.b : (kMode == 1 ? p.b : p.r);
-    const __m128i top = _mm_set1_epi16(255);
-    const __m128i dominant = _mm_and_si128(_mm_cmpgt_epi16(k, o1), _mm_cmpgt_epi16(k, o2));
-    const __m128i d = _mm_sub_epi16(k, _mm_srai_epi16(_mm_add_epi16(o1, o2), 1));
-    const __m128i e = Select(_mm_cmpgt_epi16(d, _mm_set1_epi16(short(key.limit))), top,
-                             _mm_min_epi16(_mm_add_epi16(d, _mm_set1_epi16(short(key.offset))), top));
-    const __m128i keyed = _mm_and_si128(dominant, _mm_cmpgt_epi16(d, _mm_set1_epi16(short(key.threshold))));
-    if (kMode == 0)
-        p.r = Select(dominant, p.b, p.r);
-    else if (kMode == 1)
-        p.g = Select(dominant, p.b, p.g);
-    else
-        p.b = Select(dominant, p.r, p.b);
-    return Select(keyed, _mm_sub_epi16(top, e), top);
-}
-
-inline void StoreTexels(const Lanes& p, __m128i a, uint32_t* out)
-{
-    const __m128i b8 = _mm_packus_epi16(p.b, p.b), g8 = _mm_packus_epi16(p.g, p.g);
-    const __m128i r8 = _mm_packus_epi16(p.r, p.r), a8 = _mm_packus_epi16(a, a);
-    const __m128i bg = _mm_unpacklo_epi8(b8, g8), ra = _mm_unpacklo_epi8(r8, a8);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(bg, ra));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_unpackhi_epi16(bg, ra));
-}
-
-// Converts the first multiple of eight pixels of a row; kMode -1 without the
-// key. With `paired`, cb and cr hold one sample per two pixels, starting with
-// the row's first pixel. Returns how many pixels were converted.
-template <int kMode>
-int ConvertRowLanes(const unsigned char* y, const unsigned char* cb, const unsigned char* cr, bool paired, int n,
-                    const SMovieKey& key, uint32_t* out)
-{
     const __m128i zero = _mm_setzero_si128();
+    const __m128i most = _mm_max_epu8(o1, o2);
+    const __m128i notDominant = _mm_cmpeq_epi8(_mm_max_epu8(k, most), most);
+    // The floored mean: the rounded one less the odd half.
+    const __m128i mean = _mm_sub_epi8(_mm_avg_epu8(o1, o2), _mm_and_si128(_mm_xor_si128(o1, o2), _mm_set1_epi8(1)));
+    const __m128i d = _mm_sub_epi8(k, mean);  // 1 to 255 where k dominates
+    // 255 - min(d + offset, 255) is (255 - offset) - d, stopping at 0; it
+    // is 0 beyond the limit, and 255 up to the threshold or undominated.
+    const __m128i withinLimit = _mm_cmpeq_epi8(_mm_subs_epu8(d, key.limit), zero);
+    const __m128i opaque = _mm_or_si128(notDominant, _mm_cmpeq_epi8(_mm_subs_epu8(d, key.threshold), zero));
+    if (kMode == 0)
+        p.r = Select(notDominant, p.r, p.b);
+    else if (kMode == 1)
+        p.g = Select(notDominant, p.g, p.b);
+    else
+        p.b = Select(notDominant, p.b, p.r);
+    return _mm_or_si128(_mm_and_si128(withinLimit, _mm_subs_epu8(key.rest, d)), opaque);
+}
+
+inline void StoreTexels(const PixelBytes& p, __m128i a, uint32_t* out)
+{
+    const __m128i bgEven = _mm_unpacklo_epi8(p.b, p.g), bgOdd = _mm_unpackhi_epi8(p.b, p.g);
+    const __m128i raEven = _mm_unpacklo_epi8(p.r, a), raOdd = _mm_unpackhi_epi8(p.r, a);
+    const __m128i even0 = _mm_unpacklo_epi16(bgEven, raEven), even1 = _mm_unpackhi_epi16(bgEven, raEven);
+    const __m128i odd0 = _mm_unpacklo_epi16(bgOdd, raOdd), odd1 = _mm_unpackhi_epi16(bgOdd, raOdd);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi32(even0, odd0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_unpackhi_epi32(even0, odd0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpacklo_epi32(even1, odd1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12), _mm_unpackhi_epi32(even1, odd1));
+}
+
+template <int kMode>
+inline void FinishTexels(PixelBytes p, const KeyLanes& key, uint32_t* out)
+{
+    const __m128i a = kMode < 0 ? _mm_set1_epi8(char(0xFF)) : KeyBytes<(kMode < 0 ? 0 : kMode)>(p, key);
+    StoreTexels(p, a, out);
+}
+
+inline __m128i Load8(const unsigned char* p)
+{
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+}
+
+inline __m128i Load16(const unsigned char* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// Converts the first multiple of sixteen pixels of one row, or of two rows
+// (y1 and out1 not null) that share their chroma; kMode -1 without the key.
+// With kHalved, cb and cr hold one sample per two pixels, starting with the
+// rows' first pixel; else one per pixel. Returns how many pixels of each row
+// were converted.
+template <int kMode, bool kHalved>
+int ConvertRows(const unsigned char* y0, const unsigned char* y1, const unsigned char* cb, const unsigned char* cr,
+                int n, const KeyLanes& key, uint32_t* out0, uint32_t* out1)
+{
     int x = 0;
-    for (; x + 8 <= n; x += 8) {
-        const __m128i yy = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(y + x)), zero);
-        __m128i u, v;
-        if (paired) {
-            int cb4, cr4;
-            std::memcpy(&cb4, cb + x / 2, 4);
-            std::memcpy(&cr4, cr + x / 2, 4);
-            const __m128i u8 = _mm_cvtsi32_si128(cb4), v8 = _mm_cvtsi32_si128(cr4);
-            u = _mm_unpacklo_epi8(_mm_unpacklo_epi8(u8, u8), zero);
-            v = _mm_unpacklo_epi8(_mm_unpacklo_epi8(v8, v8), zero);
+    for (; x + 16 <= n; x += 16) {
+        ChromaLanes even, odd;
+        if (kHalved) {
+            even = ChromaTerms(Load8(cb + x / 2), Load8(cr + x / 2));
+            odd = even;
         } else {
-            u = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb + x)), zero);
-            v = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr + x)), zero);
+            const __m128i u = Load16(cb + x), v = Load16(cr + x), low = _mm_set1_epi16(0xFF);
+            even = ChromaTerms(_mm_and_si128(u, low), _mm_and_si128(v, low));
+            odd = ChromaTerms(_mm_srli_epi16(u, 8), _mm_srli_epi16(v, 8));
         }
-        Lanes p = ConvertLanes(yy, u, v);
-        const __m128i a = kMode < 0 ? _mm_set1_epi16(255) : KeyLanes<(kMode < 0 ? 0 : kMode)>(p, key);
-        StoreTexels(p, a, out + x);
+        FinishTexels<kMode>(ConvertLanes(Load16(y0 + x), even, odd), key, out0 + x);
+        if (y1)
+            FinishTexels<kMode>(ConvertLanes(Load16(y1 + x), even, odd), key, out1 + x);
     }
     return x;
 }
 
-int ConvertRowFast(const unsigned char* y, const unsigned char* cb, const unsigned char* cr, bool paired, int n,
-                   const SMovieKey& key, uint32_t* out)
+template <bool kHalved>
+int ConvertRowsFast(const unsigned char* y0, const unsigned char* y1, const unsigned char* cb,
+                    const unsigned char* cr, int n, const SMovieKey& key, uint32_t* out0, uint32_t* out1)
 {
+    KeyLanes lanes = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
     if (!key.alpha)
-        return ConvertRowLanes<-1>(y, cb, cr, paired, n, key, out);
+        return ConvertRows<-1, kHalved>(y0, y1, cb, cr, n, lanes, out0, out1);
+    // The byte form holds settings of 0 to 255, all that the script setter
+    // can give; other values are left to the scalar form.
+    if (key.threshold < 0 || key.threshold > 255 || key.offset < 0 || key.offset > 255 || key.limit < 0 ||
+        key.limit > 255)
+        return 0;
+    lanes.threshold = _mm_set1_epi8(char(key.threshold));
+    lanes.limit = _mm_set1_epi8(char(key.limit));
+    lanes.rest = _mm_set1_epi8(char(255 - key.offset));
     switch (key.mode) {
-    case 0: return ConvertRowLanes<0>(y, cb, cr, paired, n, key, out);
-    case 1: return ConvertRowLanes<1>(y, cb, cr, paired, n, key, out);
-    default: return ConvertRowLanes<2>(y, cb, cr, paired, n, key, out);
+    case 0: return ConvertRows<0, kHalved>(y0, y1, cb, cr, n, lanes, out0, out1);
+    case 1: return ConvertRows<1, kHalved>(y0, y1, cb, cr, n, lanes, out0, out1);
+    default: return ConvertRows<2, kHalved>(y0, y1, cb, cr, n, lanes, out0, out1);
     }
 }
 
 #else
 
-int ConvertRowFast(const unsigned char*, const unsigned char*, const unsigned char*, bool, int, const SMovieKey&,
-                   uint32_t*)
+template <bool kHalved>
+int ConvertRowsFast(const unsigned char*, const unsigned char*, const unsigned char*, const unsigned char*, int,
+                    const SMovieKey&, uint32_t*, uint32_t*)
 {
     return 0;
 }
@@ -204,17 +289,85 @@ inline void SetTexelAlpha(uint32_t& texel, int alpha)
     texel = (texel & 0x00FFFFFFu) | uint32_t(alpha) << 24;
 }
 
+// The soft edges of a frame: which columns and rows lie in the strips, and
+// the ramps across them, worked out once per frame.
+class SoftEdges {
+public:
+    SoftEdges(int pw, int ph, const SMovieKey& key) : m_pw(pw), m_ph(ph), m_key(key)
+    {
+        const int sx = key.softX, sy = key.softY;
+        m_on = key.softEdges && (sx > 0 || sy > 0);
+        // A size of 0 or less has no strip in that direction. The left strip
+        // wins over the right one where they meet.
+        m_leftEnd = sx > 0 ? std::min(sx, pw) : 0;
+        m_rightStart = sx > 0 ? std::max(m_leftEnd, std::max(pw - sx + 1, 0)) : pw;
+        if (!m_on)
+            return;
+        m_columnRamp.resize(size_t(pw));
+        for (int x = 0; x < m_leftEnd; ++x)
+            m_columnRamp[size_t(x)] = int(static_cast<long long>(x) * 255 / sx);
+        for (int x = m_rightStart; x < pw; ++x)
+            m_columnRamp[size_t(x)] = int(static_cast<long long>(pw - x) * 255 / sx);
+    }
+
+    bool On() const { return m_on; }
+
+    void Apply(int row, uint32_t* out) const
+    {
+        const int sy = m_key.softY;
+        const bool inTop = sy > 0 && row < sy, inBottom = sy > 0 && !inTop && row > m_ph - sy;
+        if (inTop || inBottom) {
+            // The corners, then the ramp of the row between them.
+            const long long fy = inTop ? row : m_ph - row;
+            Corner(fy, 0, m_leftEnd, out, 1);
+            if (m_rightStart < m_pw)
+                Corner(fy, 1, m_pw - m_rightStart, out + m_pw - 1, -1);
+            const int ramp = Raise(int(fy * 255 / sy));
+            for (int x = m_leftEnd; x < m_rightStart; ++x)
+                SetTexelAlpha(out[x], ramp);
+            return;
+        }
+        for (int x = 0; x < m_leftEnd; ++x)
+            SetTexelAlpha(out[x], Raise(m_columnRamp[size_t(x)]));
+        for (int x = m_rightStart; x < m_pw; ++x)
+            SetTexelAlpha(out[x], Raise(m_columnRamp[size_t(x)]));
+    }
+
+private:
+    // Corner alphas fx fy 255 / (sx sy) for fx = first, first + 1, ... on
+    // `count` texels `step` apart: one division for the row, the rest by
+    // adding the quotient and remainder of each step.
+    void Corner(long long fy, long long first, int count, uint32_t* out, int step) const
+    {
+        if (count <= 0)
+            return;  // no strip across (a size of 0 or less)
+        const long long divisor = static_cast<long long>(m_key.softX) * m_key.softY, stride = fy * 255;
+        long long quotient = first * stride / divisor, remainder = first * stride % divisor;
+        const long long stepQuotient = stride / divisor, stepRemainder = stride % divisor;
+        for (int i = 0; i < count; ++i, out += step) {
+            SetTexelAlpha(*out, int(quotient));
+            quotient += stepQuotient;
+            remainder += stepRemainder;
+            if (remainder >= divisor) {
+                remainder -= divisor;
+                ++quotient;
+            }
+        }
+    }
+
+    int m_pw, m_ph;
+    const SMovieKey& m_key;
+    bool m_on = false;
+    int m_leftEnd = 0, m_rightStart = 0;
+    std::vector<int> m_columnRamp;
+};
+
 }  // namespace
 
 uint32_t CMovieEntity::ConvertPixel(uint32_t word, const SMovieKey& key)
 {
-    const unsigned char y = (unsigned char)(word >> 16), cb = (unsigned char)(word >> 8), cr = (unsigned char)word;
-    uint32_t texel;
-    if (key.alpha)
-        ConvertRow<true>(&y, &cb, &cr, 1, key, &texel);
-    else
-        ConvertRow<false>(&y, &cb, &cr, 1, key, &texel);
-    return texel;
+    const int y = int(word >> 16 & 0xFF), cb = int(word >> 8 & 0xFF), cr = int(word & 0xFF);
+    return key.alpha ? ConvertOne<true>(y, cb, cr, key) : ConvertOne<false>(y, cb, cr, key);
 }
 
 int CMovieEntity::SoftEdgeAlpha(int x, int y, int pw, int ph, const SMovieKey& key, int alpha)
@@ -240,85 +393,39 @@ void CMovieEntity::WriteFrame(const th_ycbcr_buffer frame, const SMoviePicture& 
     const int pw = picture.width, ph = picture.height;
     if (pw <= 0 || ph <= 0)
         return;
-    // Where the chroma is halved across and the picture starts on an even
-    // column, a row's chroma is read in pairs; otherwise it is first spread
-    // to one sample per pixel (4:4:4 rows are read in place).
-    const bool halved = picture.chromaShiftX != 0;
-    const bool paired = halved && (picture.x & 1) == 0;
-    std::vector<unsigned char> cbRow(halved ? size_t(pw) : 0), crRow(halved ? size_t(pw) : 0);
-
-    const bool soft = key.softEdges && (key.softX > 0 || key.softY > 0);
-    const int sx = std::max(key.softX, 0), sy = std::max(key.softY, 0);
-    // The ramps of the strips, worked out once per frame: per column the
-    // left or right strip's alpha (-1 outside both), per row the top or
-    // bottom strip's.
-    std::vector<int> columnRamp(soft ? size_t(pw) : 0, -1);
-    for (int x = 0; soft && sx > 0 && x < pw; ++x) {
-        if (x < sx)
-            columnRamp[size_t(x)] = int(static_cast<long long>(x) * 255 / sx);
-        else if (x > pw - sx)
-            columnRamp[size_t(x)] = int(static_cast<long long>(pw - x) * 255 / sx);
-    }
-    int rowRamp = -1;
-    for (int row = 0; row < ph; ++row) {
-        if (soft && sy > 0)
-            rowRamp = row < sy ? int(static_cast<long long>(row) * 255 / sy)
-                               : (row > ph - sy ? int(static_cast<long long>(ph - row) * 255 / sy) : -1);
+    const int shiftX = picture.chromaShiftX, shiftY = picture.chromaShiftY;
+    // With the chroma halved across, the fast form starts on an even frame
+    // column, so a picture starting on an odd one has its first pixel
+    // converted alone.
+    const int lead = shiftX != 0 ? (picture.x & 1) : 0;
+    const SoftEdges soft(pw, ph, key);
+    for (int row = 0; row < ph;) {
         const int fy = picture.y + row;
-        const unsigned char* y = frame[0].data + std::ptrdiff_t(fy) * frame[0].stride + picture.x;
-        const int cy = fy >> picture.chromaShiftY;
+        // In 4:2:0 an even frame row and the next share their chroma row.
+        const int rows = shiftY != 0 && (fy & 1) == 0 && row + 1 < ph ? 2 : 1;
+        const int cy = fy >> shiftY;
         const unsigned char* cb = frame[1].data + std::ptrdiff_t(cy) * frame[1].stride;
         const unsigned char* cr = frame[2].data + std::ptrdiff_t(cy) * frame[2].stride;
-        uint32_t* out = texels + std::ptrdiff_t(row) * pitch;
-        int done = 0;
-        if (paired) {
-            cb += picture.x >> 1;
-            cr += picture.x >> 1;
-            done = ConvertRowFast(y, cb, cr, true, pw, key, out);
-            // The rest of the row, spread.
-            for (int x = done; x < pw; ++x) {
-                cbRow[size_t(x)] = cb[x >> 1];
-                crRow[size_t(x)] = cr[x >> 1];
-            }
-            cb = cbRow.data();
-            cr = crRow.data();
-        } else {
-            if (halved) {
-                for (int x = 0; x < pw; ++x) {
-                    const int cx = (picture.x + x) >> 1;
-                    cbRow[size_t(x)] = cb[cx];
-                    crRow[size_t(x)] = cr[cx];
-                }
-                cb = cbRow.data();
-                cr = crRow.data();
-            } else {
-                cb += picture.x;
-                cr += picture.x;
-            }
-            done = ConvertRowFast(y, cb, cr, false, pw, key, out);
-        }
-        if (key.alpha)
-            ConvertRow<true>(y + done, cb + done, cr + done, pw - done, key, out + done);
-        else
-            ConvertRow<false>(y + done, cb + done, cr + done, pw - done, key, out + done);
+        const unsigned char* y0 = frame[0].data + std::ptrdiff_t(fy) * frame[0].stride + picture.x;
+        const unsigned char* y1 = rows == 2 ? y0 + frame[0].stride : nullptr;
+        uint32_t* out0 = texels + std::ptrdiff_t(row) * pitch;
+        uint32_t* out1 = rows == 2 ? out0 + pitch : nullptr;
 
-        if (!soft)
-            continue;
-        const bool inTop = sy > 0 && row < sy, inBottom = sy > 0 && !inTop && row > ph - sy;
-        if (inTop || inBottom) {
-            // Corners (by the exact formula), then the top or bottom ramp.
-            const int ramp = Raise(rowRamp);
-            for (int x = 0; x < pw; ++x)
-                out[x] = (out[x] & 0x00FFFFFFu) | uint32_t(columnRamp[size_t(x)] < 0 ? ramp
-                                                            : SoftEdgeAlpha(x, row, pw, ph, key, 0)) << 24;
-        } else if (sx > 0) {
-            // Only the left and right strips change in the rows between.
-            const int leftEnd = std::min(sx, pw);
-            for (int x = 0; x < leftEnd; ++x)
-                SetTexelAlpha(out[x], Raise(columnRamp[size_t(x)]));
-            for (int x = std::max(leftEnd, pw - sx + 1); x < pw; ++x)
-                SetTexelAlpha(out[x], Raise(columnRamp[size_t(x)]));
+        const int column = picture.x + lead;  // the frame column of the fast form's first pixel
+        const int done = shiftX != 0
+                             ? ConvertRowsFast<true>(y0 + lead, y1 ? y1 + lead : nullptr, cb + (column >> 1),
+                                                     cr + (column >> 1), pw - lead, key, out0 + lead,
+                                                     out1 ? out1 + lead : nullptr)
+                             : ConvertRowsFast<false>(y0, y1, cb + column, cr + column, pw, key, out0, out1);
+        for (int r = 0; r < rows; ++r) {
+            const unsigned char* y = r == 0 ? y0 : y1;
+            uint32_t* out = r == 0 ? out0 : out1;
+            ConvertSpan(y, cb, cr, picture.x, shiftX, lead, key, out);
+            ConvertSpan(y + lead + done, cb, cr, column + done, shiftX, pw - lead - done, key, out + lead + done);
+            if (soft.On())
+                soft.Apply(row + r, out);
         }
+        row += rows;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -62,6 +63,44 @@ TEST(MovieFrame, ConvertsVideoRangeYCbCrAndKeysTheDominantChannel)
     }
 }
 
+// The frame conversion works sixteen pixels at a time in saturating 16-bit
+// and byte arithmetic; every Y'CbCr triple, with every key channel and key
+// settings at the ends of their range, must give the per-pixel texel.
+TEST(MovieFrame, FrameConversionMatchesThePerPixelOneForEveryTriple)
+{
+    const SMovieKey keys[] = {SMovieKey(), Keyed(0), Keyed(1), Keyed(2), Keyed(1, 0, 255, 255), Keyed(0, 255, 0, 0),
+                              Keyed(2, 120, 3, 121)};
+    // One 4:4:4 frame per Y': Cb across, Cr down.
+    std::vector<unsigned char> y(256 * 256), cb(256 * 256), cr(256 * 256);
+    for (int i = 0; i < 256 * 256; ++i) {
+        cb[size_t(i)] = (unsigned char)(i & 255);
+        cr[size_t(i)] = (unsigned char)(i >> 8);
+    }
+    th_ycbcr_buffer frame;
+    frame[0] = {256, 256, 256, y.data()};
+    frame[1] = {256, 256, 256, cb.data()};
+    frame[2] = {256, 256, 256, cr.data()};
+    SMoviePicture picture;
+    picture.width = picture.height = 256;
+    picture.chromaShiftX = picture.chromaShiftY = 0;
+    std::vector<uint32_t> texels(256 * 256);
+    for (size_t k = 0; k < sizeof(keys) / sizeof(keys[0]); ++k) {
+        int wrong = 0;
+        for (int luma = 0; luma < 256; ++luma) {
+            std::fill(y.begin(), y.end(), (unsigned char)luma);
+            CMovieEntity::WriteFrame(frame, picture, keys[k], texels.data(), 256);
+            for (int i = 0; i < 256 * 256; ++i) {
+                const uint32_t word = uint32_t(luma) << 16 | uint32_t(i & 255) << 8 | uint32_t(i >> 8);
+                const uint32_t expected = CMovieEntity::ConvertPixel(word, keys[k]);
+                if (texels[size_t(i)] != expected && ++wrong <= 3)
+                    ADD_FAILURE() << "key " << k << " word " << std::hex << word << ": " << texels[size_t(i)]
+                                  << " instead of " << expected;
+            }
+        }
+        EXPECT_EQ(0, wrong) << "key " << k;
+    }
+}
+
 TEST(MovieFrame, SoftEdgesRampTheAlphaTowardsTheBorders)
 {
     struct Case {
@@ -102,9 +141,10 @@ TEST(MovieFrame, SoftEdgesRampTheAlphaTowardsTheBorders)
 
 // Decoded frames built by hand: every sample random over the whole byte
 // range, so reading the wrong sample, ignoring the picture offset or a
-// conversion that strays from the per-pixel one (eight pixels at a time, with
-// the rest of each row one by one), or soft edges that stray from the
-// per-pixel ramps, show in the texels.
+// conversion that strays from the per-pixel one (sixteen pixels at a time,
+// two rows at once where they share chroma, the pixels before and after one
+// by one), or soft edges that stray from the per-pixel ramps, show in the
+// texels.
 TEST(MovieFrame, ReadsThePictureRegionInEveryChromaFormat)
 {
     const int fw = 64, fh = 16;
