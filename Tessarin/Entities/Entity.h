@@ -185,6 +185,10 @@ private:
     EntityManager* m_listedIn = nullptr;
     // Occurrences of this entity in that manager's screen stack.
     int m_stackEntries = 0;
+    // Breaks draw-order ties: taken when the entity is handed over (or, for
+    // one never handed over, when it first enters a render list), so equal
+    // keys are drawn in admission order however often they leave the list.
+    uint64_t m_orderStamp = 0;
 };
 
 }  // namespace EbrelFramework

@@ -75,6 +75,7 @@ bool EntityManager::AddEntity(CEntity* entity)
     }
     // A script's entity becomes the manager's: its script values let go.
     entity->SetOwnership(Ownership::Manager);
+    entity->m_orderStamp = ++m_lastStamp;
     m_pending.push_back(entity);
     Listed(entity);
     entity->OnRegistered();
@@ -157,6 +158,8 @@ void EntityManager::AddToRenderList(CEntity* entity)
         return;
     m_renderList.push_back(entity);
     entity->m_inRenderList = true;
+    if (entity->m_orderStamp == 0)
+        entity->m_orderStamp = ++m_lastStamp;
     Listed(entity);
     m_dirty = true;
 }
@@ -185,16 +188,22 @@ void EntityManager::SortRenderList()
     struct Keyed {
         float layer;
         float z;
+        uint64_t stamp;
         CEntity* entity;
     };
     std::vector<Keyed> keyed;
     keyed.reserve(m_renderList.size());
     for (CEntity* entity : m_renderList)
-        keyed.push_back(Keyed{OrderKey(entity->GetLayer()), OrderKey(entity->GetScrZ()), entity});
+        keyed.push_back(Keyed{OrderKey(entity->GetLayer()), OrderKey(entity->GetScrZ()),
+                              entity->m_orderStamp, entity});
+    // Entities of one manager never share a stamp; any other tie keeps the
+    // list's order.
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
         if (a.layer != b.layer)
             return a.layer < b.layer;
-        return a.z < b.z;
+        if (a.z != b.z)
+            return a.z < b.z;
+        return a.stamp < b.stamp;
     });
     for (size_t i = 0; i < keyed.size(); ++i)
         m_renderList[i] = keyed[i].entity;

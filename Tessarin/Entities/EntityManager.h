@@ -12,6 +12,7 @@
 // deleted by anyone leaves them in its destructor.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,9 @@ public:
 
     void AddToRenderList(CEntity* entity);
     void RemoveFromRenderList(CEntity* entity);
-    // Stable sort by effective layer, then screen depth; NaN counts as 0, so
-    // equal keys keep the order in which they entered the list.
+    // Sorts by effective layer, then screen depth; NaN counts as 0, and
+    // equal keys are drawn in admission order (entities never handed over:
+    // in the order they first entered the list).
     void SortRenderList();
     static bool CompareRenderOrder(const CEntity* a, const CEntity* b);
     void SetDirty() { m_dirty = true; }
@@ -98,6 +100,8 @@ private:
     std::vector<CEntity*> m_screenStack;
     bool m_dirty = false;
     bool m_tearingDown = false;
+    // The last draw-order stamp given (see CEntity::m_orderStamp).
+    uint64_t m_lastStamp = 0;
 
     // The passes walk their lists by index while entities may leave them (an
     // update may delete an entity its script owns, a collection inside any

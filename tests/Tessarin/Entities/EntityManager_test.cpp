@@ -208,8 +208,14 @@ TEST_F(EntityManagerTest, DrawOrderByLayerThenScreenDepthKeepsEqualKeysInOrder)
     const Lines expected{"h:render", "e:render", "c:render", "b:render", "d:render", "i:render",
                          "a:render", "g:render", "f:render", "j:render", "child:render"};
     EXPECT_EQ(expected, Rendered());
-    // Re-sorting keeps the order of equal keys.
+    // Re-sorting keeps the order of equal keys, even for entities that left
+    // the render list and came back (a before g, b before d and i).
     manager.SetDirty();
+    EXPECT_EQ(expected, Rendered());
+    for (const char* name : {"a", "b"}) {
+        manager.FindEntity(name)->Hide();
+        manager.FindEntity(name)->Show();
+    }
     EXPECT_EQ(expected, Rendered());
 
     EXPECT_TRUE(EntityManager::CompareRenderOrder(manager.FindEntity("c"), manager.FindEntity("b")));
