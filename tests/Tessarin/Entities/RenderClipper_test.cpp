@@ -130,6 +130,10 @@ TEST_F(RenderClipperTest, DisabledAndUnbalancedClippers)
     EXPECT_TRUE(copy.IsClippingEnabled());
     copy.AssignClippingRect(&never);
     EXPECT_FALSE(copy.IsClippingEnabled());
+    // A script's nil disables it too, instead of reading through null.
+    copy.AssignClippingRect(&outer);
+    copy.AssignClippingRect(nullptr);
+    EXPECT_FALSE(copy.IsClippingEnabled());
 
     // An inner rectangle that is never cleared (its clipper even deleted)
     // goes with the outer one's clear.
