@@ -382,6 +382,7 @@ private:
     bool windowExact_ = false;
     bool inWindow_ = false;          // the bound colour target is the window
     bool clipFromTop_ = false;       // clip control counts rows from the top
+    bool packInvert_ = false;        // read-backs can turn rows over themselves
     std::vector<uint8_t> rows_;      // a read-back, before its rows are turned over
 };
 
@@ -426,6 +427,7 @@ bool OpenGLRenderer::Init() {
     // Drawing into the window needs its rows counted from the top (clip
     // control), so that edges through pixel centres fall as in a texture.
     windowExact_ = bits[0] == 8 && bits[1] == 8 && bits[2] == 8 && gl_.glClipControl;
+    packInvert_ = gl_.Has("GL_MESA_pack_invert");
     return gl_.glGetError() == GL_NO_ERROR;
 }
 
@@ -1024,13 +1026,22 @@ void OpenGLRenderer::BeforeLock(Surface* surface) {
     GlTarget& t = found->second;
     Image& img = surface->image();
     if (t.home == Home::Window) {
-        // The window's rows run bottom up: read, then turned over.
-        const size_t row = size_t(img.width) * 4;
-        rows_.resize(row * size_t(img.height));
+        // The window's rows run bottom up: read turned over where the
+        // context can, else read and then turned over.
         gl_.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-        gl_.glReadPixels(0, 0, img.width, img.height, GL_BGRA, GL_UNSIGNED_BYTE, rows_.data());
-        for (int y = 0; y < img.height; ++y)
-            std::memcpy(img.Row(y), rows_.data() + row * size_t(img.height - 1 - y), row);
+        if (packInvert_) {
+            gl_.glPixelStorei(GL_PACK_INVERT_MESA, GL_TRUE);
+            gl_.glPixelStorei(GL_PACK_ROW_LENGTH, img.pitch / 4);
+            gl_.glReadPixels(0, 0, img.width, img.height, GL_BGRA, GL_UNSIGNED_BYTE, img.Bits());
+            gl_.glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+            gl_.glPixelStorei(GL_PACK_INVERT_MESA, GL_FALSE);
+        } else {
+            const size_t row = size_t(img.width) * 4;
+            rows_.resize(row * size_t(img.height));
+            gl_.glReadPixels(0, 0, img.width, img.height, GL_BGRA, GL_UNSIGNED_BYTE, rows_.data());
+            for (int y = 0; y < img.height; ++y)
+                std::memcpy(img.Row(y), rows_.data() + row * size_t(img.height - 1 - y), row);
+        }
         gl_.glBindFramebuffer(GL_FRAMEBUFFER, inWindow_ ? 0 : fbo_);
         t.drawn = false;
         return;
