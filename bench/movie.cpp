@@ -16,6 +16,7 @@
 
 #include "MovieWriter.h"
 #include "Tessarin/Scene/MovieEntity.h"
+#include "Tessarin/Scene/MovieFrameRows.h"
 
 namespace {
 
@@ -141,6 +142,10 @@ int main()
         return 1;
     }
     std::printf("%zu bytes, %zu picture packets\n", file.size(), d.packets.size());
+    using EbrelFramework::movieframe::Lanes;
+    const Lanes lanes = EbrelFramework::movieframe::WidestLanes();
+    std::printf("converting in %s\n",
+                lanes == Lanes::Avx2 ? "AVX2 lanes" : (lanes == Lanes::Sse2 ? "SSE2 lanes" : "single pixels"));
     std::vector<uint32_t> texels(size_t(1024) * 1024);
 
     SMovieKey plain;
@@ -161,7 +166,8 @@ int main()
                 withPlain / decode);
     std::printf("decode + convert, key and soft edges: %6.3f ms per frame  ratio %.3f\n", withKeyed * 1e3,
                 withKeyed / decode);
-    std::printf("target: ratio at most 1.25 -> %s\n", withKeyed / decode <= 1.25 ? "met" : "NOT met");
+    std::printf("target: ratio at most 1.25 in both -> %s\n",
+                withPlain / decode <= 1.25 && withKeyed / decode <= 1.25 ? "met" : "NOT met");
     th_decode_free(d.ctx);
     th_setup_free(d.setup);
     th_comment_clear(&d.comment);

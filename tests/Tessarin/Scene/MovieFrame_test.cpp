@@ -1,4 +1,5 @@
 #include "Tessarin/Scene/MovieEntity.h"
+#include "Tessarin/Scene/MovieFrameRows.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,28 @@
 using EbrelFramework::CMovieEntity;
 using EbrelFramework::SMovieKey;
 using EbrelFramework::SMoviePicture;
+using EbrelFramework::movieframe::Lanes;
 
 namespace {
+
+// The forms of the frame conversion this processor runs, from the per-pixel
+// one (or the narrowest vector one) up; the widest is in use again when the
+// test ends.
+struct EachForm {
+    explicit EachForm(bool vectorsOnly)
+    {
+        for (Lanes lanes : {Lanes::Scalar, Lanes::Sse2, Lanes::Avx2})
+            if (lanes <= EbrelFramework::movieframe::WidestLanes() && !(vectorsOnly && lanes == Lanes::Scalar))
+                forms.push_back(lanes);
+    }
+    ~EachForm() { EbrelFramework::movieframe::UseLanes(EbrelFramework::movieframe::WidestLanes()); }
+    std::vector<Lanes> forms;
+};
+
+const char* NameOf(Lanes lanes)
+{
+    return lanes == Lanes::Scalar ? "per pixel" : (lanes == Lanes::Sse2 ? "SSE2" : "AVX2");
+}
 
 SMovieKey Keyed(int mode, int threshold = 50, int offset = 10, int limit = 200)
 {
@@ -63,11 +84,13 @@ TEST(MovieFrame, ConvertsVideoRangeYCbCrAndKeysTheDominantChannel)
     }
 }
 
-// The frame conversion works sixteen pixels at a time in saturating 16-bit
-// and byte arithmetic; every Y'CbCr triple, with every key channel and key
+// The vector forms of the frame conversion work in saturating 16-bit and
+// byte arithmetic; every Y'CbCr triple, with every key channel and key
 // settings at the ends of their range, must give the per-pixel texel.
 TEST(MovieFrame, FrameConversionMatchesThePerPixelOneForEveryTriple)
 {
+    EachForm each(true);
+    ASSERT_FALSE(each.forms.empty()) << "no vector form on this processor";
     const SMovieKey keys[] = {SMovieKey(), Keyed(0), Keyed(1), Keyed(2), Keyed(1, 0, 255, 255), Keyed(0, 255, 0, 0),
                               Keyed(2, 120, 3, 121)};
     // One 4:4:4 frame per Y': Cb across, Cr down.
@@ -83,21 +106,27 @@ TEST(MovieFrame, FrameConversionMatchesThePerPixelOneForEveryTriple)
     SMoviePicture picture;
     picture.width = picture.height = 256;
     picture.chromaShiftX = picture.chromaShiftY = 0;
-    std::vector<uint32_t> texels(256 * 256);
+    std::vector<uint32_t> expected(256 * 256), texels(256 * 256);
     for (size_t k = 0; k < sizeof(keys) / sizeof(keys[0]); ++k) {
-        int wrong = 0;
+        std::vector<int> wrong(each.forms.size());
         for (int luma = 0; luma < 256; ++luma) {
             std::fill(y.begin(), y.end(), (unsigned char)luma);
-            CMovieEntity::WriteFrame(frame, picture, keys[k], texels.data(), 256);
             for (int i = 0; i < 256 * 256; ++i) {
                 const uint32_t word = uint32_t(luma) << 16 | uint32_t(i & 255) << 8 | uint32_t(i >> 8);
-                const uint32_t expected = CMovieEntity::ConvertPixel(word, keys[k]);
-                if (texels[size_t(i)] != expected && ++wrong <= 3)
-                    ADD_FAILURE() << "key " << k << " word " << std::hex << word << ": " << texels[size_t(i)]
-                                  << " instead of " << expected;
+                expected[size_t(i)] = CMovieEntity::ConvertPixel(word, keys[k]);
+            }
+            for (size_t form = 0; form < each.forms.size(); ++form) {
+                EbrelFramework::movieframe::UseLanes(each.forms[form]);
+                CMovieEntity::WriteFrame(frame, picture, keys[k], texels.data(), 256);
+                for (int i = 0; i < 256 * 256; ++i)
+                    if (texels[size_t(i)] != expected[size_t(i)] && ++wrong[form] <= 3)
+                        ADD_FAILURE() << NameOf(each.forms[form]) << " key " << k << " Y' " << luma << " Cb "
+                                      << (i & 255) << " Cr " << (i >> 8) << ": " << std::hex << texels[size_t(i)]
+                                      << " instead of " << expected[size_t(i)];
             }
         }
-        EXPECT_EQ(0, wrong) << "key " << k;
+        for (size_t form = 0; form < each.forms.size(); ++form)
+            EXPECT_EQ(0, wrong[form]) << NameOf(each.forms[form]) << " key " << k;
     }
 }
 
@@ -141,10 +170,10 @@ TEST(MovieFrame, SoftEdgesRampTheAlphaTowardsTheBorders)
 
 // Decoded frames built by hand: every sample random over the whole byte
 // range, so reading the wrong sample, ignoring the picture offset or a
-// conversion that strays from the per-pixel one (sixteen pixels at a time,
-// two rows at once where they share chroma, the pixels before and after one
-// by one), or soft edges that stray from the per-pixel ramps, show in the
-// texels.
+// conversion that strays from the per-pixel one (in each form: sixteen or
+// thirty-two pixels at a time, two rows at once where they share chroma, the
+// pixels before and after one by one), or soft edges that stray from the
+// per-pixel ramps, show in the texels.
 TEST(MovieFrame, ReadsThePictureRegionInEveryChromaFormat)
 {
     const int fw = 64, fh = 16;
@@ -171,6 +200,7 @@ TEST(MovieFrame, ReadsThePictureRegionInEveryChromaFormat)
         seed = seed * 1103515245u + 12345u;
         return (unsigned char)(seed >> 16);
     };
+    EachForm each(false);
     for (const Format& f : formats) {
         const int cw = fw >> f.shiftX, ch = fh >> f.shiftY;
         std::vector<unsigned char> y(size_t(fw * fh)), cb(size_t(cw * ch)), cr(size_t(cw * ch));
@@ -196,30 +226,32 @@ TEST(MovieFrame, ReadsThePictureRegionInEveryChromaFormat)
                 picture.chromaShiftX = f.shiftX;
                 picture.chromaShiftY = f.shiftY;
                 const int pitch = 66, rows = 17;
-                std::vector<uint32_t> texels(size_t(pitch * rows), 0x12345678u);
-                CMovieEntity::WriteFrame(frame, picture, keys[k], texels.data(), pitch);
-                int wrong = 0;
-                for (int py = 0; py < rows; ++py)
-                    for (int px = 0; px < pitch; ++px) {
-                        const uint32_t got = texels[size_t(py * pitch + px)];
-                        uint32_t expected = 0x12345678u;  // beyond the picture: untouched
-                        if (px < r.width && py < r.height) {
-                            const int fx = r.x + px, fy = r.y + py;
-                            const int c = (fy >> f.shiftY) * cw + (fx >> f.shiftX);
-                            const uint32_t word = uint32_t(y[size_t(fy * fw + fx)]) << 16 |
-                                                  uint32_t(cb[size_t(c)]) << 8 | cr[size_t(c)];
-                            expected = CMovieEntity::ConvertPixel(word, keys[k]);
-                            if (keys[k].softEdges)
-                                expected = (expected & 0xFFFFFFu) |
-                                           uint32_t(CMovieEntity::SoftEdgeAlpha(px, py, r.width, r.height, keys[k],
-                                                                                int(expected >> 24)))
-                                               << 24;
-                        }
-                        if (got != expected && ++wrong <= 3)
-                            ADD_FAILURE() << "texel " << px << "," << py << ": " << std::hex << got << " instead of "
-                                          << expected;
+                std::vector<uint32_t> expected(size_t(pitch * rows), 0x12345678u);  // beyond the picture: untouched
+                for (int py = 0; py < r.height; ++py)
+                    for (int px = 0; px < r.width; ++px) {
+                        const int fx = r.x + px, fy = r.y + py;
+                        const int c = (fy >> f.shiftY) * cw + (fx >> f.shiftX);
+                        const uint32_t word =
+                            uint32_t(y[size_t(fy * fw + fx)]) << 16 | uint32_t(cb[size_t(c)]) << 8 | cr[size_t(c)];
+                        uint32_t& texel = expected[size_t(py * pitch + px)];
+                        texel = CMovieEntity::ConvertPixel(word, keys[k]);
+                        if (keys[k].softEdges)
+                            texel = (texel & 0xFFFFFFu) | uint32_t(CMovieEntity::SoftEdgeAlpha(
+                                                              px, py, r.width, r.height, keys[k], int(texel >> 24)))
+                                                              << 24;
                     }
-                EXPECT_EQ(0, wrong);
+                for (Lanes lanes : each.forms) {
+                    SCOPED_TRACE(NameOf(lanes));
+                    EbrelFramework::movieframe::UseLanes(lanes);
+                    std::vector<uint32_t> texels(size_t(pitch * rows), 0x12345678u);
+                    CMovieEntity::WriteFrame(frame, picture, keys[k], texels.data(), pitch);
+                    int wrong = 0;
+                    for (size_t i = 0; i < texels.size(); ++i)
+                        if (texels[i] != expected[i] && ++wrong <= 3)
+                            ADD_FAILURE() << "texel " << i % pitch << "," << i / pitch << ": " << std::hex
+                                          << texels[i] << " instead of " << expected[i];
+                    EXPECT_EQ(0, wrong);
+                }
             }
     }
 }
