@@ -108,12 +108,9 @@ struct Sse2Lanes {
     static V PackUS16(V a, V b) { return _mm_packus_epi16(a, b); }
     static V And(V a, V b) { return _mm_and_si128(a, b); }
     static V Or(V a, V b) { return _mm_or_si128(a, b); }
-    static V AndNot(V a, V b) { return _mm_andnot_si128(a, b); }
-    static V Xor(V a, V b) { return _mm_xor_si128(a, b); }
     static V CmpEq8(V a, V b) { return _mm_cmpeq_epi8(a, b); }
-    static V MaxU8(V a, V b) { return _mm_max_epu8(a, b); }
+    static V MinU8(V a, V b) { return _mm_min_epu8(a, b); }
     static V AvgU8(V a, V b) { return _mm_avg_epu8(a, b); }
-    static V Sub8(V a, V b) { return _mm_sub_epi8(a, b); }
     static V SubsU8(V a, V b) { return _mm_subs_epu8(a, b); }
     static V UnpackLo8(V a, V b) { return _mm_unpacklo_epi8(a, b); }
     static V UnpackHi8(V a, V b) { return _mm_unpackhi_epi8(a, b); }

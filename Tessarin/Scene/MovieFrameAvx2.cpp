@@ -48,12 +48,9 @@ struct Avx2Lanes {
     static V PackUS16(V a, V b) { return _mm256_packus_epi16(a, b); }
     static V And(V a, V b) { return _mm256_and_si256(a, b); }
     static V Or(V a, V b) { return _mm256_or_si256(a, b); }
-    static V AndNot(V a, V b) { return _mm256_andnot_si256(a, b); }
-    static V Xor(V a, V b) { return _mm256_xor_si256(a, b); }
     static V CmpEq8(V a, V b) { return _mm256_cmpeq_epi8(a, b); }
-    static V MaxU8(V a, V b) { return _mm256_max_epu8(a, b); }
+    static V MinU8(V a, V b) { return _mm256_min_epu8(a, b); }
     static V AvgU8(V a, V b) { return _mm256_avg_epu8(a, b); }
-    static V Sub8(V a, V b) { return _mm256_sub_epi8(a, b); }
     static V SubsU8(V a, V b) { return _mm256_subs_epu8(a, b); }
     static V UnpackLo8(V a, V b) { return _mm256_unpacklo_epi8(a, b); }
     static V UnpackHi8(V a, V b) { return _mm256_unpackhi_epi8(a, b); }

@@ -123,8 +123,6 @@ struct RowKernel {
         V threshold, limit, rest;
     };
 
-    static V Select(V mask, V yes, V no) { return L::Or(L::And(mask, yes), L::AndNot(mask, no)); }
-
     // The chroma key, as the per-pixel form does it, in unsigned bytes;
     // returns the alphas.
     template <int kMode>
@@ -134,22 +132,24 @@ struct RowKernel {
         const V o1 = kMode == 0 ? p.g : (kMode == 1 ? p.r : p.g);
         const V o2 = kMode == 0 ? p.b : (kMode == 1 ? p.b : p.r);
         const V zero = L::Zero();
-        const V most = L::MaxU8(o1, o2);
-        const V notDominant = L::CmpEq8(L::MaxU8(k, most), most);
-        // The floored mean: the rounded one less the odd half.
-        const V mean = L::Sub8(L::AvgU8(o1, o2), L::And(L::Xor(o1, o2), L::Set8(1)));
-        const V d = L::Sub8(k, mean);  // 1 to 255 where k dominates
+        // With a = k - o1 and b = k - o2 (stopping at 0), k dominates where
+        // both are above 0, and there d = k - floor((o1 + o2) / 2) is the
+        // rounded-up mean of a and b.
+        const V a = L::SubsU8(k, o1), b = L::SubsU8(k, o2);
+        const V notDominant = L::CmpEq8(L::MinU8(a, b), zero);
+        const V d = L::AvgU8(a, b);
         // 255 - min(d + offset, 255) is (255 - offset) - d, stopping at 0;
         // it is 0 beyond the limit, and 255 up to the threshold or where k
         // does not dominate.
         const V withinLimit = L::CmpEq8(L::SubsU8(d, key.limit), zero);
         const V opaque = L::Or(notDominant, L::CmpEq8(L::SubsU8(d, key.threshold), zero));
+        // Where k dominates, the channel that replaces it is the smaller.
         if (kMode == 0)
-            p.r = Select(notDominant, p.r, p.b);
+            p.r = L::MinU8(p.r, L::Or(p.b, notDominant));
         else if (kMode == 1)
-            p.g = Select(notDominant, p.g, p.b);
+            p.g = L::MinU8(p.g, L::Or(p.b, notDominant));
         else
-            p.b = Select(notDominant, p.b, p.r);
+            p.b = L::MinU8(p.b, L::Or(p.r, notDominant));
         return L::Or(L::And(withinLimit, L::SubsU8(key.rest, d)), opaque);
     }
 
