@@ -1,5 +1,6 @@
 // The ini file, the log file, resource paths, whole-file loading from ZIP
 // packs and the disk, and file and folder enumeration.
+#include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cstdint>
@@ -49,43 +50,98 @@ void AppendText(const char* path, const std::string& text) {
 }
 
 // minizip reads packs through the platform's own file functions, so pack
-// names resolve the same way as every other file the engine opens.
+// names resolve the same way as every other file the engine opens. It reads
+// a pack's directory a few bytes at a time, so the stream keeps a read-ahead
+// buffer: one system call serves a whole run of directory entries.
+struct ZipStream {
+    HANDLE file = nullptr;
+    uint64_t pos = 0;       // where minizip reads next
+    uint64_t bufStart = 0;  // the file offset of buf[0]
+    uint32_t bufLen = 0;    // valid bytes in buf
+    unsigned char buf[64 * 1024];
+};
+
+// Moves the file to an absolute offset; false where the platform refuses it.
+bool SeekFile(HANDLE file, uint64_t offset) {
+    if (offset > 0xFFFFFFFEull) return false;
+    LONG high = LONG(offset >> 32);
+    DWORD low = SetFilePointer(file, LONG(uint32_t(offset)), &high, FILE_BEGIN);
+    return low != INVALID_SET_FILE_POINTER;
+}
+
 voidpf ZCALLBACK ZipOpen(voidpf, const char* filename, int mode) {
     if (!filename || (mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ)
         return nullptr;
     HANDLE h = CreateFileA(filename, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr);
-    return h == INVALID_HANDLE_VALUE ? nullptr : h;
+    if (h == INVALID_HANDLE_VALUE || !h) return nullptr;
+    ZipStream* stream = new ZipStream;
+    stream->file = h;
+    return stream;
 }
 
-uLong ZCALLBACK ZipRead(voidpf, voidpf stream, void* buf, uLong size) {
-    DWORD read = 0;
-    if (!ReadFile((HANDLE)stream, buf, DWORD(size), &read, nullptr)) return 0;
-    return read;
+uLong ZCALLBACK ZipRead(voidpf, voidpf opaque, void* buf, uLong size) {
+    ZipStream* stream = static_cast<ZipStream*>(opaque);
+    unsigned char* out = static_cast<unsigned char*>(buf);
+    uLong done = 0;
+    while (done < size) {
+        if (stream->pos >= stream->bufStart && stream->pos < stream->bufStart + stream->bufLen) {
+            uint64_t offset = stream->pos - stream->bufStart;
+            uLong n = uLong(std::min<uint64_t>(size - done, stream->bufLen - offset));
+            std::memcpy(out + done, stream->buf + offset, n);
+            done += n;
+            stream->pos += n;
+            continue;
+        }
+        // minizip asks for at most its own buffer's worth (16 KiB) at a
+        // time, so every read goes through the read-ahead.
+        DWORD got = 0;
+        if (!SeekFile(stream->file, stream->pos)) break;
+        stream->bufStart = stream->pos;
+        stream->bufLen = 0;
+        if (!ReadFile(stream->file, stream->buf, DWORD(sizeof(stream->buf)), &got, nullptr) || !got) break;
+        stream->bufLen = got;
+    }
+    return done;
 }
 
 uLong ZCALLBACK ZipWrite(voidpf, voidpf, const void*, uLong) { return 0; }
 
-long ZCALLBACK ZipTell(voidpf, voidpf stream) {
-    DWORD pos = SetFilePointer((HANDLE)stream, 0, nullptr, FILE_CURRENT);
-    return pos == INVALID_SET_FILE_POINTER ? -1 : long(pos);
+long ZCALLBACK ZipTell(voidpf, voidpf opaque) {
+    const ZipStream* stream = static_cast<const ZipStream*>(opaque);
+    return stream->pos > 0xFFFFFFFEull ? -1 : long(stream->pos);
 }
 
-long ZCALLBACK ZipSeek(voidpf, voidpf stream, uLong offset, int origin) {
-    DWORD method;
+long ZCALLBACK ZipSeek(voidpf, voidpf opaque, uLong offset, int origin) {
+    ZipStream* stream = static_cast<ZipStream*>(opaque);
+    // Offsets are 32-bit, as the pack format's own; a relative one may be
+    // negative.
+    int64_t target;
     switch (origin) {
-        case ZLIB_FILEFUNC_SEEK_SET: method = FILE_BEGIN; break;
-        case ZLIB_FILEFUNC_SEEK_CUR: method = FILE_CURRENT; break;
-        case ZLIB_FILEFUNC_SEEK_END: method = FILE_END; break;
+        case ZLIB_FILEFUNC_SEEK_SET:
+            if (offset > 0x7FFFFFFFul) return -1;
+            target = int64_t(offset);
+            break;
+        case ZLIB_FILEFUNC_SEEK_CUR: target = int64_t(stream->pos) + LONG(offset); break;
+        case ZLIB_FILEFUNC_SEEK_END: {
+            LARGE_INTEGER size;
+            if (!GetFileSizeEx(stream->file, &size)) return -1;
+            target = int64_t(size.QuadPart) + LONG(offset);
+            break;
+        }
         default: return -1;
     }
-    LONG off = LONG(offset);
-    if (origin == ZLIB_FILEFUNC_SEEK_SET && offset > 0x7FFFFFFFul) return -1;
-    DWORD pos = SetFilePointer((HANDLE)stream, off, nullptr, method);
-    return pos == INVALID_SET_FILE_POINTER ? -1 : 0;
+    if (target < 0 || uint64_t(target) > 0xFFFFFFFEull) return -1;
+    stream->pos = uint64_t(target);
+    return 0;
 }
 
-int ZCALLBACK ZipClose(voidpf, voidpf stream) { return CloseHandle((HANDLE)stream) ? 0 : -1; }
+int ZCALLBACK ZipClose(voidpf, voidpf opaque) {
+    ZipStream* stream = static_cast<ZipStream*>(opaque);
+    bool closed = CloseHandle(stream->file);
+    delete stream;
+    return closed ? 0 : -1;
+}
 
 int ZCALLBACK ZipError(voidpf, voidpf) { return 0; }
 

@@ -315,6 +315,33 @@ TEST_F(FilesTest, PacksAreSearchedNewestFirstIgnoringCaseAndSlashStyle) {
     EXPECT_FALSE(engine->Resource_AttachPack(Path("none.zip").c_str()));
 }
 
+// A pack bigger than the reader's read-ahead: directory records and local
+// headers straddle its edges, and entries larger than it are read past it.
+TEST_F(FilesTest, LargePacksReadEveryEntryWhole) {
+    std::vector<Entry> entries;
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    for (int i = 0; i < 400; i++) {
+        size_t size = (i % 50 == 7) ? 150000 + i : (next() >> 8) % 3000;
+        std::string data(size, '\0');
+        for (char& c : data) c = char(next() >> 24);  // incompressible
+        if (i % 3 == 0) data.replace(0, std::min<size_t>(size, 500), std::min<size_t>(size, 500), 'a');
+        entries.push_back({"Dir" + std::to_string(i % 7) + "/entry_" + std::to_string(i) + ".bin", data, i % 2 == 0});
+    }
+    WriteZip(dir / "big.zip", entries);
+    ASSERT_GT(fs::file_size(dir / "big.zip"), 3u * 64 * 1024);
+    ASSERT_TRUE(engine->Resource_AttachPack(Path("big.zip").c_str()));
+    // Last, first, and a spread in between, so lookups walk the directory
+    // from its start each time and reads jump back and forth.
+    for (int i : {399, 0, 57, 7, 398, 200, 107, 1, 257}) {
+        SCOPED_TRACE(entries[i].name);
+        std::string got = Load(entries[i].name);
+        EXPECT_EQ(got.size(), entries[i].data.size());
+        EXPECT_TRUE(got == entries[i].data);
+    }
+    EXPECT_EQ(Load("Dir0/entry_400.bin"), "<fail>");
+}
+
 TEST_F(FilesTest, PasswordPacks) {
     const std::string long_text(5000, 'w');
     WriteZip(dir / "locked.zip",
