@@ -20,6 +20,18 @@ CAnimation* CFramesEffector::GetAnimation() const
     return object ? &object->GetAnimation() : nullptr;
 }
 
+int CFramesEffector::KeyFrame(std::map<float, int>::const_iterator key) const
+{
+    // A key's frame is the one SetFrame shows for it: numbers outside the
+    // animation's frames wrap round, so every key can be reached.
+    const CAnimation* animation = GetAnimation();
+    const long long count = animation ? animation->GetFrames() : 0;
+    if (count < 1)
+        return key->second;
+    const long long frame = key->second % count;
+    return static_cast<int>(frame < 0 ? frame + count : frame);
+}
+
 void CFramesEffector::ShowStartFrame(CAnimation* animation)
 {
     animation->SetFrame((m_mode & 1) ? animation->GetFrames() - 1 : 0);
@@ -50,6 +62,12 @@ void CFramesEffector::SetMode(int mode)
 
 void CFramesEffector::SetKey(float time, int frame)
 {
+    // The keys are ordered by time: a time that is not a number has no place
+    // among them.
+    if (std::isnan(time)) {
+        GameLog::GetInstance()->Warning("FramesEffector::SetKey: a key time that is not a number is ignored.");
+        return;
+    }
     m_keys[time] = frame;
 }
 
@@ -69,7 +87,7 @@ bool CFramesEffector::Play()
         m_current = m_keys.begin();
     }
     ShowStartFrame(animation);
-    const int delta = m_current->second - animation->GetFrame();
+    const int delta = KeyFrame(m_current) - animation->GetFrame();
     if (delta != 0) {
         m_interval = std::fabs(m_current->first / static_cast<float>(delta));
         m_step = delta > 0 ? 1 : -1;
@@ -121,7 +139,7 @@ void CFramesEffector::NextKey()
         ++m_current;
     else
         --m_current;
-    const int delta = m_current->second - old->second;
+    const int delta = KeyFrame(m_current) - KeyFrame(old);
     const float span = m_current->first - old->first;
     if (delta != 0) {
         m_interval = std::fabs(span / static_cast<float>(delta));
@@ -153,7 +171,7 @@ void CFramesEffector::Update(float dt)
     while (m_timer >= m_interval) {
         m_timer -= m_interval;
         animation->SetFrame(animation->GetFrame() + m_step);
-        if (animation->GetFrame() == m_current->second) {
+        if (animation->GetFrame() == KeyFrame(m_current)) {
             const bool forwards = m_direction > 0;
             const bool atEnd = forwards ? std::next(m_current) == m_keys.end() : m_current == m_keys.begin();
             if (!atEnd) {

@@ -41,7 +41,8 @@ public:
     // The mode and the direction; the start frame when a target is attached.
     virtual void SetMode(int mode);
     // The key of that time shows this frame (a key of the same time is
-    // replaced).
+    // replaced). A frame outside the animation's wraps round as SetFrame
+    // wraps it; a time that is not a number is refused with a log line.
     virtual void SetKey(float time, int frame);
     // Starts from the start frame towards the first key (backwards: the last
     // key). True when it runs, also when it was running already; false
@@ -64,6 +65,8 @@ private:
 
     // The animation of the target game object; null without one.
     CAnimation* GetAnimation() const;
+    // The frame a key stands for in the animation shown now.
+    int KeyFrame(std::map<float, int>::const_iterator key) const;
     void ShowStartFrame(CAnimation* animation);
     EndAction AtEnd(bool forwards) const;
     void NextKey();

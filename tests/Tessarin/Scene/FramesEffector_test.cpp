@@ -6,7 +6,10 @@
 #include "Tessarin/Scene/GameObjectBase.h"
 #include "tests/Tessarin/Scene/CompositionTestSupport.h"
 
+#include <cmath>
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using Tessarin::CFramesEffector;
@@ -134,6 +137,39 @@ TEST_F(FramesEffectorTest, ASpanOfNoTimeStepsOncePerUpdate)
     looping->SetMode(12);
     ASSERT_TRUE(looping->Play());
     EXPECT_EQ((std::vector<int>{1, 2, 2, 2}), Run(*looping, object, 4));
+}
+
+// Key frames outside the animation's six frames wrap round as SetFrame wraps
+// them, so the run reaches them and ends; a key time that is not a number is
+// refused and leaves the timetable as it was.
+TEST_F(FramesEffectorTest, EveryKeyIsReachedAndNoTimeIsRefused)
+{
+    const struct {
+        std::vector<std::pair<float, int>> keys;
+        float dt;
+        std::vector<int> frames;
+    } cases[] = {
+        // 10 and -4 stand for 4 and 2: the same run as those keys.
+        {{{0.5f, 10}, {0.75f, -4}}, 0.125f, {0, 1, 2, 3, 4, 3, 2, 2, 2}},
+        // -1 stands for the last frame.
+        {{{0.5f, -1}}, 0.1f, {0, 1, 2, 3, 4, 5, 5}},
+    };
+    for (const auto& c : cases) {
+        CGameObjectBase* object = Object();
+        CFramesEffector* effector = Tessarin::CreateFramesEffector();
+        effector->AttachToGameObject(object);
+        for (const auto& key : c.keys)
+            effector->SetKey(key.first, key.second);
+        ASSERT_TRUE(effector->Play());
+        EXPECT_EQ(c.frames, Run(*effector, object, int(c.frames.size()), c.dt));
+        EXPECT_FALSE(effector->IsPlaying());
+    }
+
+    CFramesEffector* effector = Tessarin::CreateFramesEffector();
+    effector->SetKey(0.5f, 4);
+    effector->SetKey(std::nanf(""), 3);
+    EXPECT_EQ((std::map<float, int>{{0.5f, 4}}), effector->GetKeys());
+    EXPECT_NE(std::string::npos, LogText().find("not a number"));
 }
 
 TEST_F(FramesEffectorTest, PlaysOnlyWithKeysAndAGameObject)
