@@ -278,7 +278,10 @@ void CAnimationEffector::UpdateForwards(float dt)
 void CAnimationEffector::UpdateBackwards(float dt)
 {
     m_time -= dt;
-    if (m_time < 0.0f) {
+    // A time that is not a number (a script's SetCurrentTime) is past the
+    // start, as forwards it is past the end: the run ends on the first keys
+    // instead of writing no-number values into the target for ever.
+    if (!(m_time >= 0.0f)) {
         if (m_mode & ModePingPong) {
             m_mode = ModePingPong;
             ToStart();

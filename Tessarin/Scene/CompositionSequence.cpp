@@ -176,7 +176,9 @@ void CCompositionSequence::Update(float dt)
         return;
     if (m_durationSet) {
         m_currentTime += dt;
-        if (m_currentTime > m_duration) {
+        // A clock or duration that is not a number (a script's NaN duration,
+        // speed or start) is past the end, so the run still ends.
+        if (!(m_currentTime <= m_duration)) {
             if (m_cyclic) {
                 const std::vector<std::shared_ptr<CCompositionElement>> elements = m_elements;
                 for (const std::shared_ptr<CCompositionElement>& element : elements)

@@ -173,6 +173,30 @@ TEST(AnimationEffector, ReversedRunMirrorsTheForwardOne)
     EXPECT_TRUE(k.effector.IsPaused());
 }
 
+// A time that is not a number ends a run in either direction on the keys of
+// that end, stopped, and writes no such number into the target.
+TEST(AnimationEffector, ATimeThatIsNotANumberEndsTheRun)
+{
+    const struct {
+        int mode;
+        float value, time;   // at the end the run reaches
+    } cases[] = {{0, 8.0f, 1.0f}, {CAnimationEffector::ModeReverse, 0.0f, 0.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Keyed k;
+        k.effector.SetMode(c.mode);
+        k.effector.SetKey(1, 0.0f, 0.0f);
+        k.effector.SetKey(1, 1.0f, 8.0f);
+        k.effector.Play();
+        k.effector.Update(0.25f);
+        k.effector.SetCurrentTime(std::nanf(""));
+        k.effector.Update(0.25f);
+        EXPECT_EQ(c.value, k.target.GetX());
+        EXPECT_EQ(c.time, k.effector.GetCurrentTime());
+        EXPECT_TRUE(k.effector.IsPaused());
+    }
+}
+
 // Play sorts the keys and cuts a channel that starts before 0 at 0 without a
 // jump; the first key's value is applied at once.
 TEST(AnimationEffector, PlayPreparesTheKeys)

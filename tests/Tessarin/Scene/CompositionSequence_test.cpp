@@ -8,6 +8,8 @@
 #include "tests/Tessarin/Scene/CompositionTestSupport.h"
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -114,6 +116,30 @@ TEST_F(CompositionSequenceTest, ClockEndsTheRunOnceItPassesTheDuration)
     EXPECT_EQ(0.0f, open.GetCurrentTime());
     EXPECT_FALSE(open.IsSequencePaused());
     EXPECT_EQ(30u, journal.size());
+}
+
+// A duration, speed or start time that is not a number ends the run as a
+// clock past the duration does, end action included, instead of running on
+// for ever.
+TEST_F(CompositionSequenceTest, AClockThatIsNotANumberEndsTheRun)
+{
+    const float nan = std::nanf("");
+    const std::function<void(CCompositionSequence&)> starts[] = {
+        [nan](CCompositionSequence& s) { s.SetDuration(nan); s.Play(); },
+        [nan](CCompositionSequence& s) { s.SetDuration(2.0f); s.SetSpeed(nan); s.Play(); },
+        [nan](CCompositionSequence& s) { s.SetDuration(2.0f); s.PlayFrom(nan); },
+    };
+    for (size_t i = 0; i < sizeof starts / sizeof starts[0]; ++i) {
+        SCOPED_TRACE(i);
+        Run("ended = {}");
+        auto sequence = std::make_unique<CCompositionSequence>();
+        sequence->SetEndAction("OnEnd");
+        starts[i](*sequence);
+        if (!sequence->IsDestroyed())
+            sequence->Update(0.5f);
+        EXPECT_TRUE(sequence->IsDestroyed());
+        EXPECT_EQ(1, Ended());
+    }
 }
 
 TEST_F(CompositionSequenceTest, DelaySpeedAndStopTime)
