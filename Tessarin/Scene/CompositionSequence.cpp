@@ -12,6 +12,23 @@ namespace Tessarin {
 
 using Ownership = CScriptTracked::Ownership;
 
+namespace {
+
+// An effector keeps its keys in the order they were set until it is played;
+// a sequence starts its own effector and its elements' by rewinding them,
+// never through their Play, so it sorts their keys (and cuts a curve that
+// starts before 0) itself first. Nested sequences do this for their own
+// elements when they are played.
+void PrepareEffectorKeys(CCompositionElement& sequence,
+                         const std::vector<std::shared_ptr<CCompositionElement>>& elements)
+{
+    sequence.GetEffector()->PrepareKeys();
+    for (const std::shared_ptr<CCompositionElement>& element : elements)
+        element->GetEffector()->PrepareKeys();
+}
+
+}  // namespace
+
 CCompositionSequence::CCompositionSequence() : CCompositionElement(nullptr)
 {
     // A new sequence stands until it is played.
@@ -264,6 +281,7 @@ void CCompositionSequence::Play()
 {
     ResolveParentInfo();
     RaiseEffectorDurations();
+    PrepareEffectorKeys(*this, m_elements);
     Rewind(false);
     Go();
 }
@@ -281,6 +299,7 @@ void CCompositionSequence::PlayFrom(float start, float stop)
     m_stopTime = stop;
     if (m_sequencePaused)
         Resume();
+    PrepareEffectorKeys(*this, m_elements);
     Rewind(m_currentTime);
     Go();
 }

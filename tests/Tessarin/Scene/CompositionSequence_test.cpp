@@ -142,6 +142,36 @@ TEST_F(CompositionSequenceTest, AClockThatIsNotANumberEndsTheRun)
     }
 }
 
+// Keys set out of order and before 0 are sorted and cut when the sequence
+// starts, on its elements' effectors and its own, as an effector's own Play
+// does: the run starts on the earliest key and passes the keys in time.
+TEST_F(CompositionSequenceTest, StartingSortsTheEffectorKeys)
+{
+    for (bool from : {false, true}) {
+        SCOPED_TRACE(from ? "PlayFrom" : "Play");
+        CCompositionSequence sequence;
+        auto* element = new Journaled("a", &journal);
+        ASSERT_TRUE(sequence.AddElement(element));
+        for (CCompositionElement* keyed : {static_cast<CCompositionElement*>(&sequence),
+                                           static_cast<CCompositionElement*>(element)}) {
+            // Cut at 0: (0, 0), (1, 5), (2, 20).
+            keyed->GetEffector()->SetKey(1, 2.0f, 20.0f);
+            keyed->GetEffector()->SetKey(1, -1.0f, -5.0f);
+            keyed->GetEffector()->SetKey(1, 1.0f, 5.0f);
+        }
+        sequence.SetDuration(3.0f);
+        if (from)
+            sequence.PlayFrom(1.0f);
+        else
+            sequence.Play();
+        EXPECT_EQ(from ? 5.0f : 0.0f, element->GetX());
+        EXPECT_EQ(from ? 5.0f : 0.0f, sequence.GetX());
+        sequence.Update(0.5f);
+        EXPECT_EQ(from ? 12.5f : 2.5f, element->GetX());
+        EXPECT_EQ(from ? 12.5f : 2.5f, sequence.GetX());
+    }
+}
+
 TEST_F(CompositionSequenceTest, DelaySpeedAndStopTime)
 {
     // A delay holds the clock; the frame that ends it counts whole.
