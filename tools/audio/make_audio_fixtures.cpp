@@ -12,7 +12,7 @@
 //   corrupt_header.ogg       tone_22050_mono.ogg with its identification header overwritten
 //   garbage_audio.ogg        tone_22050_mono.ogg with the bytes after its headers scrambled
 //   tone.ogg                 the sample tone: two seconds of 440 Hz with a soft start and end
-#include <vorbis/vorbisenc.h>
+#include "VorbisEncoder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,61 +65,10 @@ Bytes Level16(int frames, const std::vector<int16_t>& frame) {
 // Encodes interleaved float samples (-1..1) as Ogg Vorbis.
 Bytes Vorbis(int channels, int rate, const std::vector<float>& samples) {
     Bytes out;
-    vorbis_info vi;
-    vorbis_info_init(&vi);
-    if (vorbis_encode_init_vbr(&vi, channels, rate, 0.3f) != 0) {
-        std::fprintf(stderr, "vorbis encoder refused %d channels at %d Hz\n", channels, rate);
-        return out;
-    }
-    vorbis_comment vc;
-    vorbis_comment_init(&vc);
-    vorbis_dsp_state vd;
-    vorbis_analysis_init(&vd, &vi);
-    vorbis_block vb;
-    vorbis_block_init(&vd, &vb);
-    ogg_stream_state os;
-    ogg_stream_init(&os, 20240601);
-    ogg_page page;
-    auto emit = [&](const ogg_page& p) {
+    vorbisencoder::EncodeVorbis(channels, rate, samples, 20240601, [&out](const ogg_page& p, double) {
         out.insert(out.end(), p.header, p.header + p.header_len);
         out.insert(out.end(), p.body, p.body + p.body_len);
-    };
-
-    ogg_packet header, comments, codebooks;
-    vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codebooks);
-    ogg_stream_packetin(&os, &header);
-    ogg_stream_packetin(&os, &comments);
-    ogg_stream_packetin(&os, &codebooks);
-    while (ogg_stream_flush(&os, &page)) emit(page);
-
-    const long frames = long(samples.size()) / channels;
-    const long kBlock = 1024;
-    for (long at = 0;; at += kBlock) {
-        const long n = std::max(0L, std::min(kBlock, frames - at));
-        if (n > 0) {
-            float** buffer = vorbis_analysis_buffer(&vd, int(n));
-            for (long i = 0; i < n; ++i)
-                for (int c = 0; c < channels; ++c) buffer[c][i] = samples[size_t((at + i) * channels + c)];
-        }
-        vorbis_analysis_wrote(&vd, int(n));  // 0 marks the end
-        ogg_packet packet;
-        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-            vorbis_analysis(&vb, nullptr);
-            vorbis_bitrate_addblock(&vb);
-            while (vorbis_bitrate_flushpacket(&vd, &packet)) {
-                ogg_stream_packetin(&os, &packet);
-                while (ogg_stream_pageout(&os, &page)) emit(page);
-            }
-        }
-        if (n <= 0) break;
-    }
-    while (ogg_stream_flush(&os, &page)) emit(page);
-
-    ogg_stream_clear(&os);
-    vorbis_block_clear(&vb);
-    vorbis_dsp_clear(&vd);
-    vorbis_comment_clear(&vc);
-    vorbis_info_clear(&vi);
+    });
     return out;
 }
 

@@ -2,9 +2,10 @@
 // code: the movie generator and the movie benchmark share it.
 #pragma once
 
+#include "../audio/VorbisEncoder.h"
+
 #include <ogg/ogg.h>
 #include <theora/theoraenc.h>
-#include <vorbis/vorbisenc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -152,61 +153,8 @@ inline std::vector<Page> TheoraPages(const MovieSettings& s)
 inline std::vector<Page> VorbisPages(int rate, const std::vector<float>& samples, int serial)
 {
     std::vector<Page> pages;
-    vorbis_info vi;
-    vorbis_info_init(&vi);
-    if (vorbis_encode_init_vbr(&vi, 1, rate, 0.3f) != 0) {
-        std::fprintf(stderr, "vorbis encoder refused %d Hz\n", rate);
-        return pages;
-    }
-    vorbis_comment vc;
-    vorbis_comment_init(&vc);
-    vorbis_dsp_state vd;
-    vorbis_analysis_init(&vd, &vi);
-    vorbis_block vb;
-    vorbis_block_init(&vd, &vb);
-    ogg_stream_state os;
-    ogg_stream_init(&os, serial);
-    ogg_page page;
-    ogg_packet header, comments, codebooks;
-    vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codebooks);
-    ogg_stream_packetin(&os, &header);
-    while (ogg_stream_flush(&os, &page))
-        AppendPage(pages, page, -1);
-    ogg_stream_packetin(&os, &comments);
-    ogg_stream_packetin(&os, &codebooks);
-    while (ogg_stream_flush(&os, &page))
-        AppendPage(pages, page, -1);
-
-    const long frames = long(samples.size());
-    const long kBlock = 1024;
-    for (long at = 0;; at += kBlock) {
-        const long n = std::max(0L, std::min(kBlock, frames - at));
-        if (n > 0) {
-            float** buffer = vorbis_analysis_buffer(&vd, int(n));
-            for (long i = 0; i < n; ++i)
-                buffer[0][i] = samples[size_t(at + i)];
-        }
-        vorbis_analysis_wrote(&vd, int(n));
-        ogg_packet packet;
-        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-            vorbis_analysis(&vb, nullptr);
-            vorbis_bitrate_addblock(&vb);
-            while (vorbis_bitrate_flushpacket(&vd, &packet)) {
-                ogg_stream_packetin(&os, &packet);
-                while (ogg_stream_pageout(&os, &page))
-                    AppendPage(pages, page, double(at) / rate);
-            }
-        }
-        if (n <= 0)
-            break;
-    }
-    while (ogg_stream_flush(&os, &page))
-        AppendPage(pages, page, double(frames) / rate);
-    ogg_stream_clear(&os);
-    vorbis_block_clear(&vb);
-    vorbis_dsp_clear(&vd);
-    vorbis_comment_clear(&vc);
-    vorbis_info_clear(&vi);
+    vorbisencoder::EncodeVorbis(1, rate, samples, serial,
+                                [&pages](const ogg_page& page, double time) { AppendPage(pages, page, time); });
     return pages;
 }
 
