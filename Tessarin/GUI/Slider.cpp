@@ -161,7 +161,8 @@ CSlider* CreateSlider()
 // Ownership: "Slider" has no script constructor. "CreateSlider" hands its
 // slider to the entity manager before returning it, so scripts only borrow
 // sliders (Tessarin/Script/ScriptTracked.h). "GetNumbersAnimation" lends the
-// slider's own animation: the script must not keep it beyond the slider.
+// slider's own animation, never owned by the script: its value is tracked,
+// and using it after the slider was deleted or replaced it is a script error.
 bool CSlider::RegisterBindings()
 {
     lua_State* L = ScriptHost::GetInstance()->GetState();

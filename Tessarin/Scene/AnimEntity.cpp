@@ -26,6 +26,8 @@ CAnimEntity::~CAnimEntity()
 
 void CAnimEntity::ReplaceAnimation(tarnAnimation* animation, bool owned)
 {
+    if (m_animation != animation)
+        m_animationLife.Cut();
     if (m_owned && m_animation != animation)
         delete m_animation;
     m_animation = animation;
@@ -171,9 +173,19 @@ void ScriptSetMode(CAnimExEntity& entity, int mode)
     WithAnimation(entity, [&](tarnAnimation& a) { a.SetMode(mode); });
 }
 
-tarnAnimation* ScriptGetAnimation(const CAnimExEntity& entity)
+// An own or shared animation lives on the entity's lifeline for it; one
+// borrowed from the resource-script manager lives for the whole run and goes
+// as a plain value.
+luabind::object ScriptGetAnimation(CAnimExEntity& entity)
 {
-    return entity.GetAnimation();
+    lua_State* L = ScriptHost::GetInstance()->GetState();
+    tarnAnimation* animation = entity.GetAnimation();
+    if (!animation || !(entity.OwnsAnimation() || entity.SharesAnimation()))
+        return luabind::object(L, animation);
+    Tessarin::PushBorrowed(L, animation, entity.GetAnimationLifeline());
+    luabind::object value(luabind::from_stack(L, -1));
+    lua_pop(L, 1);
+    return value;
 }
 
 // "AnimEntity" is an entity class. Ownership: its script constructor makes
@@ -181,7 +193,11 @@ tarnAnimation* ScriptGetAnimation(const CAnimExEntity& entity)
 // ScriptTracked.h) until a script hands it to the entity manager;
 // "CreateAnimationEntity" hands its entity to the entity manager at once and
 // gives the script a borrowed value. "GetAnimation" gives the entity's
-// animation borrowed: the entity or the resource-script manager owns it.
+// animation borrowed, never owned by the script: an animation the entity owns
+// or shares with its screen is tracked (Tessarin/Script/ScriptTracked.h), and
+// using its value after the entity let go of it or was deleted is a script
+// error; the resource-script manager's animations live for the whole run and
+// go untracked.
 bool RegisterAnimEntityBindings()
 {
     lua_State* L = ScriptHost::GetInstance()->GetState();

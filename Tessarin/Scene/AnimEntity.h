@@ -38,6 +38,12 @@ public:
 
     tarnAnimation* GetAnimation() const { return m_animation; }
     bool OwnsAnimation() const { return m_owned; }
+    // Whether the entity shares its animation with its maker.
+    bool SharesAnimation() const { return m_shared != nullptr; }
+    // The lifeline of script values of the current animation, when it is the
+    // entity's own or shared: cut when the entity lets go of the animation
+    // (it may be deleted then) or is deleted itself.
+    const std::shared_ptr<Tessarin::ScriptLifeline>& GetAnimationLifeline() { return m_animationLife.Get(); }
     uint32_t GetDrawColor() const { return m_drawColor; }
     void SetDrawColor(uint32_t color) { m_drawColor = color; }
     uint32_t GetRestColor() const { return m_restColor; }
@@ -53,6 +59,7 @@ protected:
     uint32_t m_drawColor = 0xFFFFFFFF;
     uint32_t m_restColor = 0xFFFFFFFF;
     std::shared_ptr<tarnAnimation> m_shared;
+    Tessarin::ScriptLifelineSlot m_animationLife{"animation"};
 };
 
 }  // namespace EbrelFramework

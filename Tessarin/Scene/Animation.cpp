@@ -12,7 +12,9 @@ namespace Tessarin {
 
 CAnimation::CAnimation(const TextureHandle& texture, int frames, float fps, float x, float y, float w,
                        float h)
-    : tarnAnimation(texture.Get(), frames, fps == 0.0f ? 1.0f : fps, x, y, w, h), m_texture(texture)
+    : tarnAnimation(texture.Get(), frames, fps == 0.0f ? 1.0f : fps, x, y, w, h),
+      CScriptTracked("animation"),
+      m_texture(texture)
 {
     // The engine refuses a rate of 0 with a log line; here it only means
     // that the picture stands still, which reads back as 0 frames a second.
@@ -20,7 +22,10 @@ CAnimation::CAnimation(const TextureHandle& texture, int frames, float fps, floa
         fSpeed = 0.0f;
 }
 
-CAnimation::CAnimation(const CAnimation& other) : tarnAnimation(other), m_texture(other.m_texture) {}
+CAnimation::CAnimation(const CAnimation& other)
+    : tarnAnimation(other), CScriptTracked("animation"), m_texture(other.m_texture)
+{
+}
 
 int TextureImageWidth(HTEXTURE texture)
 {
@@ -184,19 +189,27 @@ void ScriptSetFlip(tarnSprite& sprite, bool x, bool y, bool hotSpot)
     sprite.SetFlip(x, y, hotSpot);
 }
 
-// Animations and sprites are plain values of their owners (an entity, an
-// element, a game object, the resource-script manager): every one a script
-// receives is borrowed, never owned by the script. CreateAnimationByTextureName
-// and CloneAnimation hand a new animation to the script without ownership:
-// it is meant for an owner (an element, an entity), and one never handed on
-// stays alive for the rest of the run.
+// Animations and sprites belong to their owners (an entity, an element, a
+// game object, a screen, the resource-script manager): every one a script
+// receives is borrowed, never owned by the script. A "CAnimation" value is
+// tracked (Tessarin/Script/ScriptTracked.h): used after its owner deleted the
+// animation it raises a script error. Engine animations and sprites that an
+// entity owns go through that entity's binding on a lifeline it keeps for
+// them; the resource-script manager's live for the whole run and go plain.
+// "spr" carries the comparison and printing of tracked values for all three
+// classes.
+// CreateAnimationByTextureName and CloneAnimation hand a new animation to the
+// script without ownership: it is meant for an owner (an element, an
+// entity), and one never handed on stays alive for the rest of the run.
 bool RegisterAnimationBindings()
 {
     lua_State* L = ScriptHost::GetInstance()->GetState();
     luabind::module(L)[
         luabind::class_<tarnSprite>("spr")
             .def("SetFlip", &ScriptSetFlip)
-            .def("GetColor", &ScriptGetColor),
+            .def("GetColor", &ScriptGetColor)
+            .def("__eq", &Tessarin::TrackedEquals)
+            .def("__tostring", &Tessarin::TrackedToString),
         luabind::class_<tarnAnimation, tarnSprite>("Animation")
             .def("Play", &tarnAnimation::Play)
             .def("Stop", &tarnAnimation::Stop)

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "Tessarin/Resources/ResourceManager.h"
+#include "Tessarin/Script/ScriptTracked.h"
 #include "engine2d/tarnAnimation.h"
 
 #include <cstdint>
@@ -15,7 +16,10 @@
 
 namespace Tessarin {
 
-class CAnimation : public tarnAnimation {
+// Script values of an animation are tracked (Tessarin/Script/ScriptTracked.h):
+// one used after its owner (an element, a game object, a screen) deleted it
+// raises a script error instead of reaching freed memory.
+class CAnimation : public tarnAnimation, public CScriptTracked {
 public:
     typedef CResourceManager::TextureHandle TextureHandle;
 

@@ -280,8 +280,11 @@ void ScriptSetVisible(CCompositionElement& element, bool visible)
 // refer to it (Script ownership, Tessarin/Script/ScriptTracked.h) until a
 // sequence's "AddElement" takes it; every element, effector and parent element
 // these methods return is a borrowed value, and using one whose object was
-// deleted is a script error. "GetTexture" returns the element's animation as a
-// plain borrowed pointer: it lives as long as the element.
+// deleted is a script error. "GetTexture" returns the element's animation
+// borrowed, never owned by the script: the element owns it (shared with any
+// copy of the element), and the animation's value is tracked like the element
+// (Tessarin/Script/ScriptTracked.h), so using it after the animation went
+// with its element is a script error.
 bool RegisterCompositionElementBindings()
 {
     lua_State* L = ScriptHost::GetInstance()->GetState();

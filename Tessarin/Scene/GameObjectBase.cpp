@@ -246,8 +246,11 @@ void ScriptUpdate(CGameObjectBase& object, float dt)
 // "CGameObjectBase" is an entity class without a script constructor: the
 // game-object factory makes the objects, which hand themselves to the entity
 // manager; scripts get borrowed values (Tessarin/Script/ScriptTracked.h).
-// "GetAnimation" gives the object's own animation borrowed, and
-// "GetParticleSystem" the particle entity, which the entity manager owns.
+// "GetAnimation" gives the object's own animation borrowed, never owned by
+// the script: its value is tracked (Tessarin/Script/ScriptTracked.h), and
+// using it after the object was deleted or replaced its animation
+// ("SetAnimation" keeps a copy in place of the old one) is a script error.
+// "GetParticleSystem" gives the particle entity, which the entity manager owns.
 bool RegisterGameObjectBaseBindings()
 {
     lua_State* L = ScriptHost::GetInstance()->GetState();

@@ -9,11 +9,13 @@ namespace Tessarin {
 
 CParticleSystemEntity::~CParticleSystemEntity()
 {
+    m_systemLife.Cut();
     delete m_system;
 }
 
 void CParticleSystemEntity::SetParticleSystem(const std::string& file, tarnSprite* sprite)
 {
+    m_systemLife.Cut();
     delete m_system;
     m_system = new tarnParticleSystem(file.c_str(), sprite);
 }
@@ -89,12 +91,24 @@ namespace {
 
 using Tessarin::CParticleSystemEntity;
 
+luabind::object ScriptGetParticleSystem(CParticleSystemEntity& entity)
+{
+    lua_State* L = ScriptHost::GetInstance()->GetState();
+    Tessarin::PushBorrowed(L, entity.GetParticleSystem(), entity.GetParticleSystemLifeline());
+    luabind::object value(luabind::from_stack(L, -1));
+    lua_pop(L, 1);
+    return value;
+}
+
 // "CParticleSystemEntity" is an entity class. Ownership: its script
 // constructor makes an entity (without an emitter) that its script value owns
 // (ScriptRef held type, Tessarin/Script/ScriptTracked.h) until a script hands
 // it to the entity manager; "CreateParticleSystemEntity" hands its entity to
 // the entity manager at once and gives the script a borrowed value.
-// "GetParticleSystem" gives the emitter borrowed: the entity owns it.
+// "GetParticleSystem" gives the emitter borrowed, never owned by the script:
+// the entity owns it, and using the value after the entity replaced or
+// deleted the emitter is a script error (a lifeline the entity keeps for it,
+// Tessarin/Script/ScriptTracked.h).
 bool RegisterParticleSystemEntityBindings()
 {
     lua_State* L = ScriptHost::GetInstance()->GetState();
@@ -102,7 +116,7 @@ bool RegisterParticleSystemEntityBindings()
         luabind::class_<CParticleSystemEntity, EbrelFramework::CEntity, Tessarin::ScriptRef<CParticleSystemEntity>>(
             "CParticleSystemEntity")
             .def(luabind::constructor<>())
-            .def("GetParticleSystem", &CParticleSystemEntity::GetParticleSystem)
+            .def("GetParticleSystem", &ScriptGetParticleSystem)
             .def("SetGeneration", &CParticleSystemEntity::SetGeneration)
             .def("AffectedByEntityAngle", &CParticleSystemEntity::AffectedByEntityAngle)
             .def("AffectedByOpacity", &CParticleSystemEntity::AffectedByOpacity),

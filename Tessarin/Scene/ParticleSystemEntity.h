@@ -8,6 +8,7 @@
 #include "Tessarin/Entities/Entity.h"
 #include "engine2d/tarnParticleSystem.h"
 
+#include <memory>
 #include <string>
 
 namespace Tessarin {
@@ -28,6 +29,9 @@ public:
     virtual void SetParticleSystem(const std::string& file, tarnSprite* sprite);
 
     tarnParticleSystem* GetParticleSystem() const { return m_system; }
+    // The lifeline of script values of the emitter: cut when the entity
+    // replaces or deletes it.
+    const std::shared_ptr<ScriptLifeline>& GetParticleSystemLifeline() { return m_systemLife.Get(); }
     // Starts (true) or stops (false, the live particles run out) the
     // emission; either way the first update no longer starts it.
     void SetGeneration(bool generate);
@@ -39,6 +43,7 @@ public:
 
 private:
     tarnParticleSystem* m_system = nullptr;
+    ScriptLifelineSlot m_systemLife{"particle system"};
     bool m_started = false;
     bool m_followsAngle = false;
     bool m_followsOpacity = false;

@@ -2,6 +2,7 @@
 // scripts: points ("Vector"), rectangles ("Rect") and particle systems with their description
 // ("tarnParticleSystem", "tarnParticleSystemInfo").
 #include "Tessarin/Script/ScriptHost.h"
+#include "Tessarin/Script/ScriptTracked.h"
 #include "engine2d/tarnParticleSystem.h"
 #include "engine2d/tarnRect.h"
 #include "engine2d/tarnVector.h"
@@ -22,8 +23,10 @@ void StopParticleSystem(tarnParticleSystem& system, bool kill)
 
 // Ownership: a "Vector" or a "Rect" that a script constructs, or receives as a result, is a
 // value the script owns (luabind's own copy). A "tarnParticleSystem" is never
-// made by a script: it is always borrowed from the entity that owns it, and
-// its "info" is a part of it, read and written in place.
+// made by a script: it is always borrowed from the entity that owns it, on a
+// lifeline the entity cuts when it deletes the emitter (so it compares and
+// prints as a tracked value), and its "info" is a part of it, read and
+// written in place.
 bool RegisterSceneValueBindings()
 {
     lua_State* L = ScriptHost::GetInstance()->GetState();
@@ -49,6 +52,8 @@ bool RegisterSceneValueBindings()
             .def("Fire", &FireParticleSystem)
             .def("Stop", &StopParticleSystem)
             .def_readwrite("info", &tarnParticleSystem::info)
+            .def("__eq", &Tessarin::TrackedEquals)
+            .def("__tostring", &Tessarin::TrackedToString)
     ];
     return true;
 }

@@ -33,6 +33,12 @@
 //     own constructor already handed it to the entity manager). Never bind a
 //     script constructor of a tracked class without that held type: luabind
 //     would own the object on its own and delete it a second time.
+//   * A plain object that cannot carry a lifeline itself (an engine animation
+//     or particle system) and that its owner deletes or replaces goes to
+//     scripts through PushBorrowed with a lifeline the owner keeps for it in
+//     a ScriptLifelineSlot: the owner cuts the slot when it deletes or lets
+//     go of the object, and script values of it then raise the same error.
+//     Such a value never owns its object.
 //   * Every tracked class's registration defines "__eq" as TrackedEquals and
 //     "__tostring" as TrackedToString (a derived class inherits them from its
 //     base), so that luabind's own comparison and printing, which cannot
@@ -121,6 +127,14 @@ public:
             Attach();
     }
 
+    // A borrowed value that lives on the given lifeline (its owner's) rather
+    // than the object's own.
+    ScriptRef(T* object, std::shared_ptr<ScriptLifeline> life, BorrowTag) : m_object(object), m_life(std::move(life))
+    {
+        if (m_life)
+            ++m_life->scriptValues;
+    }
+
     ScriptRef(const ScriptRef& other) : m_object(other.m_object), m_life(other.m_life)
     {
         if (m_life)
@@ -165,9 +179,14 @@ private:
         std::shared_ptr<ScriptLifeline> life = std::move(m_life);
         T* object = m_object;
         m_object = nullptr;
-        if (--life->scriptValues == 0 && life->alive &&
-            object->GetOwnership() == CScriptTracked::Ownership::Script)
-            delete object;
+        if constexpr (std::is_base_of<CScriptTracked, T>::value) {
+            if (--life->scriptValues == 0 && life->alive &&
+                object->GetOwnership() == CScriptTracked::Ownership::Script)
+                delete object;
+        } else {
+            --life->scriptValues;
+            (void)object;
+        }
     }
 
     T* m_object;
@@ -195,6 +214,50 @@ void PushTracked(lua_State* L, T* object)
     luabind::detail::make_instance(L, ScriptRef<Object>(const_cast<Object*>(object), BorrowTag()));
 }
 
+// The lifeline an owner keeps for a plain object it owns (see the rule
+// above). Made on first use; Cut ends it for every script value of the
+// object, and the next use of the slot makes a new one for the next object.
+class ScriptLifelineSlot {
+public:
+    explicit ScriptLifelineSlot(const char* kind) : m_kind(kind) {}
+    ScriptLifelineSlot(const ScriptLifelineSlot&) = delete;
+    ScriptLifelineSlot& operator=(const ScriptLifelineSlot&) = delete;
+    ~ScriptLifelineSlot() { Cut(); }
+
+    const std::shared_ptr<ScriptLifeline>& Get()
+    {
+        if (!m_lifeline) {
+            m_lifeline = std::make_shared<ScriptLifeline>();
+            m_lifeline->kind = m_kind;
+        }
+        return m_lifeline;
+    }
+
+    void Cut()
+    {
+        if (m_lifeline)
+            m_lifeline->alive = false;
+        m_lifeline.reset();
+    }
+
+private:
+    std::shared_ptr<ScriptLifeline> m_lifeline;
+    const char* m_kind;
+};
+
+// Pushes a plain object as a borrowed script value living on the owner's
+// lifeline; null pushes nil.
+template <class T>
+void PushBorrowed(lua_State* L, T* object, const std::shared_ptr<ScriptLifeline>& life)
+{
+    if (!object) {
+        lua_pushnil(L);
+        return;
+    }
+    typedef typename std::remove_const<T>::type Object;
+    luabind::detail::make_instance(L, ScriptRef<Object>(const_cast<Object*>(object), life, BorrowTag()));
+}
+
 // The "__eq" and "__tostring" of tracked classes: a deleted object compares
 // equal to nothing but itself and prints as deleted.
 bool TrackedEquals(const luabind::argument& a, const luabind::argument& b);
@@ -208,7 +271,8 @@ namespace luabind {
 // borrowed ScriptRef; the conversions from scripts are luabind's own, which
 // reach the object through ScriptRef::get.
 template <class T>
-struct default_converter<T*, typename std::enable_if<std::is_base_of<Tessarin::CScriptTracked, T>::value>::type>
+struct default_converter<T*, typename std::enable_if<std::is_base_of<Tessarin::CScriptTracked, T>::value &&
+                                                     !std::is_const<T>::value>::type>
     : detail::pointer_converter {
     using detail::pointer_converter::apply;
     void apply(lua_State* L, T* object) { Tessarin::PushTracked(L, object); }

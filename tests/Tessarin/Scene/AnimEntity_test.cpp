@@ -87,3 +87,48 @@ TEST_F(AnimEntityTest, ScriptsTintAnimationsWithoutChangingTheSharedColours)
     Run("a:Destroy() bare:Destroy() b = nil collectgarbage()");
     Step();
 }
+
+// An animation an entity owns (a copy) or shares with its screen is a
+// tracked value: a script error once the entity has let go of it or is gone.
+// A resource-script animation lives for the whole run and stays usable.
+TEST_F(AnimEntityTest, AScriptsAnimationValueDiesWhenTheEntityLetsGoOfIt)
+{
+    const std::string tile = File("tile.tga", scenetest::MakeTga(4, 4, [](int, int) { return 0xFFFFFFFFu; }));
+    ASSERT_TRUE(scenetest::RunToEnd("tilePath = [[" + tile + "]]\n" + R"(
+        screen = CreateScreen()
+        local copied = screen:CreateAnimationByRef("Spin")  -- the entity's own copy
+        shared = screen:CreateAnimation(tilePath)           -- shared with the screen
+        local declared = AnimEntity()
+        declared:SetAnimRef("Spin")
+        local copy = copied:GetAnimation()
+        drawn, spin = shared:GetAnimation(), declared:GetAnimation()
+        assert(copy:GetFrames() == 4 and drawn:GetFrames() == 1 and spin:GetFrames() == 4)
+        assert(copy ~= spin and copied:GetAnimation() == copy)
+        copied:SetAnimRef("Spin")                           -- lets go of its copy
+        local ok
+        ok, replaced_error = pcall(function() return copy:GetFrames() end)
+        assert(not ok)
+    )"));
+    Step();  // admitted
+    ASSERT_TRUE(scenetest::RunToEnd(R"(
+        shared:Destroy()
+        declared = nil
+        collectgarbage()
+    )"));
+    Step();
+    ASSERT_TRUE(scenetest::RunToEnd(R"(
+        local ok
+        ok, destroyed_error = pcall(function() drawn:Play() end)
+        assert(not ok)
+        assert(tostring(drawn) == "Animation object: deleted" and drawn ~= spin)
+        assert(spin:GetFrames() == 4)
+        screen:Destroy()
+        screen, shared, drawn, spin = nil, nil, nil, nil
+    )"));
+    Step();
+    lua_State* L = ScriptHost::GetInstance()->GetState();
+    for (const char* name : {"replaced_error", "destroyed_error"}) {
+        const std::string message = luabind::object_cast<std::string>(luabind::globals(L)[name]);
+        EXPECT_NE(std::string::npos, message.find("attempt to use a deleted animation")) << message;
+    }
+}

@@ -310,3 +310,34 @@ TEST_F(CompositionElementTest, RewindShowsAndHidesThroughTheElementsOwnVisibilit
     EXPECT_TRUE(element.IsElementVisible());
     EXPECT_FALSE(element.IsVisible());
 }
+
+// A script holds an element's animation: it works while the element lives,
+// and once the element is gone every use is a script error, never a read of
+// the freed animation.
+TEST_F(CompositionElementTest, AScriptsAnimationValueDiesWithItsElement)
+{
+    ASSERT_TRUE(scenetest::RunToEnd("stripPath = [[" + strip + "]]\n" + R"(
+        local element = CreateCompositionElement(stripPath)
+        anim = element:GetTexture()
+        assert(anim == element:GetTexture())
+        anim:SetFrames(10)
+        anim:SetFrame(3)
+        assert(anim:GetFrame() == 3 and element:GetTexture():GetFrame() == 3)
+        element = nil
+        collectgarbage()                     -- the element was the script's
+        local ok
+        ok, used = pcall(function() return anim:GetFrame() end)
+        assert(not ok)
+        ok, set = pcall(function() anim:SetColor("0xFF00FF00") end)
+        assert(not ok)
+        printed = tostring(anim)
+        assert(anim == anim)
+    )"));
+    lua_State* L = ScriptHost::GetInstance()->GetState();
+    for (const char* name : {"used", "set"}) {
+        const std::string message = luabind::object_cast<std::string>(luabind::globals(L)[name]);
+        EXPECT_NE(std::string::npos, message.find("attempt to use a deleted animation")) << message;
+    }
+    EXPECT_EQ("CAnimation object: deleted", luabind::object_cast<std::string>(luabind::globals(L)["printed"]));
+    Run("anim = nil");
+}

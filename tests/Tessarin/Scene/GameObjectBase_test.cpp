@@ -205,3 +205,38 @@ TEST_F(GameObjectBaseTest, ScriptsUseTheObjectsTheyAreGiven)
     Finish();
     EXPECT_TRUE(scenetest::RunToEnd("assert(not pcall(function() return a:GetName() end))"));
 }
+
+// A script's value of an object's animation dies with that animation: when
+// the object takes a copy of another in its place, and when the object goes.
+TEST_F(GameObjectBaseTest, AScriptsAnimationValueDiesWithTheObjectsAnimation)
+{
+    CGameObjectBase* a = Object("a", 0, 18, 10);
+    CGameObjectBase* b = Object("b", 1, 20, 10);
+    ScriptHost::GetInstance()->SetGlobal("a", a);
+    ScriptHost::GetInstance()->SetGlobal("b", b);
+    Step();  // admitted
+    ASSERT_TRUE(scenetest::RunToEnd(R"(
+        replaced = a:GetAnimation()
+        assert(replaced:GetFrame() == 0)
+        a:SetAnimation(b:GetAnimation())
+        assert(a:GetAnimation():GetFrame() == 1)
+        local ok
+        ok, replaced_error = pcall(function() return replaced:GetFrame() end)
+        assert(not ok)
+        kept = b:GetAnimation()
+        b:Destroy()
+    )"));
+    Step();
+    ASSERT_TRUE(scenetest::RunToEnd(R"(
+        local ok
+        ok, destroyed_error = pcall(function() kept:SetFrame(0) end)
+        assert(not ok)
+        replaced, kept = nil, nil
+    )"));
+    lua_State* L = ScriptHost::GetInstance()->GetState();
+    for (const char* name : {"replaced_error", "destroyed_error"}) {
+        const std::string message = luabind::object_cast<std::string>(luabind::globals(L)[name]);
+        EXPECT_NE(std::string::npos, message.find("attempt to use a deleted animation")) << message;
+    }
+    Finish();
+}

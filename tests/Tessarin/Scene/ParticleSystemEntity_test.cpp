@@ -119,3 +119,28 @@ TEST_F(ParticleSystemEntityTest, ScriptsCreateAndSteerParticleEntities)
     Step();
     EXPECT_EQ(before, EbrelFramework::CCountBase::GetLiveCount());
 }
+
+// A script's value of an entity's emitter is a script error once the entity
+// replaced or deleted the emitter.
+TEST_F(ParticleSystemEntityTest, AScriptsEmitterValueDiesWithTheEmitter)
+{
+    ASSERT_TRUE(scenetest::RunToEnd("file = [[" + endless + "]]\n" + R"(
+        p = CreateParticleSystemEntity(file, "NoSuchSprite")
+        system = p:GetParticleSystem()
+        system:Fire()
+        assert(system == p:GetParticleSystem())
+    )"));
+    Step();  // admitted
+    Run("p:Destroy()");
+    Step();
+    ASSERT_TRUE(scenetest::RunToEnd(R"(
+        local ok
+        ok, destroyed_error = pcall(function() system:Stop(true) end)
+        assert(not ok)
+        assert(tostring(system) == "tarnParticleSystem object: deleted" and system == system)
+        p, system = nil, nil
+    )"));
+    lua_State* L = ScriptHost::GetInstance()->GetState();
+    const std::string message = luabind::object_cast<std::string>(luabind::globals(L)["destroyed_error"]);
+    EXPECT_NE(std::string::npos, message.find("attempt to use a deleted particle system")) << message;
+}
