@@ -21,12 +21,30 @@ void StopParticleSystem(tarnParticleSystem& system, bool kill)
     system.Stop(kill);
 }
 
+// The emitter's description, a part of it: a script value of it lives on the
+// emitter's lifeline, so it dies with the emitter. The script value of the
+// emitter is reached as its handle (luabind hands a bound function the
+// holder of the value when asked for it).
+luabind::object GetParticleSystemInfo(const Tessarin::ScriptRef<tarnParticleSystem>& system)
+{
+    lua_State* L = ScriptHost::GetInstance()->GetState();
+    Tessarin::PushBorrowed(L, &system.get()->info, system.GetLifeline());
+    luabind::object value(luabind::from_stack(L, -1));
+    lua_pop(L, 1);
+    return value;
+}
+
+void SetParticleSystemInfo(tarnParticleSystem& system, const tarnParticleSystemInfo& info)
+{
+    system.info = info;
+}
+
 // Ownership: a "Vector" or a "Rect" that a script constructs, or receives as a result, is a
 // value the script owns (luabind's own copy). A "tarnParticleSystem" is never
 // made by a script: it is always borrowed from the entity that owns it, on a
 // lifeline the entity cuts when it deletes the emitter (so it compares and
 // prints as a tracked value), and its "info" is a part of it, read and
-// written in place.
+// written in place, whose value dies with the emitter as well.
 bool RegisterSceneValueBindings()
 {
     lua_State* L = ScriptHost::GetInstance()->GetState();
@@ -47,11 +65,13 @@ bool RegisterSceneValueBindings()
             .def_readwrite("x2", &tarnRect::x2)
             .def_readwrite("y2", &tarnRect::y2),
         luabind::class_<tarnParticleSystemInfo>("tarnParticleSystemInfo")
-            .def_readwrite("fDirection", &tarnParticleSystemInfo::fDirection),
+            .def_readwrite("fDirection", &tarnParticleSystemInfo::fDirection)
+            .def("__eq", &Tessarin::TrackedEquals)
+            .def("__tostring", &Tessarin::TrackedToString),
         luabind::class_<tarnParticleSystem>("tarnParticleSystem")
             .def("Fire", &FireParticleSystem)
             .def("Stop", &StopParticleSystem)
-            .def_readwrite("info", &tarnParticleSystem::info)
+            .property("info", &GetParticleSystemInfo, &SetParticleSystemInfo)
             .def("__eq", &Tessarin::TrackedEquals)
             .def("__tostring", &Tessarin::TrackedToString)
     ];

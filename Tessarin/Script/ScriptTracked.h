@@ -165,6 +165,10 @@ public:
     // Whether the handle refers to an object that still exists.
     bool IsAlive() const { return m_life && m_life->alive; }
 
+    // The lifeline the value lives on: a part of the object handed to
+    // scripts lives on the same one.
+    const std::shared_ptr<ScriptLifeline>& GetLifeline() const { return m_life; }
+
 private:
     void Attach()
     {

@@ -127,6 +127,9 @@ TEST_F(ParticleSystemEntityTest, AScriptsEmitterValueDiesWithTheEmitter)
     ASSERT_TRUE(scenetest::RunToEnd("file = [[" + endless + "]]\n" + R"(
         p = CreateParticleSystemEntity(file, "NoSuchSprite")
         system = p:GetParticleSystem()
+        info = system.info                      -- a part of the emitter
+        info.fDirection = 2.5
+        assert(p:GetParticleSystem().info.fDirection == 2.5)
         system:Fire()
         assert(system == p:GetParticleSystem())
     )"));
@@ -138,9 +141,13 @@ TEST_F(ParticleSystemEntityTest, AScriptsEmitterValueDiesWithTheEmitter)
         ok, destroyed_error = pcall(function() system:Stop(true) end)
         assert(not ok)
         assert(tostring(system) == "tarnParticleSystem object: deleted" and system == system)
-        p, system = nil, nil
+        ok, info_error = pcall(function() return info.fDirection end)
+        assert(not ok)
+        p, system, info = nil, nil, nil
     )"));
     lua_State* L = ScriptHost::GetInstance()->GetState();
-    const std::string message = luabind::object_cast<std::string>(luabind::globals(L)["destroyed_error"]);
-    EXPECT_NE(std::string::npos, message.find("attempt to use a deleted particle system")) << message;
+    for (const char* name : {"destroyed_error", "info_error"}) {
+        const std::string message = luabind::object_cast<std::string>(luabind::globals(L)[name]);
+        EXPECT_NE(std::string::npos, message.find("attempt to use a deleted particle system")) << message;
+    }
 }
