@@ -182,10 +182,7 @@ luabind::object ScriptGetAnimation(CAnimExEntity& entity)
     tarnAnimation* animation = entity.GetAnimation();
     if (!animation || !(entity.OwnsAnimation() || entity.SharesAnimation()))
         return luabind::object(L, animation);
-    Tessarin::PushBorrowed(L, animation, entity.GetAnimationLifeline());
-    luabind::object value(luabind::from_stack(L, -1));
-    lua_pop(L, 1);
-    return value;
+    return Tessarin::BorrowedObject(L, animation, entity.GetAnimationLifeline());
 }
 
 // "AnimEntity" is an entity class. Ownership: its script constructor makes

@@ -94,10 +94,7 @@ using Tessarin::CParticleSystemEntity;
 luabind::object ScriptGetParticleSystem(CParticleSystemEntity& entity)
 {
     lua_State* L = ScriptHost::GetInstance()->GetState();
-    Tessarin::PushBorrowed(L, entity.GetParticleSystem(), entity.GetParticleSystemLifeline());
-    luabind::object value(luabind::from_stack(L, -1));
-    lua_pop(L, 1);
-    return value;
+    return Tessarin::BorrowedObject(L, entity.GetParticleSystem(), entity.GetParticleSystemLifeline());
 }
 
 // "CParticleSystemEntity" is an entity class. Ownership: its script

@@ -28,10 +28,7 @@ void StopParticleSystem(tarnParticleSystem& system, bool kill)
 luabind::object GetParticleSystemInfo(const Tessarin::ScriptRef<tarnParticleSystem>& system)
 {
     lua_State* L = ScriptHost::GetInstance()->GetState();
-    Tessarin::PushBorrowed(L, &system.get()->info, system.GetLifeline());
-    luabind::object value(luabind::from_stack(L, -1));
-    lua_pop(L, 1);
-    return value;
+    return Tessarin::BorrowedObject(L, &system.get()->info, system.GetLifeline());
 }
 
 void SetParticleSystemInfo(tarnParticleSystem& system, const tarnParticleSystemInfo& info)

@@ -262,6 +262,16 @@ void PushBorrowed(lua_State* L, T* object, const std::shared_ptr<ScriptLifeline>
     luabind::detail::make_instance(L, ScriptRef<Object>(const_cast<Object*>(object), life, BorrowTag()));
 }
 
+// The same value as an object, for bindings that return it.
+template <class T>
+luabind::object BorrowedObject(lua_State* L, T* object, const std::shared_ptr<ScriptLifeline>& life)
+{
+    PushBorrowed(L, object, life);
+    luabind::object value(luabind::from_stack(L, -1));
+    lua_pop(L, 1);
+    return value;
+}
+
 // The "__eq" and "__tostring" of tracked classes: a deleted object compares
 // equal to nothing but itself and prints as deleted.
 bool TrackedEquals(const luabind::argument& a, const luabind::argument& b);
