@@ -74,16 +74,6 @@ protected:
         Step();
         return button;
     }
-    void At(int x, int y)
-    {
-        MouseMove(x, y);
-        Step();
-    }
-    void Button(bool down, int x, int y)
-    {
-        MouseButton(1, down, x, y);
-        Step();
-    }
 
     std::vector<std::string> calls;
 };

@@ -41,16 +41,6 @@ protected:
         Step();
         return slider;
     }
-    void At(int x, int y)
-    {
-        MouseMove(x, y);
-        Step();
-    }
-    void Button(bool down, int x, int y)
-    {
-        MouseButton(1, down, x, y);
-        Step();
-    }
     std::string Texture(const std::string& name, int w, int h, uint32_t argb)
     {
         return File(name, scenetest::MakeTga(w, h, [argb](int, int) { return argb; }));

@@ -204,6 +204,18 @@ protected:
     // left, 3 right), seen by the next Step.
     void MouseMove(int x, int y) { platform::headless::MouseMove(x, y); }
     void MouseButton(int button, bool down, int x, int y) { platform::headless::MouseButton(button, down, x, y); }
+    // The mouse moved to (x, y), or its left button pressed or released
+    // there, followed by one frame.
+    void At(int x, int y)
+    {
+        MouseMove(x, y);
+        Step();
+    }
+    void Button(bool down, int x, int y)
+    {
+        MouseButton(1, down, x, y);
+        Step();
+    }
 
     // Draws the render list over a cleared back buffer.
     void Draw(uint32_t clear = 0xFF000000)
