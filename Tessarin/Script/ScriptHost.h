@@ -59,6 +59,23 @@ public:
     void CallMethodWithArgument(const luabind::object& object, const std::string& method,
                                 const A& argument);
 
+    // The guarded calls of the forms above with any number of arguments:
+    // object:method(args...) and the global function name(args...). A
+    // pointer argument that is null arrives as nil; boost::ref passes an
+    // object by reference.
+    template <class... Args>
+    void CallMethodWithArguments(const luabind::object& object, const std::string& method, const Args&... args)
+    {
+        CallMethod(object, method, args...);
+    }
+    template <class... Args>
+    void CallFunctionWithArguments(const std::string& name, const Args&... args);
+    // object:method(args...) giving its first result; nil on a script error
+    // or when the object is neither a table nor userdata.
+    template <class... Args>
+    luabind::object CallMethodForResult(const luabind::object& object, const std::string& method,
+                                        const Args&... args);
+
     // Calls the global function (console, text[, text]) and gives its text
     // result; a script error or a result that is not a Lua string gives the
     // empty text.
@@ -204,6 +221,36 @@ void ScriptHost::CallMethod(const luabind::object& object, const std::string& me
         luabind::object function(luabind::from_stack(L, -1));
         luabind::call_function<void>(function, object, args...);
     });
+}
+
+template <class... Args>
+void ScriptHost::CallFunctionWithArguments(const std::string& name, const Args&... args)
+{
+    lua_State* L = GetState();
+    Guarded([&] {
+        if (!PushGlobal(name))
+            return;
+        luabind::object function(luabind::from_stack(L, -1));
+        luabind::call_function<void>(function, args...);
+    });
+}
+
+template <class... Args>
+luabind::object ScriptHost::CallMethodForResult(const luabind::object& object, const std::string& method,
+                                                const Args&... args)
+{
+    lua_State* L = GetState();
+    luabind::object result;
+    if (!IsCallableHolder(object))
+        return result;
+    Guarded([&] {
+        if (!PushField(object, method))
+            return;
+        luabind::object function(luabind::from_stack(L, -1));
+        luabind::object value = luabind::call_function<luabind::object>(function, object, args...);
+        result = value;
+    });
+    return result;
 }
 
 template <class... Args>
