@@ -1,11 +1,13 @@
 -- The developer console's side in the scripts: every entered line runs as
 -- Lua. An expression shows its value ("1 + 2" prints 3); a statement runs
--- ("demo.screen:SetVisible(false)"). A line that fails is reported like any
--- script error: on the console and in Log.html.
+-- ("ShowCredits()"). A line that fails is reported like any script error:
+-- on the console and in Log.html.
 
 function RegisterConsoleCommands()
-    Console:RegisterCommand("print")
-    Console:RegisterCommand("demo")
+    for _, name in ipairs({ "print", "GM", "APP", "play_field", "ShowMainMenu", "ShowCredits",
+                            "ShowOptions", "ShowProfiles", "StartLevel" }) do
+        Console:RegisterCommand(name)
+    end
 end
 
 -- print writes to the console.

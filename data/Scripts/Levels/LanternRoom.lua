@@ -1,0 +1,137 @@
+-- Level 2, "The Lantern Room": the keeper's things around the dark lantern,
+-- a moth circling its glass, a journal behind a curtain that has to be drawn
+-- aside, and door cursors at the exits. The last find relights the lantern;
+-- then the credits.
+
+dofile("data/Scripts/Levels/Level.lua")
+dofile("data/Scripts/Levels/LanternRoomObjects.lua")
+
+local C = LevelClass("CLevelLanternRoom", "LanternRoomObjects")
+
+local MOTH, CURTAIN, BEHIND = "Moth", "Curtain", "Journal"
+
+function C:Setup()
+    local info = self.info
+    info[CURTAIN] = info[CURTAIN] or {}
+    info[CURTAIN].clickable = true
+    -- The journal cannot be seen, clicked or hinted while the curtain hangs.
+    self.field:IgnoreOnTestPoint(BEHIND)
+    for _, name in ipairs({ "LanternLit", "LanternGlow" }) do
+        if self.field:HasObject(name) then
+            self.field:GetObject(name):SetVisible(false)
+        end
+    end
+    self:CircleMoth()
+end
+
+-- The moth flies round the lantern glass for ever (until it is found).
+function C:CircleMoth()
+    if not self.field:HasObject(MOTH) then
+        return
+    end
+    local circle = self.data.mothCircle or {}
+    local cx, cy, r = circle.x or 512, circle.y or 260, circle.radius or 60
+    local seconds = circle.seconds or 4
+    local effector = CreateAnimationEffector()
+    effector:AttachTo(self.field:GetObject(MOTH))
+    local steps = 16
+    for i = 0, steps do
+        local a = 2 * math.pi * i / steps
+        effector:SetKey(CH_X, seconds * i / steps, cx + r * math.cos(a))
+        effector:SetKey(CH_Y, seconds * i / steps, cy + 0.45 * r * math.sin(a))
+    end
+    effector:SetMode(4)
+    effector:Play()
+end
+
+-- The curtain slides aside and shows the journal.
+function C:OnOtherObject(object)
+    if object:GetName() == CURTAIN and not self.curtainOpen then
+        self:OpenCurtain(object)
+    else
+        LevelBase.OnOtherObject(self, object)
+    end
+end
+
+function C:OpenCurtain(curtain)
+    self:Trace("CurtainOpened")
+    self.curtainOpen = true
+    local o = self.info[CURTAIN]
+    local offset = self.data.curtainOpen or { x = -140, y = 0 }
+    local effector = CreateAnimationEffector()
+    effector:AttachTo(curtain)
+    effector:SetKey(CH_X, 0, o.x)
+    effector:SetKey(CH_X, 0.8, o.x + (offset.x or 0))
+    effector:SetKey(CH_Y, 0, o.y)
+    effector:SetKey(CH_Y, 0.8, o.y + (offset.y or 0))
+    effector:Play()
+    PlaySound("Curtain")
+    APP:SetCustomCursor("CursorDefault")
+    self.field:IgnoreOnTestPoint(CURTAIN)
+    self.field:DoNotIgnoreOnTestPoint(BEHIND)
+end
+
+function C:AddHintObjects(list)
+    if not self.curtainOpen then
+        list:push_back(CURTAIN)
+    end
+end
+
+-- The last find lights the lantern: the lit glass fades in under a growing,
+-- pulsing glow, with a shower of light; then the credits.
+function C:Finish()
+    LevelBase.Finish(self)
+    self:Trace("RelightLantern")
+    local o = self.info["LanternLit"] or self.info["LanternDark"] or { x = 512, y = 260 }
+    local glow = self.info["LanternGlow"] or o
+    local sequence = CreateCompositionSequence()
+    sequence:SetName("relight")
+
+    local lit = CreateCompositionElement(o.image or "data\\Textures\\Levels\\LanternRoom\\LanternLit.png")
+    lit:SetName("lit")
+    lit:SetHotSpot((o.w or 0) / 2, (o.h or 0) / 2)
+    lit:SetXY(o.x, o.y)
+    local litEffector = lit:GetEffector()
+    litEffector:SetKey(CH_OPACITY, 0, 0)
+    litEffector:SetKey(CH_OPACITY, 1.5, 1)
+    litEffector:SetKey(CH_OPACITY, 4, 1)
+    sequence:AddElement(lit)
+
+    local halo = CreateCompositionElement(glow.image or "data\\Textures\\Levels\\LanternRoom\\LanternGlow.png")
+    halo:SetName("glow")
+    halo:SetHotSpot((glow.w or 0) / 2, (glow.h or 0) / 2)
+    halo:SetXY(glow.x, glow.y)
+    local haloEffector = halo:GetEffector()
+    haloEffector:SetKey(CH_SCALE, 0, 0.2)
+    haloEffector:SetKey(CH_SCALE, 1.5, 1.2)
+    haloEffector:SetKey(CH_SCALE, 2.5, 1.0)
+    haloEffector:SetKey(CH_SCALE, 3.5, 1.15)
+    haloEffector:SetKey(CH_SCALE, 4, 1.1)
+    haloEffector:SetKey(CH_OPACITY, 0, 0)
+    haloEffector:SetKey(CH_OPACITY, 1.0, 1)
+    haloEffector:SetKey(CH_OPACITY, 4, 0.9)
+    sequence:AddElement(halo)
+
+    sequence:SetDuration(4)
+    sequence:SetDestroysOnEnd(false)
+    sequence:SetEndAction("OnLanternLit")
+    sequence:SetZ(60)
+    sequence:AttachTo(self.screen)
+    local light = CreateParticleSystemEntity("data\\ParticleSystem\\LanternGlow.psi", "GlowParticle")
+    light:SetXY(o.x, o.y)
+    light:AttachTo(sequence)
+    sequence:Play()
+    PlaySound("LanternLight")
+end
+
+function OnLanternLit(sequence)
+    Trace("OnLanternLit")
+    if CurrentLevel then
+        Timer("GoToCredits", 1.5, CurrentLevel.screen:GetTimer())
+    end
+end
+
+function GoToCredits()
+    Trace("GoToCredits")
+    ShowCredits()
+end
