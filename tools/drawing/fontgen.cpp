@@ -2,9 +2,13 @@
 // white glyphs in the alpha channel) and its "[TARNFONT]" description, for the
 // byte codes of Windows-1252 text.
 //
-//   fontgen atlas <font.ttf> <pixel size> <atlas width> <out.png> <out.fnt>
+//   fontgen atlas <font.ttf> <pixel size> <atlas width> <out.png> <out.fnt> [<outline>]
 //       A packed atlas of the codes 0x20 to 0x7E and the defined codes 0x80 to
-//       0xFF; the description names the atlas by its bare file name.
+//       0xFF; the description names the atlas by its bare file name. With an
+//       outline of n pixels every glyph gets a black rim n pixels wide around
+//       its white ink (a tint colours the ink and leaves the rim dark); the
+//       cells grow by n on every side and the spacing gives the width back,
+//       so the pen advances as without the rim.
 //   fontgen system <font.ttf> <pixel size> <out.cpp>
 //       The built-in "SystemFont": codes 0x20 to 0xFF, every glyph 32 pixels
 //       high with 1 pixel of spacing taken back on either side, in rows 33
@@ -46,6 +50,7 @@ uint32_t Unicode(int code)
 struct Image {
     int width = 0, height = 0;
     std::vector<uint8_t> alpha;  // one coverage byte per pixel
+    std::vector<uint8_t> rim;    // coverage of the outline, when there is one
 
     Image(int w, int h) : width(w), height(h), alpha(static_cast<size_t>(w) * h, 0) {}
     void Put(int x, int y, uint8_t a)
@@ -141,6 +146,13 @@ void WritePng(const Image& img, std::vector<uint8_t>* out)
             uint8_t a = img.alpha[static_cast<size_t>(y) * img.width + x];
             // White where there is ink; fully transparent pixels are black.
             uint8_t v = a ? 255 : 0;
+            if (!img.rim.empty()) {
+                // Ink over its black rim: the colour is the ink's share.
+                const uint8_t r = img.rim[static_cast<size_t>(y) * img.width + x];
+                const int total = a + r * (255 - a) / 255;
+                v = total ? static_cast<uint8_t>((a * 255 + total / 2) / total) : 0;
+                a = static_cast<uint8_t>(total);
+            }
             row[x * 4 + 0] = v;
             row[x * 4 + 1] = v;
             row[x * 4 + 2] = v;
@@ -171,16 +183,19 @@ std::string CodeText(int code)
 
 int Atlas(int argc, char** argv)
 {
-    if (argc != 7) Fail("usage: fontgen atlas <font.ttf> <pixel size> <atlas width> <out.png> <out.fnt>");
+    if (argc != 7 && argc != 8)
+        Fail("usage: fontgen atlas <font.ttf> <pixel size> <atlas width> <out.png> <out.fnt> [<outline>]");
     const int pixels = std::atoi(argv[3]);
     const int atlasWidth = std::atoi(argv[4]);
+    const int outline = argc == 8 ? std::atoi(argv[7]) : 0;
+    if (outline < 0 || outline > 8) Fail("the outline must be 0 to 8 pixels");
     FT_Library lib;
     if (FT_Init_FreeType(&lib)) Fail("cannot start FreeType");
     FT_Face face = OpenFace(lib, argv[2], pixels);
 
     const int ascender = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
     const int descender = static_cast<int>((-face->size->metrics.descender + 63) >> 6);
-    const int lineHeight = ascender + descender;
+    const int lineHeight = ascender + descender + 2 * outline;
 
     std::vector<Glyph> glyphs;
     for (int code = 0x20; code <= 0xFF; ++code) {
@@ -192,6 +207,8 @@ int Atlas(int argc, char** argv)
             g.left = std::min(g.left, g.bitmapLeft);
             g.right = std::max(g.right, g.bitmapLeft + g.bitmapWidth);
         }
+        g.left -= outline;
+        g.right += outline;
         glyphs.push_back(std::move(g));
     }
 
@@ -211,7 +228,23 @@ int Atlas(int argc, char** argv)
     while (height < y + lineHeight + 1) height *= 2;
 
     Image img(atlasWidth, height);
-    for (const Glyph& g : glyphs) Blit(&img, g, ascender, g.left, g.right);
+    for (const Glyph& g : glyphs) Blit(&img, g, ascender + outline, g.left, g.right);
+    if (outline > 0) {
+        // The rim: the ink grown by a disc of the outline's radius.
+        img.rim.assign(img.alpha.size(), 0);
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                uint8_t best = 0;
+                for (int dy = -outline; dy <= outline; ++dy)
+                    for (int dx = -outline; dx <= outline; ++dx) {
+                        if (dx * dx + dy * dy > outline * outline + outline) continue;
+                        const int sx = x + dx, sy = y + dy;
+                        if (sx < 0 || sy < 0 || sx >= img.width || sy >= img.height) continue;
+                        best = std::max(best, img.alpha[static_cast<size_t>(sy) * img.width + sx]);
+                    }
+                img.rim[static_cast<size_t>(y) * img.width + x] = best;
+            }
+    }
 
     std::vector<uint8_t> png;
     WritePng(img, &png);
