@@ -111,7 +111,9 @@ def crowbar_pictures():
     ctx.rotate(math.radians(-135))
     ctx.scale(0.85, 0.85)
     ob.crowbar(ctx)
-    return icon, hand
+    # the hot spot: the tip of the claw (see objects.crowbar, length 120)
+    hx, hy = ctx.user_to_device(120 / 2 - 2, 16)
+    return icon, hand, (int(round(hx)), int(round(hy)))
 
 
 def moth_strip():

@@ -43,6 +43,7 @@ class Placed:
         self.hidden_by = hidden_by
         self.layer = layer
         self.click = None
+        self.extra = []   # further (key, Lua value) fields of its table line
 
 
 def place(specs):
@@ -177,6 +178,8 @@ def object_line(level, p):
         fields.append("hiddenBy = %s" % lua_string(p.hidden_by))
     if p.click:
         fields.append("clickX = %d, clickY = %d" % p.click)
+    for key, value in p.extra:
+        fields.append("%s = %s" % (key, value))
     return "{ " + ", ".join(fields) + " }"
 
 
@@ -206,18 +209,23 @@ def levels(root, stage):
     zp.left, zp.top = 0, 0
     zp.cx, zp.cy = 512, 384
     zone_crop(zp)
+    zp.extra = [("cursor", '"CursorDoorUp"')]
     placed.append(zp)
+    icon, hand, hot = interface.crowbar_pictures()
+    crowbar = next(p for p in placed if p.name == "Crowbar")
+    crowbar.extra = [("icon", lua_string(data_path("Textures", "Levels", "Study", "CrowbarIcon.png"))),
+                     ("iconW", str(icon.get_width())), ("iconH", str(icon.get_height())),
+                     ("hand", lua_string(data_path("Textures", "Levels", "Study", "CrowbarHand.png"))),
+                     ("handW", str(hand.get_width())), ("handH", str(hand.get_height())),
+                     ("handHotX", str(hot[0])), ("handHotY", str(hot[1])), ("tool", "true")]
     write_level(root, stage, "Study", "The Keeper's Study", bg, fgs, placed,
                 [("chest", '{ closed = "SeaChestClosed", open = "SeaChestOpen", hides = "Matchbox" }'),
-                 ("tool", '{ name = "Crowbar", icon = %s, hand = %s, handHotX = 10, handHotY = 58, target = "SeaChestClosed" }'
-                  % (lua_string(data_path("Textures", "Levels", "Study", "CrowbarIcon.png")),
-                     lua_string(data_path("Textures", "Levels", "Study", "CrowbarHand.png")))),
+                 ("tool", '{ name = "Crowbar", target = "SeaChestClosed" }'),
                  ("zones", '{ { name = "ZoneStairsUp", cursor = "CursorDoorUp" } }')],
                 ["TASK_FEATHER", "TASK_KEY", "TASK_SPYGLASS", "TASK_COMPASS", "TASK_LOGBOOK", "TASK_POCKETWATCH",
                  "TASK_STARFISH", "TASK_MATCHBOX"],
                 {"Matchbox": ("SeaChestClosed",), "SeaChestClosed": ("SeaChestOpen", "Matchbox"),
                  "SeaChestOpen": ("SeaChestClosed",)})
-    icon, hand = interface.crowbar_pictures()
     folder = os.path.join(root, "data", "Textures", "Levels", "Study")
     al.save_png(icon, os.path.join(folder, "CrowbarIcon.png"))
     al.save_png(hand, os.path.join(folder, "CrowbarHand.png"))
@@ -241,26 +249,31 @@ def levels(root, stage):
     fgs = rooms.lantern_room_foreground()
     zones = [("ZoneStairsDown", [(60, 560), (250, 560), (275, 606), (35, 606)], "CursorDoorDown"),
              ("ZoneGallery", [(874, 166), (976, 166), (976, 506), (874, 506)], "CursorDoorRight")]
-    for name, pts, _ in zones:
+    for name, pts, cursor in zones:
         zp = Placed(name, al.Drawn(interface.zone_mask(pts), 0, 0), 0, 0, 1, None, None, None, None, "zone")
         zp.left, zp.top = 0, 0
         zone_crop(zp)
+        zp.extra = [("cursor", lua_string(cursor))]
         placed.append(zp)
+    glow_pic = interface.lantern_glow()
+    lantern_glow = Placed("LanternGlow", al.Drawn(glow_pic, glow_pic.get_width() / 2, glow_pic.get_height() / 2),
+                          rooms.LANTERN_POS[0], rooms.LANTERN_POS[1] - 10, 6, None, None, None, None)
+    placed.append(lantern_glow)
+    moth.extra = [("frames", "8"), ("fps", "12")]
     # the moth's picture for the click search is its first frame
     moth.drawn = al.Drawn(moth_frame, 32, 32)
     write_level(root, stage, "LanternRoom", "The Lantern Room", bg, fgs, placed,
-                [("curtain", '{ name = "Curtain", hides = "Journal", openDx = -120, openDy = 0, openScaleX = 0.35 }'),
-                 ("lantern", '{ dark = "LanternDark", lit = "LanternLit", glow = "LanternGlow", x = 512, y = 300 }'),
-                 ("moth", '{ name = "Moth", frames = 8, frameW = 64, frameH = 64, fps = 12, circleX = 512, '
-                  'circleY = 290, radiusX = 120, radiusY = 70, secondsPerTurn = 9 }'),
+                [("curtainOpen", "{ x = -150, y = 0 }"),
+                 ("lantern", '{ dark = "LanternDark", lit = "LanternLit", glow = "LanternGlow" }'),
+                 ("mothCircle", "{ x = 512, y = 290, radius = 120, seconds = 9 }"),
                  ("zones", "{ %s }" % ", ".join('{ name = "%s", cursor = "%s" }' % (n, c) for n, _, c in zones))],
                 ["TASK_MOTH", "TASK_OILCAN", "TASK_CANDLE", "TASK_SCISSORS", "TASK_BELL", "TASK_CAP",
                  "TASK_SPECTACLES", "TASK_JOURNAL"],
-                {"Journal": ("Curtain",), "LanternDark": ("LanternLit",), "LanternLit": ("LanternDark",)})
+                {"Journal": ("Curtain",), "LanternDark": ("LanternLit", "LanternGlow"), "LanternLit": ("LanternDark", "LanternGlow"),
+                 "LanternGlow": ("LanternDark", "LanternLit"), "noclick": ("LanternGlow",)})
     folder = os.path.join(root, "data", "Textures", "Levels", "LanternRoom")
     al.save_png(strip, os.path.join(folder, "Moth.png"))
-    al.save_png(interface.lantern_glow(), os.path.join(folder, "LanternGlow.png"))
-    shown = [p for p in placed if p.name not in ("LanternLit",) and p.layer == "field"]
+    shown = [p for p in placed if p.name not in ("LanternLit", "LanternGlow") and p.layer == "field"]
     preview(stage, "LanternRoom", bg, [(p.drawn.surf, p.left, p.top) for p in sorted(shown, key=lambda q: q.z)] +
             [(fgs, 0, 0), (panel, 0, PANEL_TOP)])
     opened = [p for p in placed if p.name not in ("LanternDark", "Curtain") and p.layer == "field"]

@@ -8,7 +8,7 @@ StudyObjects = {
     background = "data\\Textures\\Levels\\Study\\Background.jpg",
     foreground = { image = "data\\Textures\\Levels\\Study\\Foreground.png", x = 512, y = 384, w = 1024, h = 768, z = 50 },
     chest = { closed = "SeaChestClosed", open = "SeaChestOpen", hides = "Matchbox" },
-    tool = { name = "Crowbar", icon = "data\\Textures\\Levels\\Study\\CrowbarIcon.png", hand = "data\\Textures\\Levels\\Study\\CrowbarHand.png", handHotX = 10, handHotY = 58, target = "SeaChestClosed" },
+    tool = { name = "Crowbar", target = "SeaChestClosed" },
     zones = { { name = "ZoneStairsUp", cursor = "CursorDoorUp" } },
     objects = {
         { name = "Matchbox", image = "data\\Textures\\Levels\\Study\\Matchbox.png", x = 656, y = 500, w = 58, h = 30, z = 6, layer = "field", task = "TASK_MATCHBOX", hiddenBy = "SeaChest", clickX = 650, clickY = 499 },
@@ -26,8 +26,8 @@ StudyObjects = {
     extras = {
         { name = "SeaChestClosed", image = "data\\Textures\\Levels\\Study\\SeaChestClosed.png", x = 673, y = 528, w = 238, h = 118, z = 4, layer = "field", clickX = 663, clickY = 522 },
         { name = "SeaChestOpen", image = "data\\Textures\\Levels\\Study\\SeaChestOpen.png", x = 674, y = 511, w = 238, h = 154, z = 4, layer = "field", clickX = 665, clickY = 512 },
-        { name = "Crowbar", image = "data\\Textures\\Levels\\Study\\Crowbar.png", x = 596, y = 491, w = 64, h = 120, z = 9, layer = "field", clickX = 599, clickY = 487 },
-        { name = "ZoneStairsUp", image = "data\\Textures\\Levels\\Study\\ZoneStairsUp.png", x = 993, y = 279, w = 62, h = 334, z = 1, layer = "zone" },
+        { name = "Crowbar", image = "data\\Textures\\Levels\\Study\\Crowbar.png", x = 596, y = 491, w = 64, h = 120, z = 9, layer = "field", clickX = 599, clickY = 487, icon = "data\\Textures\\Levels\\Study\\CrowbarIcon.png", iconW = 96, iconH = 96, hand = "data\\Textures\\Levels\\Study\\CrowbarHand.png", handW = 128, handH = 128, handHotX = 43, handHotY = 26, tool = true },
+        { name = "ZoneStairsUp", image = "data\\Textures\\Levels\\Study\\ZoneStairsUp.png", x = 993, y = 279, w = 62, h = 334, z = 1, layer = "zone", cursor = "CursorDoorUp" },
     },
     tasks = {
         { key = "TASK_FEATHER", plural = "TASK_FEATHERS", objects = { "Feather1", "Feather2", "Feather3" } },
