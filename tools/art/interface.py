@@ -102,8 +102,8 @@ def crowbar_pictures():
     ctx = context(icon)
     ctx.translate(48, 48)
     ctx.rotate(math.radians(-40))
-    ctx.scale(0.7, 0.7)
-    ob.crowbar(ctx)
+    ctx.scale(0.8, 0.8)
+    ob.crowbar(ctx, 110)
     hand = surface(128, 128)
     ctx = context(hand)
     # the claw at the upper left (the hot spot), the grip to the lower right
@@ -318,6 +318,15 @@ def text_field():
     g.add_color_stop_rgb(1, *lighten(PAPER, 0.15))
     ctx.set_source(g)
     ctx.fill()
+    return s
+
+
+def shade():
+    """16 x 16 of black at alpha 150: the veil a message stretches over the screen."""
+    s = surface(16, 16)
+    ctx = context(s)
+    ctx.set_source_rgba(0, 0, 0, 150 / 255.0)
+    ctx.paint()
     return s
 
 
@@ -695,11 +704,12 @@ def coast(kind):
         ctx.fill()
     lighthouse(ctx, cx, 528, 290, lit, 2)
     # keeper's cottage
-    rrect(ctx, cx + 40 * sgn - 40, 470, 80, 52, 2)
+    hx = cx + 100 * sgn
+    rrect(ctx, hx - 40, 470, 80, 52, 2)
     shade_fill(ctx, WHITE if not night else darken(WHITE, 0.5), 0.25, outline=INK, width=1.6)
-    poly(ctx, [(cx + 40 * sgn - 48, 472), (cx + 40 * sgn + 48, 472), (cx + 40 * sgn, 438)])
+    poly(ctx, [(hx - 48, 472), (hx + 48, 472), (hx, 438)])
     shade_fill(ctx, RED_DARK, 0.25, outline=INK, width=1.6)
-    rrect(ctx, cx + 40 * sgn - 10, 484, 16, 16, 1)
+    rrect(ctx, hx - 10, 484, 16, 16, 1)
     flat_fill(ctx, LAMP if night else darken(SKY, 0.3), outline=INK, width=1)
     # fog banks in front
     for k in range(5):
@@ -725,7 +735,7 @@ def write_all(root, stage):
         "SliderDigits.png": slider_digits(), "CheckOn.png": check_box(True), "CheckOff.png": check_box(False),
         "ListBox.png": list_box(), "ListSelect.png": list_select(), "TextField.png": text_field(),
         "Dialog.png": parchment_card(600, 340), "MenuCard.png": parchment_card(420, 520),
-        "TaskDone.png": task_done(),
+        "TaskDone.png": task_done(), "Shade.png": shade(),
     }
     for name, surf in pictures.items():
         al.save_png(surf, os.path.join(ui, name))

@@ -64,22 +64,23 @@ def frame(f, rnd_stars, fog):
     shade_fill(ctx, (0.11, 0.12, 0.14), 0.25, outline=INK, width=1.5)
     lit = t >= 7.0
     flare = 0.0 if not lit else min(1.0, (t - 7.0) / 0.8)
+    phase = (t - 7.0) * 1.3
     if lit:
-        # the beam sweeping out to sea
-        a = (t - 7.0) * 0.9
-        spread = 0.12
-        ln = 900
+        # the beam turning: long to one side, short while it faces us
+        reach = math.cos(phase)
+        ln = 620 * abs(reach)
+        side = 1 if reach >= 0 else -1
         bx, by = cx, 75
-        poly(ctx, [(bx, by), (bx + math.cos(a - spread) * ln, by + math.sin(a - spread) * ln * 0.15),
-                   (bx + math.cos(a + spread) * ln, by + math.sin(a + spread) * ln * 0.15)])
-        g = cairo.RadialGradient(bx, by, 0, bx, by, ln)
-        g.add_color_stop_rgba(0, 1, 0.95, 0.7, 0.45 * flare * max(0.0, math.cos(a)))
-        g.add_color_stop_rgba(1, 1, 0.95, 0.7, 0)
-        ctx.set_source(g)
-        ctx.fill()
+        if ln > 8:
+            poly(ctx, [(bx, by), (bx + side * ln, by - 0.12 * ln), (bx + side * ln, by + 0.10 * ln)])
+            g = cairo.LinearGradient(bx, by, bx + side * ln, by)
+            g.add_color_stop_rgba(0, 1, 0.95, 0.7, 0.5 * flare)
+            g.add_color_stop_rgba(1, 1, 0.95, 0.7, 0)
+            ctx.set_source(g)
+            ctx.fill()
     interface.lighthouse(ctx, cx, 246, 190, False, 1.2)
     if lit:
-        glow(ctx, cx, 246 - 190 * 0.86, 60 + 40 * flare, LAMP_L, 0.9 * flare)
+        glow(ctx, cx, 246 - 190 * 0.86, 50 + 60 * flare * abs(math.sin(phase)), LAMP_L, 0.9 * flare)
     # a small light climbing the tower: the player with a hand lamp
     if 2.5 <= t < 7.0:
         u = (t - 2.5) / 4.5
@@ -89,7 +90,7 @@ def frame(f, rnd_stars, fog):
     for fx, fy, fw, speed in fog:
         x = (fx + t * speed) % (W + 2 * fw) - fw
         ellipse(ctx, x, fy, fw, 14)
-        src(ctx, FOG, 0.09)
+        src(ctx, FOG, 0.06)
         ctx.fill()
     # the title
     if t >= 7.3:
