@@ -32,7 +32,7 @@ KEY_RETURN = 13
 KEY_ESCAPE = 27
 
 -- Keyed effector channels.
-CH_X, CH_Y, CH_ANGLE, CH_OPACITY, CH_SCALE = 1, 2, 3, 4, 5
+CH_X, CH_Y, CH_ANGLE, CH_OPACITY, CH_SCALE, CH_SCALE_X, CH_SCALE_Y = 1, 2, 3, 4, 5, 6, 7
 
 -- A player's name: letters, digits and separators, at most this long.
 PLAYER_NAME_MAX = 16

@@ -29,16 +29,17 @@ function C:CircleMoth()
     if not self.field:HasObject(MOTH) then
         return
     end
-    local circle = self.data.mothCircle or {}
-    local cx, cy, r = circle.x or 512, circle.y or 260, circle.radius or 60
-    local seconds = circle.seconds or 4
+    local moth = self.data.moth or {}
+    local cx, cy = moth.circleX or 512, moth.circleY or 290
+    local rx, ry = moth.radiusX or 120, moth.radiusY or 70
+    local seconds = moth.secondsPerTurn or 9
     local effector = CreateAnimationEffector()
     effector:AttachTo(self.field:GetObject(MOTH))
-    local steps = 16
+    local steps = 24
     for i = 0, steps do
         local a = 2 * math.pi * i / steps
-        effector:SetKey(CH_X, seconds * i / steps, cx + r * math.cos(a))
-        effector:SetKey(CH_Y, seconds * i / steps, cy + 0.45 * r * math.sin(a))
+        effector:SetKey(CH_X, seconds * i / steps, cx + rx * math.cos(a))
+        effector:SetKey(CH_Y, seconds * i / steps, cy + ry * math.sin(a))
     end
     effector:SetMode(4)
     effector:Play()
@@ -48,6 +49,8 @@ end
 function C:OnOtherObject(object)
     if object:GetName() == CURTAIN and not self.curtainOpen then
         self:OpenCurtain(object)
+    elseif object:GetName() == "LanternDark" then
+        self:Say("LANTERN_DARK")
     else
         LevelBase.OnOtherObject(self, object)
     end
@@ -57,13 +60,16 @@ function C:OpenCurtain(curtain)
     self:Trace("CurtainOpened")
     self.curtainOpen = true
     local o = self.info[CURTAIN]
-    local offset = self.data.curtainOpen or { x = -140, y = 0 }
+    local open = self.data.curtain or {}
     local effector = CreateAnimationEffector()
     effector:AttachTo(curtain)
     effector:SetKey(CH_X, 0, o.x)
-    effector:SetKey(CH_X, 0.8, o.x + (offset.x or 0))
+    effector:SetKey(CH_X, 0.8, o.x + (open.openDx or -120))
     effector:SetKey(CH_Y, 0, o.y)
-    effector:SetKey(CH_Y, 0.8, o.y + (offset.y or 0))
+    effector:SetKey(CH_Y, 0.8, o.y + (open.openDy or 0))
+    -- Gathered to one side, it grows narrow.
+    effector:SetKey(CH_SCALE_X, 0, 1)
+    effector:SetKey(CH_SCALE_X, 0.8, open.openScaleX or 1)
     effector:Play()
     PlaySound("Curtain")
     APP:SetCustomCursor("CursorDefault")
@@ -82,8 +88,10 @@ end
 function C:Finish()
     LevelBase.Finish(self)
     self:Trace("RelightLantern")
-    local o = self.info["LanternLit"] or self.info["LanternDark"] or { x = 512, y = 260 }
-    local glow = self.info["LanternGlow"] or o
+    local o = self.info["LanternLit"] or self.info["LanternDark"] or { x = 512, y = 300 }
+    local lantern = self.data.lantern or {}
+    local glow = { image = "data\\Textures\\Levels\\LanternRoom\\LanternGlow.png", w = 256, h = 256,
+                   x = lantern.x or o.x, y = lantern.y or o.y }
     local sequence = CreateCompositionSequence()
     sequence:SetName("relight")
 

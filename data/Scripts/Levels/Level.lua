@@ -59,8 +59,18 @@ function B:Construct()
     local all = {}
     for _, o in ipairs(data.objects or {}) do table.insert(all, o) end
     for _, o in ipairs(data.extras or {}) do table.insert(all, o) end
+    for _, zone in ipairs(data.zones or {}) do
+        self.info[zone.name] = { cursor = zone.cursor }
+    end
+    local animated = data.moth or {}
     for _, o in ipairs(all) do
+        local known = self.info[o.name]
         self.info[o.name] = o
+        o.cursor = o.cursor or (known and known.cursor)
+        if o.name == animated.name then
+            o.frames, o.fps = animated.frames, animated.fps
+            o.w, o.h = animated.frameW or o.w, animated.frameH or o.h
+        end
         if o.layer == nil or o.layer == "field" or o.layer == "zone" then
             local animation = NewAnimation(o.image, o.w, o.h, o.frames, o.fps)
             local object = self.field:CreateObject(o.name, animation, o.x, o.y, o.z or 10, 0, 1, 1)
@@ -104,14 +114,17 @@ end
 -- What a room's script adds after the common part.
 function B:Setup() end
 
--- The pictures of a tool, for the inventory.
+-- The pictures of a tool, for the inventory: its icon in the box and the
+-- picture it shows in the hand, held at its working end.
 function B:ToolInfo(name)
-    local o = self.info[name] or {}
-    local icon = o.icon or (o.image and string.gsub(o.image, "%.png$", "Icon.png"))
-    local hand = o.hand or (o.image and string.gsub(o.image, "%.png$", "Hand.png"))
+    local tool = self.data.tool or {}
+    if tool.name ~= name then
+        return nil
+    end
     return {
-        icon = icon, iconW = o.iconW or 96, iconH = o.iconH or 96,
-        hand = o.handW and hand, handW = o.handW, handH = o.handH, handHotX = o.handHotX, handHotY = o.handHotY,
+        icon = tool.icon, iconW = tool.iconW or 96, iconH = tool.iconH or 96,
+        hand = tool.hand, handW = tool.handW or 128, handH = tool.handH or 128,
+        handHotX = tool.handHotX, handHotY = tool.handHotY,
     }
 end
 

@@ -20,10 +20,12 @@ function C:Build()
     screen:SetFadeSpeedMultiplier(5)
 
     -- A dark veil over the screen below.
-    local shade = screen:CreateAnimation("data\\Textures\\Interface\\Shade.png")
-    shade:SetXY(SCR_W / 2, SCR_H / 2)
-    shade:SetScaleXY(SCR_W / 16, SCR_H / 16)
-    shade:SetZ(0)
+    if IsFileExists("data\\Textures\\Interface\\Shade.png") then
+        local shade = screen:CreateAnimation("data\\Textures\\Interface\\Shade.png")
+        shade:SetXY(SCR_W / 2, SCR_H / 2)
+        shade:SetScaleXY(SCR_W / 16, SCR_H / 16)
+        shade:SetZ(0)
+    end
     Picture(screen, "data\\Textures\\Interface\\Dialog.png", SCR_W / 2, SCR_H / 2, 1)
     Label(screen, FONT_TITLE, request.caption, SCR_W / 2, SCR_H / 2 - 120, COLOR_TITLE, true)
     TextBox(screen, FONT_SMALL, request.text, SCR_W / 2, SCR_H / 2 - 70, 520, 160)
