@@ -29,10 +29,11 @@ function C:CircleMoth()
     if not self.field:HasObject(MOTH) then
         return
     end
-    local moth = self.data.moth or {}
-    local cx, cy = moth.circleX or 512, moth.circleY or 290
-    local rx, ry = moth.radiusX or 120, moth.radiusY or 70
-    local seconds = moth.secondsPerTurn or 9
+    local circle = self.data.mothCircle or {}
+    local cx, cy = circle.x or 512, circle.y or 290
+    -- Round the glass, seen a little from above: flatter than high.
+    local rx, ry = circle.radius or 120, (circle.radius or 120) * 0.55
+    local seconds = circle.seconds or 9
     local effector = CreateAnimationEffector()
     effector:AttachTo(self.field:GetObject(MOTH))
     local steps = 24
@@ -60,16 +61,13 @@ function C:OpenCurtain(curtain)
     self:Trace("CurtainOpened")
     self.curtainOpen = true
     local o = self.info[CURTAIN]
-    local open = self.data.curtain or {}
+    local open = self.data.curtainOpen or { x = -150, y = 0 }
     local effector = CreateAnimationEffector()
     effector:AttachTo(curtain)
     effector:SetKey(CH_X, 0, o.x)
-    effector:SetKey(CH_X, 0.8, o.x + (open.openDx or -120))
+    effector:SetKey(CH_X, 0.8, o.x + (open.x or 0))
     effector:SetKey(CH_Y, 0, o.y)
-    effector:SetKey(CH_Y, 0.8, o.y + (open.openDy or 0))
-    -- Gathered to one side, it grows narrow.
-    effector:SetKey(CH_SCALE_X, 0, 1)
-    effector:SetKey(CH_SCALE_X, 0.8, open.openScaleX or 1)
+    effector:SetKey(CH_Y, 0.8, o.y + (open.y or 0))
     effector:Play()
     PlaySound("Curtain")
     APP:SetCustomCursor("CursorDefault")
@@ -88,16 +86,15 @@ end
 function C:Finish()
     LevelBase.Finish(self)
     self:Trace("RelightLantern")
-    local o = self.info["LanternLit"] or self.info["LanternDark"] or { x = 512, y = 300 }
     local lantern = self.data.lantern or {}
-    local glow = { image = "data\\Textures\\Levels\\LanternRoom\\LanternGlow.png", w = 256, h = 256,
-                   x = lantern.x or o.x, y = lantern.y or o.y }
+    local o = self.info[lantern.lit or "LanternLit"]
+    local glow = self.info[lantern.glow or "LanternGlow"]
     local sequence = CreateCompositionSequence()
     sequence:SetName("relight")
 
-    local lit = CreateCompositionElement(o.image or "data\\Textures\\Levels\\LanternRoom\\LanternLit.png")
+    local lit = CreateCompositionElement(o.image)
     lit:SetName("lit")
-    lit:SetHotSpot((o.w or 0) / 2, (o.h or 0) / 2)
+    lit:SetHotSpot(o.w / 2, o.h / 2)
     lit:SetXY(o.x, o.y)
     local litEffector = lit:GetEffector()
     litEffector:SetKey(CH_OPACITY, 0, 0)
@@ -105,9 +102,9 @@ function C:Finish()
     litEffector:SetKey(CH_OPACITY, 4, 1)
     sequence:AddElement(lit)
 
-    local halo = CreateCompositionElement(glow.image or "data\\Textures\\Levels\\LanternRoom\\LanternGlow.png")
+    local halo = CreateCompositionElement(glow.image)
     halo:SetName("glow")
-    halo:SetHotSpot((glow.w or 0) / 2, (glow.h or 0) / 2)
+    halo:SetHotSpot(glow.w / 2, glow.h / 2)
     halo:SetXY(glow.x, glow.y)
     local haloEffector = halo:GetEffector()
     haloEffector:SetKey(CH_SCALE, 0, 0.2)

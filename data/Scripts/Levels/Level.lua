@@ -68,8 +68,7 @@ function B:Construct()
         self.info[o.name] = o
         o.cursor = o.cursor or (known and known.cursor)
         if o.name == animated.name then
-            o.frames, o.fps = animated.frames, animated.fps
-            o.w, o.h = animated.frameW or o.w, animated.frameH or o.h
+            o.frames, o.fps = o.frames or animated.frames, o.fps or animated.fps
         end
         if o.layer == nil or o.layer == "field" or o.layer == "zone" then
             local animation = NewAnimation(o.image, o.w, o.h, o.frames, o.fps)
@@ -117,8 +116,8 @@ function B:Setup() end
 -- The pictures of a tool, for the inventory: its icon in the box and the
 -- picture it shows in the hand, held at its working end.
 function B:ToolInfo(name)
-    local tool = self.data.tool or {}
-    if tool.name ~= name then
+    local tool = self.info[name]
+    if not tool or not tool.icon then
         return nil
     end
     return {
