@@ -300,3 +300,18 @@ def draw_object(draw, size=256, angle=0.0, scale=1.0):
     if (y1 - y0) % 2:
         y1 += 1
     return Drawn(crop(surf, (x0, y0, x1, y1)), size / 2 - x0, size / 2 - y0)
+
+
+def soft_ellipse(ctx, cx, cy, rx, ry, c, a):
+    """A patch of fog or cloud: an ellipse fading out towards its rim."""
+    g = cairo.RadialGradient(0, 0, 0, 0, 0, 1)
+    g.add_color_stop_rgba(0, c[0], c[1], c[2], a)
+    g.add_color_stop_rgba(0.6, c[0], c[1], c[2], a * 0.6)
+    g.add_color_stop_rgba(1, c[0], c[1], c[2], 0)
+    ctx.save()
+    ctx.translate(cx, cy)
+    ctx.scale(rx, ry)
+    ctx.set_source(g)
+    ctx.arc(0, 0, 1, 0, 2 * math.pi)
+    ctx.fill()
+    ctx.restore()

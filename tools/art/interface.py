@@ -664,9 +664,18 @@ def coast(kind):
     for k in range(7):
         cx, cy = rnd.random() * 1024, 60 + rnd.random() * 260
         for j in range(4):
-            ellipse(ctx, cx + j * 40 - 60, cy + (j % 2) * 8, 80 + rnd.random() * 40, 16 + rnd.random() * 8)
-            src(ctx, (1, 1, 1) if not night else NIGHT_L, 0.10 if not night else 0.35)
-            ctx.fill()
+            al.soft_ellipse(ctx, cx + j * 40 - 60, cy + (j % 2) * 8, 80 + rnd.random() * 40, 16 + rnd.random() * 8,
+                            (1, 1, 1) if not night else NIGHT_L, 0.16 if not night else 0.5)
+    if not night:
+        # gulls over the water
+        src(ctx, darken(SKY, 0.55), 0.8)
+        ctx.set_line_width(2)
+        for k in range(6):
+            gx, gy, gs = 300 + rnd.random() * 600, 120 + rnd.random() * 220, 6 + rnd.random() * 6
+            ctx.move_to(gx - gs, gy - gs * 0.3)
+            ctx.curve_to(gx - gs * 0.6, gy - gs * 0.7, gx - gs * 0.2, gy - gs * 0.5, gx, gy)
+            ctx.curve_to(gx + gs * 0.2, gy - gs * 0.5, gx + gs * 0.6, gy - gs * 0.7, gx + gs, gy - gs * 0.3)
+            ctx.stroke()
     # the sea
     g = cairo.LinearGradient(0, horizon, 0, 768)
     g.add_color_stop_rgb(0, *(SEA_L if not night else NIGHT_L))
@@ -713,9 +722,7 @@ def coast(kind):
     flat_fill(ctx, LAMP if night else darken(SKY, 0.3), outline=INK, width=1)
     # fog banks in front
     for k in range(5):
-        ellipse(ctx, rnd.random() * 1024, 600 + rnd.random() * 160, 300, 30)
-        src(ctx, FOG, 0.10 if not night else 0.05)
-        ctx.fill()
+        al.soft_ellipse(ctx, rnd.random() * 1024, 600 + rnd.random() * 160, 300, 30, FOG, 0.16 if not night else 0.08)
     g = cairo.RadialGradient(512, 384, 300, 512, 384, 720)
     g.add_color_stop_rgba(0, 0, 0, 0, 0)
     g.add_color_stop_rgba(1, 0, 0, 0, 0.45)

@@ -89,9 +89,7 @@ def frame(f, rnd_stars, fog):
     # fog drifting across
     for fx, fy, fw, speed in fog:
         x = (fx + t * speed) % (W + 2 * fw) - fw
-        ellipse(ctx, x, fy, fw, 14)
-        src(ctx, FOG, 0.06)
-        ctx.fill()
+        al.soft_ellipse(ctx, x, fy, fw, 16, FOG, 0.10)
     # the title
     if t >= 7.3:
         a = min(1.0, (t - 7.3) / 1.0)

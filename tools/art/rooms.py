@@ -10,7 +10,7 @@ import cairo
 from artlib import (BRASS, BRASS_D, BRASS_L, CREAM, FOG, INK, IRON, IRON_L, LAMP, NAVY, NIGHT, NIGHT_L, PAPER,
                     PAPER_D, PLANK, RED, RED_D, SEA, SEA_D, SEA_L, SKY, WALL, WALL_D, WALL_L, WOOD, WOOD_D,
                     WOOD_L, context, darken, drop_shadow, ellipse, flat_fill, glow, highlight, lighten, mix,
-                    poly, rrect, shade_fill, src, surface)
+                    poly, rrect, shade_fill, soft_ellipse, src, surface)
 import objects as ob
 
 W, H = 1024, 768
@@ -142,9 +142,7 @@ def study_background():
     ctx.save()
     ctx.clip()
     for k in range(6):
-        ellipse(ctx, cx - 70 + k * 30, cy - 30 + (k % 3) * 12, 60, 10)
-        src(ctx, (1, 1, 1), 0.22)
-        ctx.fill()
+        soft_ellipse(ctx, cx - 70 + k * 30, cy - 30 + (k % 3) * 12, 60, 10, (1, 1, 1), 0.3)
     # a distant rock with the next lighthouse
     poly(ctx, [(cx + 10, cy + 8), (cx + 40, cy - 6), (cx + 70, cy + 8)])
     src(ctx, darken(SEA, 0.3), 0.7)
@@ -519,9 +517,7 @@ def lantern_room_background():
     ctx.set_source(g)
     ctx.fill()
     for k in range(8):
-        ellipse(ctx, rnd.random() * W, 290 + rnd.random() * 40, 120 + rnd.random() * 100, 12)
-        src(ctx, FOG, 0.12)
-        ctx.fill()
+        soft_ellipse(ctx, rnd.random() * W, 290 + rnd.random() * 40, 120 + rnd.random() * 100, 12, FOG, 0.2)
     # window mullions (the lantern room is glazed all round)
     for x in range(0, W + 1, 170):
         rrect(ctx, x - 9, 0, 18, 420, 2)
@@ -678,7 +674,7 @@ def lantern_room_objects():
         ("Candle1", lambda c: ob.candle(c, 50), 0, 686, 394, 10, "TASK_CANDLE", "TASK_CANDLES", C, None),
         ("Candle2", lambda c: ob.candle(c, 40), 0, 964, 475, 10, "TASK_CANDLE", "TASK_CANDLES", C, "Foreground"),
         ("WickScissors", ob.wick_scissors, 24, 348, 548, 10, "TASK_SCISSORS", None, None, "Foreground"),
-        ("Bell", ob.bell, 0, 925, 128, 10, "TASK_BELL", None, None, None),
+        ("Bell", ob.bell, -14, 868, 566, 10, "TASK_BELL", None, None, "Foreground"),
         ("KeeperCap", ob.keeper_cap, -4, 584, 552, 10, "TASK_CAP", None, None, None),
         ("Spectacles", ob.spectacles, -12, 566, 470, 10, "TASK_SPECTACLES", None, None, None),
         ("Moth", lambda c: ob.moth(c, 0.0), 0, 600, 220, 12, "TASK_MOTH", None, None, None),
