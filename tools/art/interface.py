@@ -15,6 +15,21 @@ from artlib import (BRASS, BRASS_D, BRASS_L, CREAM, FOG, INK, IRON, IRON_L, LAMP
                     flat_fill, glow, lighten, mix, poly, rrect, shade_fill, src, surface, context, text)
 import objects as ob
 
+# The dark ground of every surface that carries the game's light lettering.
+SLATE = (0.16, 0.18, 0.22)
+
+
+def slate_fill(ctx, x0, y0, x1, y1, outline=BRASS_D, width=1.5):
+    g = cairo.LinearGradient(x0, y0, x1, y1)
+    g.add_color_stop_rgb(0, *lighten(SLATE, 0.10))
+    g.add_color_stop_rgb(1, *darken(SLATE, 0.25))
+    ctx.set_source(g)
+    ctx.fill_preserve()
+    src(ctx, outline)
+    ctx.set_line_width(width)
+    ctx.stroke()
+
+
 # Caption anchors of the task list on the panel, in screen coordinates: two
 # columns of four rows; a caption is centred on its x, its middle on its y.
 PANEL_TASK_SLOTS = [(x, 640 + row * 30) for x in (352, 672) for row in range(4)]
@@ -50,8 +65,8 @@ def panel():
     ctx.curve_to(620, 156, 400, 142, 158, 152)
     ctx.curve_to(150, 110, 168, 60, 160, 20)
     ctx.close_path()
-    shade_fill(ctx, PAPER, 0.18, outline=darken(PAPER_D, 0.3), width=1.5)
-    src(ctx, PAPER_D, 0.5)
+    slate_fill(ctx, 160, 12, 866, 156, outline=BRASS, width=2.5)
+    src(ctx, BRASS_D, 0.6)
     ctx.set_line_width(1)
     ctx.move_to(512, 30)
     ctx.line_to(512, 140)
@@ -271,7 +286,7 @@ def parchment_card(w, h, r=14, border=BRASS_D):
     rrect(ctx, 2, 2, w - 4, h - 4, r)
     shade_fill(ctx, WOOD, 0.25, outline=INK, width=2)
     rrect(ctx, 10, 10, w - 20, h - 20, r * 0.7)
-    shade_fill(ctx, PAPER, 0.15, outline=border, width=1.5)
+    slate_fill(ctx, 10, 10, w - 10, h - 10, outline=BRASS, width=2)
     for x, y in ((16, 16), (w - 16, 16), (16, h - 16), (w - 16, h - 16)):
         ellipse(ctx, x, y, 3, 3)
         flat_fill(ctx, BRASS_L, outline=BRASS_D, width=1)
@@ -284,8 +299,8 @@ def list_box():
     rrect(ctx, 2, 2, 416, 256, 10)
     shade_fill(ctx, BRASS_D, 0.35, outline=INK, width=2)
     rrect(ctx, 8, 8, 404, 244, 7)
-    flat_fill(ctx, lighten(PAPER, 0.1), outline=darken(PAPER_D, 0.3), width=1)
-    src(ctx, PAPER_D, 0.45)
+    slate_fill(ctx, 8, 8, 412, 252, outline=INK, width=1)
+    src(ctx, BRASS_D, 0.45)
     ctx.set_line_width(1)
     for k in range(1, 7):
         ctx.move_to(16, 8 + k * 34)
@@ -313,9 +328,9 @@ def text_field():
     shade_fill(ctx, BRASS, 0.4, outline=INK, width=1.6)
     rrect(ctx, 7, 7, 406, 36, 6)
     g = cairo.LinearGradient(0, 7, 0, 43)
-    g.add_color_stop_rgb(0, *darken(PAPER, 0.12))
-    g.add_color_stop_rgb(0.3, *lighten(PAPER, 0.1))
-    g.add_color_stop_rgb(1, *lighten(PAPER, 0.15))
+    g.add_color_stop_rgb(0, *darken(SLATE, 0.4))
+    g.add_color_stop_rgb(0.3, *SLATE)
+    g.add_color_stop_rgb(1, *lighten(SLATE, 0.08))
     ctx.set_source(g)
     ctx.fill()
     return s
