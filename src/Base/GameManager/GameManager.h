@@ -1,0 +1,172 @@
+// The game's single manager: the screen controller of the game, the owner of
+// the player profiles (their list, the current player, the profile list file
+// and every player's state file) and of the global script timer, which
+// belongs to no screen and which the game application advances once a frame.
+//
+// Files, in the save folder:
+//   data\users.xml          the profile list:
+//       <Players>
+//           <Profiles CurrentPlayer="Anna">
+//               <Player Name="Anna"/>
+//           </Profiles>
+//           <Checksum Value="-1234"/>
+//       </Players>
+//   data\<name>_state.xml   one player's game state and preferences:
+//       <GameState> <Data> ...tags, preferences... </Data> <Checksum Value="..."/> </GameState>
+// Each Value is the checksum (ComputeChecksum) of the element before it,
+// written as a signed 32-bit decimal. A file that fails its check is never
+// deleted: it is moved into a dated folder of its own in the save folder
+// (a Warning row of the game log names it), where a player can get it back.
+#pragma once
+
+#include "Tessarin/Core/Timer/Timer.h"
+#include "Tessarin/Saving/Player.h"
+#include "Tessarin/Saving/XMLDocument.h"
+#include "Tessarin/Scene/ScreenController.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CGameManager final : public Tessarin::CScreenController {
+public:
+    // The profile list as scripts see it ("GetPlayers"): the records in list
+    // order. The records belong to the manager.
+    typedef std::vector<Tessarin::SPlayer*> PlayerList;
+
+    // The manager, made on first use (which publishes it as the script
+    // global "GM" and runs "data/Scripts/GameInit.lua"); it is deleted at
+    // process exit, after the application.
+    static CGameManager* GetInstance();
+
+    // Publishes this manager as the script global "GM" and runs
+    // "data/Scripts/GameInit.lua". The program has one manager, the one
+    // GetInstance makes; tests make their own.
+    CGameManager();
+    // Drops the global timer's actions and frees every record the manager
+    // made. Saves nothing.
+    ~CGameManager();
+
+    // The profile list file: the save folder joined with the relative name
+    // ("data\users.xml").
+    void SetUsersFile(const std::string& name);
+    const std::string& GetUsersFile() const { return m_usersFile; }
+
+    // Reads and checks the profile list and each listed player's state file,
+    // then applies the current player's settings, or the defaults when no
+    // player is current. The outcome is left in last_players_load_result_:
+    // empty when all was well, "profiles list corrupted", or "profile
+    // corrupted:" and the name of the last player whose state file failed.
+    // Always true.
+    bool LoadPlayers();
+    // Writes every listed player's state file, in list order, then the
+    // profile list, each through a temporary file renamed into place. False
+    // when a file could not be written (the game log has an Error row for
+    // it, and that file on disk stays as it was).
+    bool SavePlayers();
+
+    Tessarin::SPlayer* GetCurrPlayer() const { return m_currentPlayer; }
+    // ApplyPlayer(name, false).
+    bool SetCurrPlayer(const std::string& name);
+    // Makes the record of that name current (names equal ignoring case are
+    // one player) and applies its settings: volumes, display mode (a refused
+    // switch is told unless quiet), cursor. An empty name leaves no player
+    // current and changes nothing else. True when done; false, with the
+    // current player left as it was, when no record has the name.
+    bool ApplyPlayer(const std::string& name, bool quiet);
+    // A new profile at the end of the list, not current and not written yet;
+    // a state file left at its path (of no listed player) is deleted. False for a name that
+    // IsValidPlayerName refuses or that a record of the list already has.
+    bool AddPlayer(const std::string& name);
+    // Takes the profile out of the list and deletes its state file; when it
+    // was current, the first remaining profile becomes current (none when
+    // the list is empty). False when no record has the name.
+    bool DeletePlayer(const std::string& name);
+    // The first record of the list whose name equals name ignoring case, or
+    // null.
+    Tessarin::SPlayer* FindPlayer(const std::string& name) const;
+    // The list itself, which scripts may read and index.
+    PlayerList& GetPlayers() { return m_players; }
+    const PlayerList& GetPlayers() const { return m_players; }
+    int GetProfilesCount() const { return static_cast<int>(m_players.size()); }
+
+    // The current player's settings; without a current player the getters
+    // give the defaults (0.5, 0.5, true, true) and the setters only apply.
+    // The volume setters give the audio manager the value (which clamps it)
+    // and store it unchanged in the player's preferences.
+    float GetMusicVolume() const;
+    void SetMusicVolume(float volume);
+    float GetSoundVolume() const;
+    void SetSoundVolume(float volume);
+    bool GetFullScreen() const;
+    // Writes "Windowed" to "app.ini", switches the display mode (a refused
+    // switch is told) and stores the asked mode.
+    void SetFullScreen(bool fullScreen);
+    bool GetShowCustomCursor() const;
+    // Cursor mode 1 (the custom cursor drawn) when shown, else 3 (the custom
+    // cursor's system cursor).
+    void SetShowCustomCursor(bool show);
+
+    // The global script timer. The game application advances it once a
+    // frame unless it is paused; delayed script calls that belong to no
+    // screen, and the focus-loss grace second, are scheduled on it.
+    Tessarin::Timer& GetGlobalTimer() { return m_globalTimer; }
+
+    // The checksum of an element: Checksum over its text as the XML writer
+    // prints it on its own at indent 0; 4294967295 for no element.
+    static uint32_t ComputeChecksum(const Tessarin::XMLDocument::XMLElementPtr& element);
+    // The checksum of a text: from seed 0, for each byte c in order,
+    //   seed ^= v + 0x9e3779b9 + (seed << 6) + (seed >> 2)   (modulo 2^32)
+    // where v is c as a signed 8-bit value widened to 32 bits.
+    static uint32_t Checksum(const std::string& text);
+    // Whether a loaded document must be treated as damaged: it exists but
+    // did not parse, or the Value of its first Checksum element (4294967295
+    // when there is none, a Value that is not a whole decimal number never
+    // matches) differs from the checksum of its last element named dataName.
+    static bool IsDocumentCorrupted(const Tessarin::XMLDocument& document, const std::string& dataName);
+
+    // Whether a name can be a player's: it becomes a file name
+    // ("<name>_state.xml") and an XML attribute. Refused: empty, longer than
+    // a file name allows, control characters, path separators, "..", and
+    // the characters Windows file names cannot hold (: * ? " < > |).
+    static bool IsValidPlayerName(const std::string& name);
+    // Names equal ignoring the case of Windows-1252 letters, as the target's
+    // file systems compare file names: such names are one player.
+    static bool SamePlayerName(const std::string& a, const std::string& b);
+
+    // Tests: called by SavePlayers after the state files and before the
+    // profile list, where a crash would leave the old list on disk.
+    static void SetBeforeListSaveForTesting(const std::function<void()>& hook);
+
+    // The outcome of the last LoadPlayers (see there); scripts read and
+    // write it.
+    std::string last_players_load_result_;
+
+private:
+    CGameManager(const CGameManager&) = delete;
+    CGameManager& operator=(const CGameManager&) = delete;
+
+    struct Unpublished {};
+    explicit CGameManager(Unpublished) {}
+    // Sets the script global "GM" and runs the game's initial script.
+    void Publish();
+
+    // The state file of a player: "<save folder>data\<name>_state.xml".
+    std::string StatePath(const std::string& name) const;
+    // A new record, kept until the manager goes.
+    Tessarin::SPlayer* MakeRecord(const std::string& name, const std::string& statePath);
+    // Writes one player's state file; false when it could not be written.
+    bool SaveState(const Tessarin::SPlayer& player) const;
+    // Moves the files into a new dated folder inside the save folder, with
+    // a Warning row naming it; files that are not there are skipped.
+    void MoveAside(const std::vector<std::string>& paths, const std::string& why) const;
+
+    PlayerList m_players;
+    Tessarin::SPlayer* m_currentPlayer = nullptr;
+    std::string m_usersFile;
+    Tessarin::Timer m_globalTimer;
+    // Every record made, in the list or not: scripts may still hold one.
+    std::vector<std::unique_ptr<Tessarin::SPlayer>> m_records;
+};
