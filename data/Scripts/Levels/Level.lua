@@ -23,15 +23,6 @@ function LevelClass(name, tableName)
     return class
 end
 
-local function Find(list, name)
-    for _, item in ipairs(list or {}) do
-        if item.name == name then
-            return item
-        end
-    end
-    return nil
-end
-
 function B:Trace(text)
     Trace(self.className .. ":" .. text)
 end

@@ -21,7 +21,10 @@ end
 -- A tool found in the room: `info` of the room's table gives its pictures.
 function C:AddTool(name, found, other)
     Trace(self.className .. ":AddTool " .. name)
-    local info = (CurrentLevel and CurrentLevel:ToolInfo(name)) or {}
+    local info = CurrentLevel and CurrentLevel:ToolInfo(name)
+    if not info then
+        return
+    end
     local tool = {
         icon = NewAnimation(info.icon, info.iconW or 96, info.iconH or 96),
         hand = info.hand and NewAnimation(info.hand, info.handW, info.handH),
