@@ -1,4 +1,7 @@
 // The resource manager: creation on request, sharing, purge, precache and balance.
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <string>
 
 #include "engine2d/tarnAnimation.h"
@@ -195,6 +198,15 @@ TEST_F(ManagerTest, TheSampleGameScriptDeclaresEveryKind)
     for (const char* image : {"data\\Textures\\Sprites.png", "data\\Textures\\Particle.png",
                               "data\\Textures\\Backdrop.png", "data\\Fonts\\Body.png", "data\\Fonts\\Title.png"})
         fake().AddImage(image, 256, 256);
+    // The game's pictures, as its resource script names them.
+    {
+        std::ifstream in(std::string(VEILMARK_SOURCE_DIR) + "/data/Resource/game.res");
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::regex file("filename = \"([^\"]+\\.png)\"");
+        for (std::sregex_iterator it(text.begin(), text.end(), file), end; it != end; ++it)
+            fake().AddImage((*it)[1], 512, 512);
+        fake().AddImage("data\\Font\\comics.png", 512, 512);
+    }
     tarnResourceManager rm("data\\Resource\\main.res");
     EXPECT_TRUE(rm.Precache());
     EXPECT_NE(rm.GetSprite("Gem"), nullptr);
@@ -207,6 +219,23 @@ TEST_F(ManagerTest, TheSampleGameScriptDeclaresEveryKind)
     EXPECT_NE(rm.GetDistortionMesh("Flag"), nullptr);
     EXPECT_NE(rm.GetStringTable("Texts")->GetString("DEMO_PARAGRAPH"), nullptr);
     EXPECT_NE(rm.GetTarget("Offscreen"), 0u);
+    // The game's: every cursor, the buttons, the hint dial, the list
+    // selection, the logos of the credits and the particles' sprites.
+    for (const char* cursor : {"CursorDefault", "CursorActive", "CursorGlass", "CursorDoorLeft", "CursorDoorRight",
+                               "CursorDoorUp", "CursorDoorDown", "CursorDoorRightUp", "CursorDoorRightDown",
+                               "CursorDoorLeftUp", "CursorDoorLeftDown"}) {
+        ASSERT_NE(rm.GetAnimation(cursor), nullptr) << cursor;
+        EXPECT_EQ(rm.GetAnimation(cursor)->GetFrames(), 8) << cursor;
+    }
+    for (const char* sprite : {"MenuButtonUp", "MenuButtonOver", "MenuButtonDown", "SmallButtonUp", "SmallButtonOver",
+                               "SmallButtonDown", "HintButtonUp", "HintButtonOver", "HintButtonDown",
+                               "QuelvaneLogoMini", "GameLogoMini", "SparkleParticle", "GlowParticle",
+                               "ZoneHighlightParticle"})
+        EXPECT_NE(rm.GetSprite(sprite), nullptr) << sprite;
+    ASSERT_NE(rm.GetAnimation("HintRecharge"), nullptr);
+    EXPECT_EQ(rm.GetAnimation("HintRecharge")->GetFrames(), 10);
+    EXPECT_NE(rm.GetAnimation("ListSelect"), nullptr);
+    EXPECT_NE(rm.GetFont("Main"), nullptr);
     EXPECT_TRUE(fake().logLines.empty()) << fake().Log();
 }
 
