@@ -49,7 +49,7 @@ class Placed:
 def place(specs):
     out = []
     for name, draw, angle, x, y, z, task, plural, group, hidden_by in specs:
-        out.append(Placed(name, al.draw_object(draw, 320, angle), x, y, z, task, plural, group, hidden_by))
+        out.append(Placed(name, al.draw_object(draw, 420, angle), x, y, z, task, plural, group, hidden_by))
     return out
 
 

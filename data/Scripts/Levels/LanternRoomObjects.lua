@@ -23,7 +23,7 @@ LanternRoomObjects = {
         { name = "Moth", image = "data\\Textures\\Levels\\LanternRoom\\Moth.png", x = 600, y = 220, w = 64, h = 64, z = 12, layer = "field", task = "TASK_MOTH", clickX = 599, clickY = 221, frames = 8, fps = 12 },
     },
     extras = {
-        { name = "Curtain", image = "data\\Textures\\Levels\\LanternRoom\\Curtain.png", x = 365, y = 328, w = 162, h = 320, z = 20, layer = "field", clickX = 366, clickY = 324 },
+        { name = "Curtain", image = "data\\Textures\\Levels\\LanternRoom\\Curtain.png", x = 365, y = 326, w = 196, h = 352, z = 20, layer = "field", clickX = 366, clickY = 321 },
         { name = "LanternDark", image = "data\\Textures\\Levels\\LanternRoom\\LanternDark.png", x = 512, y = 292, w = 144, h = 264, z = 5, layer = "field", clickX = 512, clickY = 304 },
         { name = "LanternLit", image = "data\\Textures\\Levels\\LanternRoom\\LanternLit.png", x = 512, y = 290, w = 300, h = 300, z = 5, layer = "field", clickX = 512, clickY = 304 },
         { name = "ZoneStairsDown", image = "data\\Textures\\Levels\\LanternRoom\\ZoneStairsDown.png", x = 155, y = 583, w = 240, h = 46, z = 1, layer = "zone", cursor = "CursorDoorDown" },
