@@ -34,8 +34,9 @@ const char kListCorrupted[] = "profiles list corrupted";
 const char kProfileCorrupted[] = "profile corrupted:";
 
 const uint32_t kNoElement = 0xFFFFFFFFu;
-// A name and "_state.xml" fit the 255 bytes of a file name.
-const size_t kMaxNameLength = 255 - (sizeof kStateSuffix - 1);
+// A name, "_state.xml" and the crash-safe writer's temporary suffix beside
+// it (".<process>-<counter>.tmp") fit the 255 bytes of a file name.
+const size_t kMaxNameLength = 200;
 
 // TinyXML's code for a file that cannot be opened.
 const int kCannotOpen = 2;

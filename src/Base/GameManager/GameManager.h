@@ -129,7 +129,8 @@ public:
 
     // Whether a name can be a player's: it becomes a file name
     // ("<name>_state.xml") and an XML attribute. Refused: empty, longer than
-    // a file name allows, control characters, path separators, "..", and
+    // 200 bytes (the state file and its temporary twin must fit a file
+    // name), control characters, path separators, "..", and
     // the characters Windows file names cannot hold (: * ? " < > |).
     static bool IsValidPlayerName(const std::string& name);
     // Names equal ignoring the case of Windows-1252 letters, as the target's

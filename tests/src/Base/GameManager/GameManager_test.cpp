@@ -1,0 +1,758 @@
+#include "src/Base/GameManager/GameManager.h"
+
+#include "Tessarin/Audio/AudioManager.h"
+#include "Tessarin/Core/Application.h"
+#include "Tessarin/Resources/Localization.h"
+#include "Tessarin/Saving/SaveFile.h"
+#include "Tessarin/System/GameLog.h"
+#include "engine2d/TARN_Impl.h"
+#include "clock.h"
+#include "headless.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+using Tessarin::SPlayer;
+using Tessarin::XMLDocument;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Crlf(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+std::string Signed(uint32_t value)
+{
+    return std::to_string(static_cast<int32_t>(value));
+}
+
+// The file with the checksum's Value one bit off.
+std::string FlipChecksumBit(const std::string& file)
+{
+    const size_t at = file.find("Value=\"", file.find("<Checksum")) + 7;
+    const size_t end = file.find('"', at);
+    const uint32_t value = static_cast<uint32_t>(std::stol(file.substr(at, end - at))) ^ 1u;
+    return file.substr(0, at) + Signed(value) + file.substr(end);
+}
+
+// The application started headless once for the whole program, in a scratch
+// folder of its own: it closes the script state when it goes, so it goes
+// last.
+class ManagerApp : public Tessarin::CApplication {
+public:
+    explicit ManagerApp(const std::string& saveFolder)
+    {
+        m_title = "Veilmark";
+        m_width = 1024.0f;
+        m_height = 768.0f;
+        m_saveFolder = saveFolder;
+    }
+    void DisplayMessage(const std::string& caption, const std::string& text) override
+    {
+        messages.push_back(caption + "|" + text);
+    }
+    void ForceFullScreen(bool forced) { m_fullScreenForced = forced; }
+    TARN_Impl* Tarn() const { return m_tarn; }
+
+    std::vector<std::string> messages;
+};
+
+fs::path g_root;
+ManagerApp* g_app = nullptr;
+
+class AppEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        platform::headless::Enable();
+        platform::SetManualClockAutoStep(1);
+        g_root = fs::temp_directory_path() / "veilmark_game_manager";
+        fs::remove_all(g_root);
+        fs::create_directories(g_root / "save");
+        fs::current_path(g_root);
+        WriteFile(g_root / "app.ini", "[SYSTEM]\r\nWindowed=1\r\n");
+        Tessarin::CLocalization::GetInstance()->Load("no-such-table.csv");
+        g_app = new ManagerApp((g_root / "save").string());
+        ASSERT_TRUE(g_app->Initiate());
+    }
+    void TearDown() override
+    {
+        delete g_app;
+        g_app = nullptr;
+        fs::current_path(fs::temp_directory_path());
+        fs::remove_all(g_root);
+    }
+};
+
+const bool s_environment = (::testing::AddGlobalTestEnvironment(new AppEnvironment), true);
+
+class GameManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(nullptr, g_app);
+        for (const auto& entry : fs::directory_iterator(g_root / "save"))
+            if (entry.is_directory())
+                fs::remove_all(entry.path());
+        g_app->ForceFullScreen(false);
+        g_app->SetFullScreen(false, true);
+        g_app->messages.clear();
+        logStart = ReadFile(Save("Log.html")).size();
+    }
+    void TearDown() override { Tessarin::SaveFile::SetWriteFailureForTesting(false); }
+
+    // A manager as the program starts it: the profile list of the save
+    // folder, then the players loaded.
+    std::unique_ptr<CGameManager> Start()
+    {
+        auto manager = std::make_unique<CGameManager>();
+        manager->SetUsersFile("data\\users.xml");
+        manager->LoadPlayers();
+        return manager;
+    }
+
+    static fs::path Save(const std::string& name) { return g_root / "save" / name; }
+    static fs::path Data(const std::string& name) { return g_root / "save" / "data" / name; }
+    static fs::path State(const std::string& player) { return Data(player + "_state.xml"); }
+
+    // The folders the manager moved damaged files into.
+    static std::vector<fs::path> AsideFolders()
+    {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(g_root / "save"))
+            if (entry.is_directory() && entry.path().filename().string().rfind("damaged_", 0) == 0)
+                found.push_back(entry.path());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+    static std::vector<std::string> FileNames(const fs::path& folder)
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // What the game log got since the test started.
+    std::string NewLog() const { return ReadFile(Save("Log.html")).substr(logStart); }
+
+    static std::vector<std::string> Names(const CGameManager& manager)
+    {
+        std::vector<std::string> names;
+        for (const SPlayer* player : manager.GetPlayers())
+            names.push_back(player->name);
+        return names;
+    }
+
+    // A profile list written by hand to the format's rules.
+    static std::string ListText(const std::string& profiles)
+    {
+        const uint32_t sum = CGameManager::Checksum(profiles);
+        std::string indented;
+        for (char c : profiles) {
+            indented += c;
+            if (c == '\n')
+                indented += "    ";
+        }
+        return Crlf("<Players>\n    " + indented + "\n    <Checksum Value=\"" + Signed(sum) + "\"/>\n</Players>");
+    }
+    // A valid state file written by hand, with one state in the tag "Level".
+    static std::string StateText(const std::string& state, const std::string& music = "0.5")
+    {
+        const std::string data = "<Data>\n"
+                                 "    <Tags>\n"
+                                 "        <Tag Name=\"Level\">\n"
+                                 "            <State Name=\"" + state + "\" Value=\"1\"/>\n"
+                                 "        </Tag>\n"
+                                 "    </Tags>\n"
+                                 "    <Preferences>\n"
+                                 "        <MusicVolume>" + music + "</MusicVolume>\n"
+                                 "        <SoundVolume>0.5</SoundVolume>\n"
+                                 "        <Fullscreen>0</Fullscreen>\n"
+                                 "        <CustomCursor>1</CustomCursor>\n"
+                                 "    </Preferences>\n"
+                                 "</Data>";
+        std::string indented;
+        for (char c : data) {
+            indented += c;
+            if (c == '\n')
+                indented += "    ";
+        }
+        return Crlf("<GameState>\n    " + indented + "\n    <Checksum Value=\"" +
+                    Signed(CGameManager::Checksum(data)) + "\"/>\n</GameState>");
+    }
+    // Two players, Anna and Bob (current), written by hand.
+    static void WriteTwoPlayers()
+    {
+        WriteFile(Data("users.xml"), ListText("<Profiles CurrentPlayer=\"Bob\">\n"
+                                              "    <Player Name=\"Anna\"/>\n"
+                                              "    <Player Name=\"Bob\"/>\n"
+                                              "</Profiles>"));
+        WriteFile(State("Anna"), StateText("annas"));
+        WriteFile(State("Bob"), StateText("bobs", "0.25"));
+    }
+
+    size_t logStart = 0;
+};
+
+}  // namespace
+
+TEST(Checksum, GoldenValues)
+{
+    struct Case {
+        std::string text;
+        uint32_t sum;
+    };
+    const Case cases[] = {
+        {"", 0u},
+        {"A", 0x9e3779fau},
+        {"Anna", 0x4f17746bu},
+        // Bytes above 0x7F count as negative values: 0xE9 adds 0xFFFFFFE9.
+        {"\xE9", 0x9e3779a2u},
+        {"\xC9lise", 0x8a26c3d9u},
+        {"<Profiles CurrentPlayer=\"Bob\">\n    <Player Name=\"Anna\"/>\n    <Player Name=\"Bob\"/>\n</Profiles>",
+         0x5e7fba5eu},
+        {"<Profiles/>", 0xce336600u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.sum, CGameManager::Checksum(c.text));
+    }
+    EXPECT_EQ(0xFFFFFFFFu, CGameManager::ComputeChecksum(nullptr));
+    auto profiles = std::make_shared<XMLDocument::XMLElement>("Profiles");
+    EXPECT_EQ(0xce336600u, CGameManager::ComputeChecksum(profiles));
+}
+
+TEST_F(GameManagerTest, FirstStartHasNoPlayersAndTheDefaults)
+{
+    g_app->GetAudioManager()->SetMusicVolume(0.9f);
+    g_app->GetAudioManager()->SetSoundVolume(0.1f);
+    auto manager = Start();
+    EXPECT_TRUE(manager->GetPlayers().empty());
+    EXPECT_EQ(nullptr, manager->GetCurrPlayer());
+    EXPECT_EQ("", manager->last_players_load_result_);
+    EXPECT_EQ(0.5f, g_app->GetAudioManager()->GetMusicVolume());
+    EXPECT_EQ(0.5f, g_app->GetAudioManager()->GetSoundVolume());
+    EXPECT_TRUE(g_app->IsFullScreen());
+    EXPECT_TRUE(AsideFolders().empty());
+    // Without a current player the settings read as the defaults.
+    EXPECT_EQ(0.5f, manager->GetMusicVolume());
+    EXPECT_EQ(0.5f, manager->GetSoundVolume());
+    EXPECT_TRUE(manager->GetFullScreen());
+    EXPECT_TRUE(manager->GetShowCustomCursor());
+}
+
+TEST_F(GameManagerTest, ASavedListReadsBackWithItsPlayersAndSettings)
+{
+    {
+        auto manager = Start();
+        ASSERT_TRUE(manager->AddPlayer("Anna"));
+        ASSERT_TRUE(manager->AddPlayer("Bob"));
+        EXPECT_EQ(nullptr, manager->GetCurrPlayer());
+        EXPECT_FALSE(fs::exists(State("Anna")));  // nothing is written before a save
+        ASSERT_TRUE(manager->SetCurrPlayer("Bob"));
+        manager->SetMusicVolume(0.25f);
+        manager->SetSoundVolume(0.75f);
+        manager->SetShowCustomCursor(false);
+        manager->SetFullScreen(false);
+        manager->GetCurrPlayer()->gameState.SetState("door", "open", "Level1");
+        manager->FindPlayer("Anna")->gameState.AddState("found", "key");
+        ASSERT_TRUE(manager->SavePlayers());
+    }
+    // The list as the format lays it out, byte for byte.
+    EXPECT_EQ(ListText("<Profiles CurrentPlayer=\"Bob\">\n"
+                       "    <Player Name=\"Anna\"/>\n"
+                       "    <Player Name=\"Bob\"/>\n"
+                       "</Profiles>"),
+              ReadFile(Data("users.xml")));
+    // A state file: Data, then Checksum over Data printed on its own.
+    XMLDocument state("");
+    ASSERT_TRUE(state.Load(State("Bob").string()));
+    ASSERT_EQ(2u, state.GetRoot()->Elements().size());
+    const auto data = state.GetRoot()->Elements()[0];
+    EXPECT_EQ("Data", data->GetName());
+    EXPECT_EQ("Checksum", state.GetRoot()->Elements()[1]->GetName());
+    EXPECT_EQ(Signed(CGameManager::Checksum(data->GetString(""))),
+              state.GetRoot()->Elements()[1]->FindAttribute("Value")->value);
+    EXPECT_FALSE(CGameManager::IsDocumentCorrupted(state, "Data"));
+
+    g_app->GetAudioManager()->SetMusicVolume(1.0f);
+    g_app->SetCursorMode(Tessarin::CURSOR_ARROW);
+    g_app->SetFullScreen(true, true);
+    auto manager = Start();
+    EXPECT_EQ("", manager->last_players_load_result_);
+    EXPECT_EQ((std::vector<std::string>{"Anna", "Bob"}), Names(*manager));
+    SPlayer* bob = manager->GetCurrPlayer();
+    ASSERT_NE(nullptr, bob);
+    EXPECT_EQ("Bob", bob->name);
+    EXPECT_EQ(0.25f, bob->preferences.MusicVolume);
+    EXPECT_EQ(0.75f, bob->preferences.SoundVolume);
+    EXPECT_FALSE(bob->preferences.CustomCursor);
+    EXPECT_FALSE(bob->preferences.Fullscreen);
+    EXPECT_TRUE(bob->gameState.HasState("door", "Level1"));
+    EXPECT_TRUE(manager->FindPlayer("Anna")->gameState.HasState("found"));
+    EXPECT_FALSE(manager->FindPlayer("Anna")->gameState.HasState("door", "Level1"));
+    // Bob's settings are in force.
+    EXPECT_EQ(0.25f, g_app->GetAudioManager()->GetMusicVolume());
+    EXPECT_EQ(0.75f, g_app->GetAudioManager()->GetSoundVolume());
+    EXPECT_EQ(Tessarin::CURSOR_WINDOWS, g_app->GetCursorMode());
+    EXPECT_FALSE(g_app->IsFullScreen());
+
+    // Saving with no current player leaves the attribute out.
+    manager->SetCurrPlayer("");
+    ASSERT_TRUE(manager->SavePlayers());
+    EXPECT_EQ(ListText("<Profiles>\n    <Player Name=\"Anna\"/>\n    <Player Name=\"Bob\"/>\n</Profiles>"),
+              ReadFile(Data("users.xml")));
+    manager->DeletePlayer("Anna");
+    manager->DeletePlayer("Bob");
+    ASSERT_TRUE(manager->SavePlayers());
+    EXPECT_EQ(ListText("<Profiles/>"), ReadFile(Data("users.xml")));
+}
+
+TEST_F(GameManagerTest, HandWrittenAndReindentedFilesCheckTheSame)
+{
+    WriteTwoPlayers();
+    // Tabs and bare line feeds in place of the writer's indent and line ends.
+    std::string list = ReadFile(Data("users.xml"));
+    std::string reindented;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list.compare(i, 6, "\r\n    ") == 0) {
+            reindented += "\n\t";
+            i += 5;
+        } else {
+            reindented += list[i];
+        }
+    }
+    WriteFile(Data("users.xml"), reindented);
+    std::string state = ReadFile(State("Bob"));
+    WriteFile(State("Bob"), "\n\n" + state.substr(0, state.find("<Data>")) + "\t\t<Data>" +
+                                state.substr(state.find("<Data>") + 6) + "\n");
+
+    auto manager = Start();
+    EXPECT_EQ("", manager->last_players_load_result_);
+    EXPECT_EQ((std::vector<std::string>{"Anna", "Bob"}), Names(*manager));
+    ASSERT_NE(nullptr, manager->GetCurrPlayer());
+    EXPECT_EQ("Bob", manager->GetCurrPlayer()->name);
+    EXPECT_EQ(0.25f, manager->GetMusicVolume());
+    EXPECT_TRUE(manager->GetCurrPlayer()->gameState.HasState("bobs", "Level"));
+}
+
+TEST_F(GameManagerTest, ADamagedProfileListIsMovedAsideWithTheStateFiles)
+{
+    struct Case {
+        const char* what;
+        std::string (*damage)(const std::string&);
+        bool movedAside;
+    };
+    const Case cases[] = {
+        {"does not parse", [](const std::string& s) { return s.substr(0, s.size() - 3); }, true},
+        {"checksum off by one bit", &FlipChecksumBit, true},
+        {"Value not a number",
+         [](const std::string& s) {
+             const size_t at = s.find("Value=\"", s.find("<Checksum")) + 7;
+             return s.substr(0, at) + "12x" + s.substr(s.find('"', at));
+         },
+         true},
+        {"no Checksum",
+         [](const std::string& s) {
+             const size_t at = s.find("    <Checksum");
+             return s.substr(0, at) + s.substr(s.find("\r\n", at) + 2);
+         },
+         true},
+        {"a Player renamed by hand",
+         [](const std::string& s) {
+             std::string out = s;
+             out.replace(out.find("Anna"), 4, "Anne");
+             return out;
+         },
+         true},
+        {"no Profiles", [](const std::string&) { return Crlf("<Players>\n    <Other/>\n</Players>"); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        WriteTwoPlayers();
+        fs::create_directories(Data("Levels"));
+        const std::string damaged = c.damage(ReadFile(Data("users.xml")));
+        WriteFile(Data("users.xml"), damaged);
+
+        auto manager = Start();
+        EXPECT_EQ("profiles list corrupted", manager->last_players_load_result_);
+        EXPECT_TRUE(manager->GetPlayers().empty());
+        EXPECT_EQ(nullptr, manager->GetCurrPlayer());
+        EXPECT_TRUE(g_app->IsFullScreen());  // the defaults
+        const auto aside = AsideFolders();
+        if (c.movedAside) {
+            // Every file of the folder, nothing deleted; sub-folders stay.
+            ASSERT_EQ(1u, aside.size());
+            EXPECT_EQ((std::vector<std::string>{"Anna_state.xml", "Bob_state.xml", "users.xml"}),
+                      FileNames(aside[0]));
+            EXPECT_EQ(damaged, ReadFile(aside[0] / "users.xml"));
+            EXPECT_EQ((std::vector<std::string>{"Levels"}), FileNames(g_root / "save" / "data"));
+            EXPECT_NE(std::string::npos, NewLog().find(aside[0].filename().string()));
+            EXPECT_NE(std::string::npos, NewLog().find("Warning:"));
+        } else {
+            EXPECT_TRUE(aside.empty());
+            EXPECT_EQ(damaged, ReadFile(Data("users.xml")));
+            EXPECT_TRUE(fs::exists(State("Anna")));
+        }
+    }
+}
+
+TEST_F(GameManagerTest, EveryDamageMovesToAFolderOfItsOwn)
+{
+    for (int i = 0; i < 2; ++i) {
+        WriteFile(Data("users.xml"), "<Players><Profiles>");
+        Start();
+    }
+    const auto aside = AsideFolders();
+    ASSERT_EQ(2u, aside.size());
+    EXPECT_EQ((std::vector<std::string>{"users.xml"}), FileNames(aside[0]));
+    EXPECT_EQ((std::vector<std::string>{"users.xml"}), FileNames(aside[1]));
+}
+
+TEST_F(GameManagerTest, ADamagedStateFileDropsThatPlayerOnly)
+{
+    struct Case {
+        const char* what;
+        std::string (*damage)(const std::string&);
+    };
+    const Case cases[] = {
+        {"missing", nullptr},
+        {"does not parse", [](const std::string& s) { return s.substr(0, s.size() / 2); }},
+        {"checksum off by one bit", &FlipChecksumBit},
+        {"a preference changed by hand",
+         [](const std::string& s) {
+             std::string out = s;
+             out.replace(out.find("0.25"), 4, "0.75");
+             return out;
+         }},
+        {"Value not a number",
+         [](const std::string& s) {
+             const size_t at = s.find("Value=\"", s.find("<Checksum")) + 7;
+             return s.substr(0, at) + s.substr(s.find('"', at));
+         }},
+        {"no Checksum",
+         [](const std::string& s) {
+             const size_t at = s.find("    <Checksum");
+             return s.substr(0, at) + s.substr(s.find("\r\n", at) + 2);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        WriteTwoPlayers();
+        std::string damaged;
+        if (c.damage) {
+            damaged = c.damage(ReadFile(State("Bob")));
+            WriteFile(State("Bob"), damaged);
+        } else {
+            fs::remove(State("Bob"));
+        }
+
+        auto manager = Start();
+        EXPECT_EQ("profile corrupted:Bob", manager->last_players_load_result_);
+        EXPECT_EQ(std::vector<std::string>{"Anna"}, Names(*manager));
+        // Bob was current: no player is, and the defaults apply.
+        EXPECT_EQ(nullptr, manager->GetCurrPlayer());
+        EXPECT_EQ(0.5f, g_app->GetAudioManager()->GetMusicVolume());
+        EXPECT_TRUE(g_app->IsFullScreen());
+        EXPECT_FALSE(fs::exists(State("Bob")));
+        EXPECT_TRUE(fs::exists(Data("users.xml")));
+        const auto aside = AsideFolders();
+        if (c.damage) {
+            ASSERT_EQ(1u, aside.size());
+            EXPECT_EQ(std::vector<std::string>{"Bob_state.xml"}, FileNames(aside[0]));
+            EXPECT_EQ(damaged, ReadFile(aside[0] / "Bob_state.xml"));
+            EXPECT_NE(std::string::npos, NewLog().find(aside[0].filename().string()));
+        } else {
+            EXPECT_TRUE(aside.empty());
+        }
+    }
+
+    // Several bad ones: the last in file order is named.
+    SetUp();
+    WriteTwoPlayers();
+    fs::remove(State("Anna"));
+    fs::remove(State("Bob"));
+    auto manager = Start();
+    EXPECT_EQ("profile corrupted:Bob", manager->last_players_load_result_);
+    EXPECT_TRUE(manager->GetPlayers().empty());
+}
+
+TEST_F(GameManagerTest, AddDeleteAndSelect)
+{
+    WriteTwoPlayers();
+    WriteFile(State("Cleo"), StateText("old"));  // left from a profile no longer listed
+    auto manager = Start();
+    SPlayer* bob = manager->GetCurrPlayer();
+    ASSERT_NE(nullptr, bob);
+
+    // A name already there is refused and changes nothing.
+    EXPECT_FALSE(manager->AddPlayer("Anna"));
+    EXPECT_EQ(2, manager->GetProfilesCount());
+    // A new one goes last, not current, with the settings in force; an old
+    // file at its path goes, so it starts empty.
+    g_app->SetFullScreen(false, true);
+    manager->SetShowCustomCursor(false);
+    ASSERT_TRUE(manager->AddPlayer("Cleo"));
+    EXPECT_FALSE(fs::exists(State("Cleo")));
+    EXPECT_EQ((std::vector<std::string>{"Anna", "Bob", "Cleo"}), Names(*manager));
+    SPlayer* cleo = manager->FindPlayer("Cleo");
+    EXPECT_FALSE(cleo->gameState.HasState("old", "Level"));
+    EXPECT_FALSE(cleo->preferences.Fullscreen);
+    EXPECT_FALSE(cleo->preferences.CustomCursor);
+    EXPECT_EQ(0.5f, cleo->preferences.MusicVolume);
+    EXPECT_EQ(bob, manager->GetCurrPlayer());
+
+    // Selecting an unknown name keeps the current player.
+    EXPECT_FALSE(manager->SetCurrPlayer("Dora"));
+    EXPECT_EQ(bob, manager->GetCurrPlayer());
+
+    // Deleting another player keeps the current one; the state file goes.
+    EXPECT_TRUE(manager->DeletePlayer("Anna"));
+    EXPECT_FALSE(fs::exists(State("Anna")));
+    EXPECT_EQ(bob, manager->GetCurrPlayer());
+    EXPECT_FALSE(manager->DeletePlayer("Anna"));
+
+    // Deleting the current one selects the first left, not quietly: Cleo
+    // asks for a window while full screen is forced, and is told.
+    g_app->ForceFullScreen(true);
+    g_app->SetFullScreen(true, true);
+    EXPECT_TRUE(manager->DeletePlayer("Bob"));
+    EXPECT_FALSE(fs::exists(State("Bob")));
+    EXPECT_EQ(cleo, manager->GetCurrPlayer());
+    EXPECT_EQ(1u, g_app->messages.size());
+    EXPECT_TRUE(cleo->preferences.Fullscreen);  // the mode actually in force
+    EXPECT_EQ(Tessarin::CURSOR_WINDOWS, g_app->GetCursorMode());
+
+    // The last one: none is current.
+    EXPECT_TRUE(manager->DeletePlayer("Cleo"));
+    EXPECT_EQ(nullptr, manager->GetCurrPlayer());
+    EXPECT_EQ(0, manager->GetProfilesCount());
+
+    // Deleting with none current selects none.
+    ASSERT_TRUE(manager->AddPlayer("Eve"));
+    ASSERT_TRUE(manager->AddPlayer("Finn"));
+    EXPECT_TRUE(manager->DeletePlayer("Eve"));
+    EXPECT_EQ(nullptr, manager->GetCurrPlayer());
+
+    // Records stay alive for whoever holds one, until the manager goes.
+    EXPECT_EQ("Bob", bob->name);
+    EXPECT_EQ("Cleo", cleo->name);
+}
+
+TEST_F(GameManagerTest, NamesThatCannotBeFileNamesAreRefused)
+{
+    const std::string refused[] = {
+        "", "a/b", "a\\b", "..", "a..b", "..\\x", std::string("a\0b", 3), "tab\there", "line\n", "\x7F",
+        "C:x", "a*", "a?", "say \"hi\"", "<b>", "a|b", std::string(201, 'n'),
+    };
+    const std::string kept[] = {
+        "Anna", "\xC9lise M\xFCller", "Jean-Luc O'Neil", "Mr. Smith", "R&D", "123", "a.b", "  spaced  ",
+        std::string(200, 'n'),
+    };
+    auto manager = Start();
+    for (const std::string& name : refused) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(CGameManager::IsValidPlayerName(name));
+        EXPECT_FALSE(manager->AddPlayer(name));
+    }
+    EXPECT_EQ(0, manager->GetProfilesCount());
+    for (const std::string& name : kept) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(manager->AddPlayer(name));
+    }
+    ASSERT_TRUE(manager->SavePlayers());
+    std::vector<std::string> expected(std::begin(kept), std::end(kept));
+    for (const std::string& name : kept)
+        EXPECT_TRUE(fs::exists(State(name))) << name;
+
+    // A list naming refused ones (written by hand, checksum made to match):
+    // they are skipped with a Warning row, the others load.
+    std::string profiles = "<Profiles CurrentPlayer=\"..\\..\\x\">\n";
+    profiles += "    <Player Name=\"..\\..\\x\"/>\n";
+    profiles += "    <Player/>\n";
+    for (const std::string& name : kept)
+        profiles += "    <Player Name=\"" + std::string(name == "R&D" ? "R&amp;D" : name) + "\"/>\n";
+    profiles += "    <Player Name=\"a/b\"/>\n</Profiles>";
+    // The checksum is over the element as the writer prints it again.
+    XMLDocument parsed("");
+    WriteFile(Data("users.xml"), ListText(profiles));
+    ASSERT_TRUE(parsed.Load(Data("users.xml").string()));
+    profiles = parsed.GetRoot()->Elements()[0]->GetString("");
+    WriteFile(Data("users.xml"), ListText(profiles));
+    manager = Start();
+    EXPECT_EQ("", manager->last_players_load_result_);
+    EXPECT_EQ(expected, Names(*manager));
+    EXPECT_EQ(nullptr, manager->GetCurrPlayer());
+    const std::string log = NewLog();
+    EXPECT_NE(std::string::npos, log.find("without a name"));
+    EXPECT_NE(std::string::npos, log.find("a/b"));
+    EXPECT_FALSE(fs::exists(g_root / "x_state.xml"));
+}
+
+TEST_F(GameManagerTest, NamesEqualIgnoringCaseAreOnePlayer)
+{
+    WriteTwoPlayers();
+    auto manager = Start();
+    const std::string annas = ReadFile(State("Anna"));
+    EXPECT_FALSE(manager->AddPlayer("anna"));
+    EXPECT_FALSE(manager->AddPlayer("ANNA"));
+    EXPECT_EQ(annas, ReadFile(State("Anna")));  // her file is hers still
+    ASSERT_TRUE(manager->AddPlayer("\xC9lise"));
+    EXPECT_FALSE(manager->AddPlayer("\xE9LISE"));
+    EXPECT_EQ(manager->FindPlayer("Anna"), manager->FindPlayer("aNNA"));
+    EXPECT_TRUE(manager->SetCurrPlayer("anna"));
+    EXPECT_EQ("Anna", manager->GetCurrPlayer()->name);
+
+    // A list holding both loads the first only, with a Warning row.
+    WriteFile(Data("users.xml"), ListText("<Profiles CurrentPlayer=\"BOB\">\n"
+                                          "    <Player Name=\"Bob\"/>\n"
+                                          "    <Player Name=\"Anna\"/>\n"
+                                          "    <Player Name=\"BOB\"/>\n"
+                                          "</Profiles>"));
+    manager = Start();
+    EXPECT_EQ((std::vector<std::string>{"Bob", "Anna"}), Names(*manager));
+    ASSERT_NE(nullptr, manager->GetCurrPlayer());
+    EXPECT_EQ("Bob", manager->GetCurrPlayer()->name);
+    EXPECT_NE(std::string::npos, NewLog().find("twice"));
+}
+
+TEST_F(GameManagerTest, SettingsReachTheAudioManagerAndTheApplication)
+{
+    auto manager = Start();
+    AudioManager* audio = g_app->GetAudioManager();
+    // Without a player only the services change.
+    manager->SetMusicVolume(0.3f);
+    manager->SetSoundVolume(0.6f);
+    EXPECT_EQ(0.3f, audio->GetMusicVolume());
+    EXPECT_EQ(0.6f, audio->GetSoundVolume());
+    EXPECT_EQ(0.5f, manager->GetMusicVolume());
+
+    ASSERT_TRUE(manager->AddPlayer("Anna"));
+    ASSERT_TRUE(manager->SetCurrPlayer("Anna"));
+    // The audio manager clamps; the player keeps what was asked.
+    manager->SetMusicVolume(1.7f);
+    manager->SetSoundVolume(-0.5f);
+    EXPECT_EQ(1.0f, audio->GetMusicVolume());
+    EXPECT_EQ(0.0f, audio->GetSoundVolume());
+    EXPECT_EQ(1.7f, manager->GetMusicVolume());
+    EXPECT_EQ(-0.5f, manager->GetSoundVolume());
+
+    struct Cursor {
+        bool show;
+        Tessarin::ECursorDisplayMode mode;
+    };
+    for (const Cursor& c : {Cursor{false, Tessarin::CURSOR_WINDOWS}, Cursor{true, Tessarin::CURSOR_CUSTOM}}) {
+        manager->SetShowCustomCursor(c.show);
+        EXPECT_EQ(c.mode, g_app->GetCursorMode());
+        EXPECT_EQ(c.show, manager->GetShowCustomCursor());
+    }
+
+    TARN_Impl* tarn = g_app->Tarn();
+    manager->SetFullScreen(true);
+    EXPECT_TRUE(g_app->IsFullScreen());
+    EXPECT_EQ(0, tarn->Ini_GetInt("SYSTEM", "Windowed", -1));
+    manager->SetFullScreen(false);
+    EXPECT_FALSE(g_app->IsFullScreen());
+    EXPECT_EQ(1, tarn->Ini_GetInt("SYSTEM", "Windowed", -1));
+    EXPECT_TRUE(g_app->messages.empty());
+
+    // Forced full screen: the wish is written and kept, the switch refused
+    // and told.
+    g_app->ForceFullScreen(true);
+    g_app->SetFullScreen(true, true);
+    tarn->Ini_SetInt("SYSTEM", "Windowed", 0);
+    manager->SetFullScreen(false);
+    EXPECT_TRUE(g_app->IsFullScreen());
+    EXPECT_EQ(1, tarn->Ini_GetInt("SYSTEM", "Windowed", -1));
+    EXPECT_EQ(1u, g_app->messages.size());
+    EXPECT_FALSE(manager->GetFullScreen());
+
+    // Applying a player quietly tells nothing and keeps the mode in force.
+    SPlayer* anna = manager->GetCurrPlayer();
+    ASSERT_TRUE(manager->ApplyPlayer("Anna", true));
+    EXPECT_EQ(1u, g_app->messages.size());
+    EXPECT_TRUE(anna->preferences.Fullscreen);
+}
+
+TEST_F(GameManagerTest, AFailedSaveReportsFalseAndLeavesTheFiles)
+{
+    WriteTwoPlayers();
+    const std::string list = ReadFile(Data("users.xml"));
+    const std::string bobs = ReadFile(State("Bob"));
+    auto manager = Start();
+    manager->GetCurrPlayer()->gameState.SetState("new", "1");
+    ASSERT_TRUE(manager->DeletePlayer("Anna"));
+
+    Tessarin::SaveFile::SetWriteFailureForTesting(true);
+    EXPECT_FALSE(manager->SavePlayers());
+    Tessarin::SaveFile::SetWriteFailureForTesting(false);
+    EXPECT_EQ(list, ReadFile(Data("users.xml")));
+    EXPECT_EQ(bobs, ReadFile(State("Bob")));
+    EXPECT_NE(std::string::npos, NewLog().find("Error:"));
+    // No temporary file is left behind.
+    EXPECT_EQ((std::vector<std::string>{"Bob_state.xml", "users.xml"}), FileNames(g_root / "save" / "data"));
+    EXPECT_TRUE(manager->SavePlayers());
+}
+
+TEST_F(GameManagerTest, StateFilesAreWrittenFirstSoAnInterruptedSaveKeepsTheOldList)
+{
+    WriteTwoPlayers();
+    const std::string list = ReadFile(Data("users.xml"));
+    {
+        auto manager = Start();
+        manager->GetCurrPlayer()->gameState.SetState("saved", "1");
+        ASSERT_TRUE(manager->AddPlayer("Cleo"));
+        ASSERT_TRUE(manager->SetCurrPlayer("Cleo"));
+        struct Killed {};
+        bool reached = false;
+        CGameManager::SetBeforeListSaveForTesting([&] {
+            reached = true;
+            // Every state file is new by now; the list is not.
+            EXPECT_TRUE(fs::exists(State("Cleo")));
+            EXPECT_NE(std::string::npos, ReadFile(State("Bob")).find("saved"));
+            EXPECT_EQ(list, ReadFile(Data("users.xml")));
+            throw Killed();
+        });
+        EXPECT_THROW(manager->SavePlayers(), Killed);
+        CGameManager::SetBeforeListSaveForTesting(nullptr);
+        EXPECT_TRUE(reached);
+    }
+    // The old list still loads, each player with the state saved last.
+    auto manager = Start();
+    EXPECT_EQ("", manager->last_players_load_result_);
+    EXPECT_EQ((std::vector<std::string>{"Anna", "Bob"}), Names(*manager));
+    EXPECT_EQ("Bob", manager->GetCurrPlayer()->name);
+    EXPECT_TRUE(manager->GetCurrPlayer()->gameState.HasState("saved"));
+}
