@@ -254,6 +254,51 @@ def saved_seeds():
     write("preferences", "no_preferences.xml", "<Player><Data><Tags/></Data><Other/></Player>")
 
 
+def profile_checksum(text):
+    """The checksum of an element's text: signed bytes, 32-bit arithmetic."""
+    seed = 0
+    for c in text.encode("latin-1"):
+        v = c if c < 128 else (c - 256) & 0xFFFFFFFF
+        seed ^= (v + 0x9E3779B9 + ((seed << 6) & 0xFFFFFFFF) + (seed >> 2)) & 0xFFFFFFFF
+    return seed - (1 << 32) if seed >= 1 << 31 else seed
+
+
+def checksummed(root, element):
+    """A root holding the element (printed at indent 0) and its Checksum."""
+    indented = element.replace("\n", "\n    ")
+    return crlf("<%s>\n    %s\n    <Checksum Value=\"%d\"/>\n</%s>"
+                % (root, indented, profile_checksum(element), root))
+
+
+PLAYER_DATA = """<Data>
+    <Tags>
+        <Tag Name="Level1">
+            <State Name="Found" Value="key"/>
+        </Tag>
+    </Tags>
+    <Preferences>
+        <MusicVolume>0.25</MusicVolume>
+        <SoundVolume>0.5</SoundVolume>
+        <Fullscreen>0</Fullscreen>
+        <CustomCursor>1</CustomCursor>
+    </Preferences>
+</Data>"""
+
+
+def profiles_seeds():
+    # The profile list, a zero byte, the state file of every listed player.
+    state = checksummed("GameState", PLAYER_DATA)
+    two = '<Profiles CurrentPlayer="Bob">\n    <Player Name="Anna"/>\n    <Player Name="Bob"/>\n</Profiles>'
+    write("profiles", "two_players.bin", checksummed("Players", two) + "\0" + state)
+    odd = ('<Profiles CurrentPlayer="\xc9lise">\n    <Player Name="\xc9lise"/>\n    <Player Name="\xe9LISE"/>\n'
+           '    <Player/>\n    <Player Name="..\\x"/>\n    <Player Name="R&amp;D"/>\n</Profiles>')
+    write("profiles", "odd_names.bin", checksummed("Players", odd) + "\0" + state)
+    write("profiles", "empty_list.bin", checksummed("Players", "<Profiles/>"))
+    write("profiles", "damaged_state.bin",
+          checksummed("Players", two) + "\0" + state.replace("0.25", "0.75"))
+    write("profiles", "no_checksum.bin", crlf("<Players>\n    %s\n</Players>" % two.replace("\n", "\n    ")))
+
+
 def text_seeds():
     write("string_table", "escapes.txt",
           "[TARNSTRINGTABLE]\n; comment\nA = \"line\\nbreak\"\nB=\"two\n   lines\"\nC = \"q\\\"uote\\\\\"\n"
@@ -422,6 +467,7 @@ def main():
     ini_seeds()
     registry_seeds()
     saved_seeds()
+    profiles_seeds()
     text_seeds()
     sound_seeds()
     pack_seeds()
