@@ -670,9 +670,10 @@ def coast(kind):
             ellipse(ctx, rnd.random() * 1024, rnd.random() * 380, 1.1, 1.1)
             src(ctx, (1, 1, 1), 0.3 + 0.6 * rnd.random())
             ctx.fill()
-        glow(ctx, 860, 110, 110, (0.85, 0.88, 0.95), 0.4)
-        ellipse(ctx, 860, 110, 26, 26)
-        flat_fill(ctx, (0.93, 0.94, 0.96))
+        if kind != "Intro":
+            glow(ctx, 860, 110, 110, (0.85, 0.88, 0.95), 0.4)
+            ellipse(ctx, 860, 110, 26, 26)
+            flat_fill(ctx, (0.93, 0.94, 0.96))
     else:
         glow(ctx, 180, 120, 300, (1.0, 0.96, 0.85), 0.5)
     # clouds
@@ -707,7 +708,15 @@ def coast(kind):
         ctx.move_to(x, y)
         ctx.curve_to(x + l / 3, y - 2, x + 2 * l / 3, y + 2, x + l, y)
     ctx.stroke()
-    # the cliff and the lighthouse: on the right for the menu, the left otherwise
+    # the cliff and the lighthouse: on the right for the menu, the left
+    # otherwise; none behind the intro, whose movie has its own
+    if kind == "Intro":
+        g = cairo.RadialGradient(512, 384, 300, 512, 384, 720)
+        g.add_color_stop_rgba(0, 0, 0, 0, 0)
+        g.add_color_stop_rgba(1, 0, 0, 0, 0.5)
+        ctx.set_source(g)
+        ctx.paint()
+        return s
     right = kind in ("MainMenu", "Credits")
     cx = 790 if right else 210
     sgn = 1 if right else -1

@@ -72,7 +72,7 @@ int main(int argc, char** argv)
     s.pictureHeight = height;
     s.fps = fps;
     s.frames = count;
-    s.quality = 40;
+    s.quality = 60;
     s.paint = [&](int f, int x, int y) {
         while (loaded < f) {
             if (std::fread(frame.data(), 1, frame.size(), stdin) != frame.size()) {
