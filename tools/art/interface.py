@@ -620,9 +620,9 @@ PARTICLES = {
         colour_start=(1.0, 0.85, 0.45, 0.9), colour_end=(1.0, 0.6, 0.2, 0.0), colour_var=0.1, alpha_var=0.2),
     # glints circling the hinted spot for about two seconds
     "HintSparkle": particle_record(
-        emission=60, lifetime=2.0, life=(0.6, 1.1), direction=0.0, spread=2 * math.pi, relative=False,
-        speed=(20.0, 60.0), gravity=(0.0, 0.0), radial=(-30.0, -10.0), tangential=(60.0, 110.0),
-        size=(0.4, 1.0), size_var=0.3, spin=(0.5, 3.0), spin_var=0.5,
+        emission=40, lifetime=2.0, life=(0.6, 1.1), direction=0.0, spread=2 * math.pi, relative=False,
+        speed=(50.0, 90.0), gravity=(0.0, 0.0), radial=(0.0, 20.0), tangential=(90.0, 150.0),
+        size=(0.5, 1.1), size_var=0.3, spin=(0.5, 3.0), spin_var=0.5,
         colour_start=(1.0, 1.0, 0.85, 1.0), colour_end=(1.0, 0.85, 0.5, 0.0), colour_var=0.05, alpha_var=0.2),
     # slow twinkles along the title
     "TitleShimmer": particle_record(
