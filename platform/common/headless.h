@@ -96,6 +96,25 @@ void MouseButton(int button, bool down, int x, int y);
 // posted motion events and by SetCursorPos).
 void SetDesktopCursor(int x, int y);
 
+// What a cursor or icon handle shows, as the Windows stand-in holds it (the
+// window shows the cursor GetCursor gives and its class icon,
+// GetClassLongPtrA with GCLP_HICON). The program's cursor and icon resources
+// and the desktop's arrow and hand are images of the program's own, read from
+// "data/Cursors" beside the program ("<number>.cur", "<number>.ico",
+// "Arrow.cur", "Hand.cur"); other system cursors are the desktop's and have
+// no pixels here.
+struct CursorRecord {
+    int systemId = 0;    // IDC_* number of a system cursor, else 0
+    int resourceId = 0;  // number of the program's cursor or icon resource, else 0
+    int width = 0;
+    int height = 0;
+    int hotX = 0;
+    int hotY = 0;
+    std::vector<uint32_t> argb;  // width * height pixels, A8R8G8B8, top row first
+};
+// False when the handle is no cursor or icon of the stand-in's.
+bool DescribeCursor(HCURSOR handle, CursorRecord* record);
+
 struct MessageBoxRecord {
     HWND owner;
     std::string text;     // Windows-1252, as given

@@ -81,6 +81,19 @@ void MouseButton(int button, bool down, int x, int y) {
 
 void SetDesktopCursor(int x, int y) { win32::SetDesktopCursorState(x, y); }
 
+bool DescribeCursor(HCURSOR handle, CursorRecord* record) {
+    const win32::CursorImage* image = win32::FindCursor(handle);
+    if (!image || !record) return false;
+    record->systemId = image->systemId;
+    record->resourceId = image->resourceId;
+    record->width = image->width;
+    record->height = image->height;
+    record->hotX = image->hotX;
+    record->hotY = image->hotY;
+    record->argb = image->argb;
+    return true;
+}
+
 const std::vector<MessageBoxRecord>& MessageBoxes() { return win32::MessageBoxRecords(); }
 const std::vector<LaunchRecord>& Launches() { return win32::LaunchRecords(); }
 void SetLaunchOutput(const std::string& program, const std::string& output) {

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <set>
 
 #include "clock.h"
 #include "codepage.h"
+#include "paths.h"
 #include "win_internal.h"
 
 namespace win32 {
@@ -812,50 +814,23 @@ uint32_t ReadLe(const std::vector<unsigned char>& d, size_t at, int bytes) {
     for (int i = 0; i < bytes; ++i) v |= uint32_t(d[at + size_t(i)]) << (8 * i);
     return v;
 }
-}  // namespace
 
-HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR cursorName) {
-    if (!instance && IS_INTRESOURCE(cursorName)) {
-        const int id = int(reinterpret_cast<uintptr_t>(cursorName));
-        if (KnownSystemCursor(id)) {
-            for (auto& entry : g_cursors) {
-                if (entry.second.systemId == id) return reinterpret_cast<HCURSOR>(entry.first);
-            }
-            CursorImage image;
-            image.systemId = id;
-            image.width = image.height = 32;
-            return AddCursor(std::move(image));
-        }
-    }
-    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-    return nullptr;
-}
-
-HCURSOR LoadCursorFromFileA(LPCSTR fileName) {
-    // A cursor file: the icon-directory header, then the first image as a
-    // device-independent bitmap (colour bitmap and AND mask, bottom-up).
-    std::ifstream in(OpenPath(fileName), std::ios::binary);
-    if (!in) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        return nullptr;
-    }
-    std::vector<unsigned char> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto fail = [] {
-        SetLastError(ERROR_BAD_FORMAT);
-        return HCURSOR(nullptr);
-    };
-    if (d.size() < 22 || ReadLe(d, 0, 2) != 0 || ReadLe(d, 2, 2) != 2 || ReadLe(d, 4, 2) == 0) return fail();
-    const int hotX = int(ReadLe(d, 10, 2)), hotY = int(ReadLe(d, 12, 2));
+// One image of a cursor (type 2) or icon (type 1) file: the icon-directory
+// header, then the first image as a device-independent bitmap (colour bitmap
+// and AND mask, bottom-up). A cursor's directory entry holds its hot spot.
+bool ReadIconImage(const std::vector<unsigned char>& d, int type, CursorImage* out) {
+    if (d.size() < 22 || ReadLe(d, 0, 2) != 0 || int(ReadLe(d, 2, 2)) != type || ReadLe(d, 4, 2) == 0) return false;
+    const int hotX = type == 2 ? int(ReadLe(d, 10, 2)) : 0, hotY = type == 2 ? int(ReadLe(d, 12, 2)) : 0;
     const size_t size = ReadLe(d, 14, 4), offset = ReadLe(d, 18, 4);
-    if (offset > d.size() || size > d.size() - offset || size < 40) return fail();
+    if (offset > d.size() || size > d.size() - offset || size < 40) return false;
     const size_t h = offset;
-    if (ReadLe(d, h, 4) < 40) return fail();
+    if (ReadLe(d, h, 4) < 40) return false;
     const int32_t width = int32_t(ReadLe(d, h + 4, 4));
     const int32_t height = int32_t(ReadLe(d, h + 8, 4)) / 2;
     const int bpp = int(ReadLe(d, h + 14, 2));
     const uint32_t compression = ReadLe(d, h + 16, 4);
-    if (width <= 0 || width > 256 || height <= 0 || height > 256 || compression != 0) return fail();
-    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) return fail();
+    if (width <= 0 || width > 256 || height <= 0 || height > 256 || compression != 0) return false;
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) return false;
     uint32_t colours = ReadLe(d, h + 32, 4);
     if (bpp <= 8 && (colours == 0 || colours > (1u << bpp))) colours = 1u << bpp;
     if (bpp > 8) colours = 0;
@@ -864,7 +839,7 @@ HCURSOR LoadCursorFromFileA(LPCSTR fileName) {
     const size_t andStride = ((size_t(width) + 31) / 32) * 4;
     const size_t xorAt = palette + colours * 4;
     const size_t andAt = xorAt + xorStride * size_t(height);
-    if (andAt + andStride * size_t(height) > offset + size) return fail();
+    if (andAt + andStride * size_t(height) > offset + size) return false;
     CursorImage image;
     image.width = width;
     image.height = height;
@@ -898,6 +873,85 @@ HCURSOR LoadCursorFromFileA(LPCSTR fileName) {
                 p = transparent ? 0 : (p | 0xFF000000u);
             }
         }
+    }
+    *out = std::move(image);
+    return true;
+}
+
+bool ReadIconFile(const std::string& path, int type, CursorImage* out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    const std::vector<unsigned char> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return ReadIconImage(d, type, out);
+}
+
+// The program's own resources are files beside it: its cursor groups as
+// "data/Cursors/<number>.cur", its icon groups as "data/Cursors/<number>.ico".
+// The desktop's arrow and hand are the program's "Arrow.cur" and "Hand.cur"
+// there when it has them, else the desktop's own.
+std::string ResourceFile(const std::string& name) { return platform::ProgramFolder() + "data/Cursors/" + name; }
+
+bool IsProgramModule(HINSTANCE instance) {
+    return instance && reinterpret_cast<HMODULE>(instance) == GetModuleHandleA(nullptr);
+}
+
+// The handle of an image already loaded by the same resource or system number.
+HCURSOR FindLoaded(int systemId, int resourceId, bool icon) {
+    for (auto& entry : g_cursors) {
+        const CursorImage& c = entry.second;
+        if (c.systemId == systemId && c.resourceId == resourceId && c.icon == icon)
+            return reinterpret_cast<HCURSOR>(entry.first);
+    }
+    return nullptr;
+}
+
+// A cursor or icon resource of the program: loaded once, then shared.
+HCURSOR LoadProgramResource(LPCSTR name, bool icon) {
+    if (!IS_INTRESOURCE(name)) return nullptr;
+    const int id = int(reinterpret_cast<uintptr_t>(name));
+    if (const HCURSOR loaded = FindLoaded(0, id, icon)) return loaded;
+    CursorImage image;
+    if (!ReadIconFile(ResourceFile(std::to_string(id) + (icon ? ".ico" : ".cur")), icon ? 1 : 2, &image))
+        return nullptr;
+    image.resourceId = id;
+    image.icon = icon;
+    return AddCursor(std::move(image));
+}
+}  // namespace
+
+HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR cursorName) {
+    if (!instance && IS_INTRESOURCE(cursorName)) {
+        const int id = int(reinterpret_cast<uintptr_t>(cursorName));
+        if (KnownSystemCursor(id)) {
+            if (const HCURSOR loaded = FindLoaded(id, 0, false)) return loaded;
+            CursorImage image;
+            const char* own = id == 32512 ? "Arrow.cur" : id == 32649 ? "Hand.cur" : nullptr;
+            if (!own || !ReadIconFile(ResourceFile(own), 2, &image)) {
+                image = CursorImage();
+                image.width = image.height = 32;
+            }
+            image.systemId = id;
+            return AddCursor(std::move(image));
+        }
+    }
+    if (IsProgramModule(instance)) {
+        if (const HCURSOR cursor = LoadProgramResource(cursorName, false)) return cursor;
+    }
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return nullptr;
+}
+
+HCURSOR LoadCursorFromFileA(LPCSTR fileName) {
+    std::ifstream in(OpenPath(fileName), std::ios::binary);
+    if (!in) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return nullptr;
+    }
+    const std::vector<unsigned char> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CursorImage image;
+    if (!ReadIconImage(d, 2, &image)) {
+        SetLastError(ERROR_BAD_FORMAT);
+        return nullptr;
     }
     return AddCursor(std::move(image));
 }
@@ -936,7 +990,7 @@ HCURSOR CreateCursor(HINSTANCE /*instance*/, int xHotSpot, int yHotSpot, int wid
 BOOL DestroyCursor(HCURSOR cursor) {
     CursorImage* image = FindCursor(cursor);
     if (!image) return FALSE;
-    if (image->systemId) return TRUE;  // shared cursors stay
+    if (image->systemId || image->resourceId) return TRUE;  // shared cursors stay
     if (g_cursor == cursor) return FALSE;
     backend::FreeCursor(*image);
     g_cursors.erase(reinterpret_cast<uintptr_t>(cursor));
@@ -966,6 +1020,9 @@ HICON LoadIconA(HINSTANCE instance, LPCSTR iconName) {
     if (!instance && IS_INTRESOURCE(iconName)) {
         const uintptr_t id = reinterpret_cast<uintptr_t>(iconName);
         if (id >= 32512 && id <= 32517) return reinterpret_cast<HICON>(0x40000 + (id - 32512) * 4);
+    }
+    if (IsProgramModule(instance)) {
+        if (const HICON icon = LoadProgramResource(iconName, true)) return icon;
     }
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return nullptr;

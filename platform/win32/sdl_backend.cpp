@@ -165,6 +165,7 @@ void* CreateNativeWindow(Window& w) {
     }
     w.native = sdl;
     g_natives[sdl] = NativeData();
+    SetNativeIcon(w);
     return sdl;
 }
 
@@ -336,9 +337,10 @@ void ApplyCursor(HCURSOR cursor, bool visible) {
         return;
     }
     if (!image->native) {
-        if (image->systemId) {
-            image->native = SDL_CreateSystemCursor(SystemCursorFor(image->systemId));
-        } else if (!image->argb.empty()) {
+        // A cursor with pixels (the program's own, its arrow and hand
+        // included) is a colour cursor with its hot spot; a system cursor
+        // without them is the desktop's.
+        if (!image->argb.empty()) {
             SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(image->argb.data(), image->width, image->height,
                                                                       32, image->width * 4, SDL_PIXELFORMAT_ARGB8888);
             if (surface) {
@@ -346,9 +348,23 @@ void ApplyCursor(HCURSOR cursor, bool visible) {
                 SDL_FreeSurface(surface);
             }
         }
+        if (!image->native && image->systemId)
+            image->native = SDL_CreateSystemCursor(SystemCursorFor(image->systemId));
     }
     if (image->native) SDL_SetCursor(static_cast<SDL_Cursor*>(image->native));
     SDL_ShowCursor(SDL_ENABLE);
+}
+
+void SetNativeIcon(Window& w) {
+    SDL_Window* sdl = Native(w);
+    const CursorImage* image = w.cls ? FindCursor(w.cls->icon) : nullptr;
+    if (!sdl || !image || image->argb.empty()) return;
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(image->argb.data()), image->width, image->height, 32,
+                                           image->width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return;
+    SDL_SetWindowIcon(sdl, surface);
+    SDL_FreeSurface(surface);
 }
 
 void FreeCursor(CursorImage& image) {

@@ -145,12 +145,14 @@ void DesktopMoved(HWND hwnd, int x, int y);
 
 // Cursors.
 struct CursorImage {
-    int systemId = 0;  // IDC_* number of a system cursor, else 0
+    int systemId = 0;    // IDC_* number of a system cursor, else 0
+    int resourceId = 0;  // number of a cursor or icon resource of the program, else 0
+    bool icon = false;   // an icon (LoadIconA), not a cursor
     int width = 0;
     int height = 0;
     int hotX = 0;
     int hotY = 0;
-    std::vector<uint32_t> argb;  // width * height pixels, A8R8G8B8
+    std::vector<uint32_t> argb;  // width * height pixels, A8R8G8B8; empty: the desktop's own system cursor
     void* native = nullptr;      // the backend's cursor
 };
 CursorImage* FindCursor(HCURSOR cursor);
@@ -235,6 +237,8 @@ bool MouseFocusIsOurs(HWND hwnd);
 void CaptureMouse(bool capture);
 void ApplyCursor(HCURSOR cursor, bool visible);
 void FreeCursor(CursorImage& image);
+// The window's class icon becomes the native window's icon.
+void SetNativeIcon(Window& w);
 int ShowMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type,
                    int defaultAnswer, bool* shown);
 bool GetClipboardText(std::string* text);

@@ -736,7 +736,11 @@ ULONG_PTR SetClassLongPtrA(HWND hwnd, int index, LONG_PTR value) {
     }
     const ULONG_PTR old = GetClassLongPtrA(hwnd, index);
     switch (index) {
-        case GCLP_HICON: w->cls->icon = reinterpret_cast<HICON>(value); break;
+        case GCLP_HICON:
+            w->cls->icon = reinterpret_cast<HICON>(value);
+            for (Window* other : AllWindows())
+                if (other->cls == w->cls) backend::SetNativeIcon(*other);
+            break;
         case GCLP_HICONSM: w->cls->iconSmall = reinterpret_cast<HICON>(value); break;
         case GCLP_HCURSOR: w->cls->cursor = reinterpret_cast<HCURSOR>(value); break;
         case GCLP_HBRBACKGROUND: w->cls->background = reinterpret_cast<HBRUSH>(value); break;

@@ -280,7 +280,7 @@ TEST_F(MouseTest, CursorMessagesComeBeforeTheMouseMessageAndFollowTheCounter) {
     const HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
     ASSERT_NE(arrow, nullptr);
     EXPECT_EQ(LoadCursorA(nullptr, IDC_ARROW), arrow) << "system cursors are shared";
-    EXPECT_EQ(LoadCursorA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(107)), nullptr);
+    EXPECT_EQ(LoadCursorA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(103)), nullptr) << "the program has no cursor 103";
     EXPECT_EQ(GetLastError(), DWORD(ERROR_RESOURCE_NAME_NOT_FOUND));
     SetCursor(arrow);
     EXPECT_EQ(SetCursor(nullptr), arrow);

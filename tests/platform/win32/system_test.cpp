@@ -504,6 +504,71 @@ TEST_F(SystemTest, CursorFilesLoadAndDamagedOnesFail) {
     EXPECT_EQ(win32::FindCursor(made)->argb[1], 0u) << "AND 1, XOR 0: transparent";
 }
 
+// The program's cursor and icon resources and the desktop's arrow and hand
+// are the program's own images ("data/Cursors" beside the test program, as
+// beside the game), with the hot spots they were drawn with.
+TEST_F(SystemTest, TheProgramsCursorsAndIconAreItsOwnImages) {
+    const HINSTANCE program = GetModuleHandleA(nullptr);
+    struct Case {
+        HINSTANCE instance;
+        LPCSTR name;
+        int systemId, resourceId, hotX, hotY;
+    };
+    const Case cases[] = {
+        {nullptr, IDC_ARROW, 32512, 0, 2, 2},
+        {nullptr, IDC_HAND, 32649, 0, 12, 2},
+        {program, MAKEINTRESOURCEA(107), 0, 107, 12, 12},   // the magnifying glass
+        {program, MAKEINTRESOURCEA(102), 0, 102, 16, 16},   // a door arrow
+        {program, MAKEINTRESOURCEA(111), 0, 111, 16, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.systemId + c.resourceId);
+        const HCURSOR cursor = LoadCursorA(c.instance, c.name);
+        platform::headless::CursorRecord record;
+        ASSERT_TRUE(platform::headless::DescribeCursor(cursor, &record));
+        EXPECT_EQ(record.systemId, c.systemId);
+        EXPECT_EQ(record.resourceId, c.resourceId);
+        EXPECT_EQ(record.width, 32);
+        EXPECT_EQ(record.height, 32);
+        EXPECT_EQ(record.hotX, c.hotX);
+        EXPECT_EQ(record.hotY, c.hotY);
+        ASSERT_EQ(record.argb.size(), 32u * 32u);
+        EXPECT_EQ(record.argb[31], 0u) << "the top right corner is transparent";
+        EXPECT_GT(record.argb[size_t(c.hotY) * 32 + size_t(c.hotX)] >> 24, 0u) << "the hot spot is on the picture";
+        EXPECT_EQ(LoadCursorA(c.instance, c.name), cursor) << "loaded once, then shared";
+        EXPECT_TRUE(DestroyCursor(cursor));
+        EXPECT_TRUE(platform::headless::DescribeCursor(cursor, &record)) << "a shared cursor stays";
+    }
+    platform::headless::CursorRecord beam;
+    ASSERT_TRUE(platform::headless::DescribeCursor(LoadCursorA(nullptr, IDC_IBEAM), &beam));
+    EXPECT_TRUE(beam.argb.empty()) << "other system cursors are the desktop's own";
+
+    const HICON icon = LoadIconA(program, MAKEINTRESOURCEA(101));
+    platform::headless::CursorRecord record;
+    ASSERT_TRUE(platform::headless::DescribeCursor(icon, &record));
+    EXPECT_EQ(record.resourceId, 101);
+    EXPECT_EQ(record.width, 48);
+    EXPECT_EQ(record.argb.size(), 48u * 48u);
+    EXPECT_EQ(LoadIconA(program, MAKEINTRESOURCEA(101)), icon);
+    EXPECT_EQ(LoadCursorA(program, MAKEINTRESOURCEA(101)), nullptr) << "an icon is no cursor";
+    EXPECT_EQ(LoadIconA(program, MAKEINTRESOURCEA(107)), nullptr) << "a cursor is no icon";
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_RESOURCE_NAME_NOT_FOUND));
+
+    // A window of a class with that icon shows it (headless: the class keeps it).
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = program;
+    wc.hIcon = icon;
+    wc.lpszClassName = "IconTest";
+    ASSERT_TRUE(RegisterClassA(&wc));
+    const HWND hwnd = CreateWindowExA(0, "IconTest", "", WS_OVERLAPPEDWINDOW, 0, 0, 64, 64, nullptr, nullptr,
+                                      program, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    EXPECT_EQ(GetClassLongPtrA(hwnd, GCLP_HICON), reinterpret_cast<ULONG_PTR>(icon));
+    DestroyWindow(hwnd);
+    UnregisterClassA("IconTest", program);
+}
+
 TEST_F(SystemTest, ClipboardTextRoundTripsWhileOpen) {
     ASSERT_TRUE(OpenClipboard(nullptr));
     EXPECT_FALSE(OpenClipboard(nullptr)) << "already open";
