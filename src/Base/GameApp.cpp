@@ -1,0 +1,343 @@
+#include "src/Base/GameApp.h"
+
+#include "Tessarin/Core/Timer/Timer.h"
+#include "Tessarin/Entities/MouseHolder.h"
+#include "Tessarin/Resources/Localization.h"
+#include "Tessarin/Saving/Player.h"
+#include "Tessarin/Script/Console.h"
+#include "Tessarin/Script/ScriptHost.h"
+#include "Tessarin/System/Desktop.h"
+#include "engine2d/TARN_Impl.h"
+#include "engine2d/tarnAnimation.h"
+#include "engine2d/tarnResourceManager.h"
+#include "src/Base/GameManager/GameManager.h"
+#include "src/Screens/Level/PlayField/Factory.h"
+
+namespace {
+
+// The date this build of the game carries in its version text.
+const char kBuildDate[] = "16Feb2011";
+
+// The grave-accent key shows and hides the developer console.
+const int kConsoleKey = 0xC0;
+
+// The Windows cursors of the custom cursors that have one of their own:
+// the desktop's hand and arrow, and the program's cursor resources.
+struct WindowsCursor {
+    const char* name;
+    bool system;
+    int id;
+};
+const WindowsCursor kWindowsCursors[] = {
+    {"CursorActive", true, 32649},       // the hand
+    {"CursorGlass", false, 107},
+    {"CursorDefault", true, 32512},      // the arrow
+    {"CursorDoorLeft", false, 104},
+    {"CursorDoorRight", false, 108},
+    {"CursorDoorUp", false, 111},
+    {"CursorDoorDown", false, 102},
+    {"CursorDoorRightUp", false, 110},
+    {"CursorDoorRightDown", false, 109},
+    {"CursorDoorLeftUp", false, 106},
+    {"CursorDoorLeftDown", false, 105},
+};
+
+// The name of an action that this file schedules on a timer: where it was
+// scheduled and by which operation.
+std::string ActionName(int line, const char* function)
+{
+    return std::string("src\\Base\\GameApp.cpp(") + std::to_string(line) + ") " + function + ": ";
+}
+
+// Script wrappers: each operation is reached through the application itself,
+// so the base class needs no script class of its own, and "Exit" goes
+// through the virtual operation.
+void ScriptSetCursorMode(GameApp& app, int mode)
+{
+    app.SetCursorMode(Tessarin::ECursorDisplayMode(mode));
+}
+int ScriptGetCursorMode(GameApp& app)
+{
+    return int(app.GetCursorMode());
+}
+bool ScriptExit(GameApp& app)
+{
+    return app.Exit();
+}
+bool ScriptIsFullScreen(GameApp& app)
+{
+    return app.IsFullScreen();
+}
+void ScriptOpenUrlFromFile(GameApp& app, const std::string& path)
+{
+    app.OpenUrlFromFile(path);
+}
+void ScriptMinimize(GameApp& app)
+{
+    app.Minimize();
+}
+void ScriptSetTrackMouseNotOverWindow(GameApp& app, bool track)
+{
+    app.SetTrackMouseNotOverWindow(track);
+}
+
+// The end of the second granted after a focus loss: the engine stops calling
+// the frames while the window is inactive. Nothing when the application is
+// gone.
+void SuspendWhileInactive()
+{
+    if (GameApp* app = GetGameApp())
+        app->GetTarn()->System_SetStateBool(TARN_DONTSUSPEND, false);
+}
+
+}  // namespace
+
+GameApp* GetGameApp()
+{
+    return dynamic_cast<GameApp*>(EbrelFramework::CEngine::GetInstance());
+}
+
+int GameMain()
+{
+    GameApp app;
+    if (app.Initiate())
+        app.Run();
+    return 0;
+}
+
+GameApp::GameApp() : m_pendingCursorDelay(0.0f), m_started(false), m_managerMade(false)
+{
+    m_width = 1024.0f;
+    m_height = 768.0f;
+
+    // The first use of the scripts: the state opens with every binding
+    // registered so far, and the constants may read the game area.
+    if (lua_State* L = ScriptHost::GetInstance()->GetState()) {
+        luabind::globals(L)["SCR_W"] = double(m_width);
+        luabind::globals(L)["SCR_H"] = double(m_height);
+    }
+    ScriptHost::GetInstance()->RunFile("data/Scripts/Constants.lua");
+
+    // The edition is what the global's truth says to the scripts: only nil
+    // and false mean the Standard Edition. Read raw, so that no metamethod
+    // of the scripts runs here.
+    bool collectors = false;
+    if (lua_State* L = ScriptHost::GetInstance()->GetState()) {
+        lua_pushstring(L, "IS_COLLECTORS_EDITION");
+        lua_rawget(L, LUA_GLOBALSINDEX);
+        collectors = lua_toboolean(L, -1) != 0;
+        lua_pop(L, 1);
+    }
+    m_saveFolder = ChooseSaveFolder(collectors ? "Quelvane\\Veilmark\\CE" : "Quelvane\\Veilmark\\SE", ".");
+    m_title = collectors ? "Veilmark Collector's Edition" : "Veilmark";
+    m_version = std::string("build ") + kBuildDate;
+    m_iconResource = 101;
+    m_resourceScript = "data\\Resource\\main.res";
+    SetObjectFactory(boost::shared_ptr<Tessarin::CFactoryBase>(new Tessarin::CFactory));
+}
+
+GameApp::~GameApp()
+{
+    // An engine that never started made no game manager; none is made now
+    // only to be asked for its screens.
+    if (m_managerMade)
+        CGameManager::GetInstance()->ReleaseScreens();
+    m_customCursors.clear();
+    m_pendingCursorName.clear();
+}
+
+bool GameApp::Initiate()
+{
+    Tessarin::CLocalization::GetInstance()->Load("data\\Text\\Strings.txt");
+    if (!CApplication::Initiate())
+        return false;
+    SetCursorMode(Tessarin::CURSOR_CUSTOM);
+
+    CGameManager* manager = CGameManager::GetInstance();
+    m_managerMade = true;
+    manager->SetUsersFile("data\\users.xml");
+    manager->LoadPlayers();
+    m_started = true;
+
+    ScriptHost* host = ScriptHost::GetInstance();
+    BindScripts();
+    host->SetGlobal("APP", this);
+    Tessarin::CConsole::GetInstance();
+    host->SetGlobal("MouseHolder", Tessarin::CMouseHolder::GetInstance());
+    host->CallFunction("InitResources");
+
+    m_tarn->System_SetStateBool(TARN_DONTSUSPEND, true);
+    m_tarn->System_SetStateBool(TARN_TEXTURECLAMP, false);
+    SetEngineCursor(false);
+    SetCustomCursor("CursorDefault");
+    host->CallFunction("StartApplication");
+    return true;
+}
+
+void GameApp::BindScripts()
+{
+    lua_State* L = ScriptHost::GetInstance()->GetState();
+    if (!L)
+        return;
+    // Policy: the application is the program's; scripts hold it as a plain
+    // pointer ("APP", "GetGameApp") and never own it.
+    luabind::module(L)[
+        luabind::class_<GameApp>("GameApp")
+            .def("SetCustomCursor", static_cast<void (GameApp::*)(const std::string&)>(&GameApp::SetCustomCursor))
+            .def("SetCustomCursor",
+                 static_cast<void (GameApp::*)(const std::string&, float)>(&GameApp::SetCustomCursor))
+            .def("SetCursorMode", &ScriptSetCursorMode)
+            .def("GetCursorMode", &ScriptGetCursorMode)
+            .def("GetCurrentTime", &GameApp::GetCurrentTime)
+            .def("Exit", &ScriptExit)
+            .def("PerformExit", &GameApp::PerformExit)
+            .def("IsFullScreen", &ScriptIsFullScreen)
+            .def("OpenUrlFromFile", &ScriptOpenUrlFromFile)
+            .def("Minimize", &ScriptMinimize)
+            .def("SetTrackMouseNotOverWindow", &ScriptSetTrackMouseNotOverWindow),
+        luabind::def("GetGameApp", &GetGameApp)
+    ];
+}
+
+// ---------------------------------------------------------------- frames
+
+bool GameApp::Update(float dt)
+{
+    if (m_tarn->Input_KeyDown(kConsoleKey)) {
+        Tessarin::CConsole* console = Tessarin::CConsole::GetInstance();
+        if (console->IsVisible()) {
+            console->SetPaused(true);
+            console->SetVisible(false);
+        } else {
+            console->Activate();
+            console->SetVisible(true);
+        }
+    }
+
+    if (!m_pendingCursorName.empty()) {
+        const float left = m_pendingCursorDelay - dt;
+        if (left > 0.0f) {
+            m_pendingCursorDelay = left;
+        } else {
+            m_pendingCursorDelay = 0.0f;
+            // Emptied before it is shown: showing it may schedule another.
+            const std::string name = m_pendingCursorName;
+            m_pendingCursorName.clear();
+            SetCustomCursor(name);
+        }
+    }
+
+    Tessarin::Timer& timer = CGameManager::GetInstance()->GetGlobalTimer();
+    if (!timer.IsPaused())
+        timer.Update(dt);
+
+    return CApplication::Update(dt);
+}
+
+bool GameApp::Render()
+{
+    CApplication::Render();
+    return false;
+}
+
+// ---------------------------------------------------------------- focus, exit, messages
+
+bool GameApp::FocusLost()
+{
+    CApplication::FocusLost();
+    if (m_started) {
+        ScriptHost::GetInstance()->CallFunction("AppFocusLost");
+        m_tarn->System_SetStateBool(TARN_DONTSUSPEND, true);
+        // One more second of frames, on the global script timer: then the
+        // engine stops calling them while the window stays inactive.
+        CGameManager::GetInstance()->GetGlobalTimer().Add(&SuspendWhileInactive, 1.0f,
+                                                          ActionName(__LINE__, __PRETTY_FUNCTION__), false,
+                                                          0.0f, -1.0f, false);
+    }
+    return false;
+}
+
+bool GameApp::FocusGain()
+{
+    CApplication::FocusGain();
+    if (m_started)
+        ScriptHost::GetInstance()->CallFunction("AppFocusGain");
+    return false;
+}
+
+bool GameApp::Exit()
+{
+    PerformExit();
+    return false;
+}
+
+void GameApp::PerformExit()
+{
+    m_quit = true;
+    m_tarn->Ini_SetInt("SYSTEM", "Windowed", m_tarn->System_GetStateBool(TARN_WINDOWED) ? 1 : 0);
+    CGameManager::GetInstance()->SavePlayers();
+}
+
+void GameApp::DisplayMessage(const std::string& caption, const std::string& text)
+{
+    if (m_started)
+        ScriptHost::GetInstance()->CallFunctionWithArguments("DisplayMessage", caption, text);
+    else
+        CApplication::DisplayMessage(caption, text);
+}
+
+void GameApp::FullScreenChanged()
+{
+    if (m_started)
+        ScriptHost::GetInstance()->CallFunction("FullScreenChange");
+    CApplication::FullScreenChanged();
+    if (Tessarin::SPlayer* player = CGameManager::GetInstance()->GetCurrPlayer())
+        player->preferences.Fullscreen = IsFullScreen();
+}
+
+// ---------------------------------------------------------------- cursors
+
+void GameApp::SetCustomCursor(const std::string& name)
+{
+    if (m_cursor && m_cursor->name == name)
+        return;
+    boost::shared_ptr<Tessarin::CCursor>& record = m_customCursors[name];
+    if (!record) {
+        record.reset(new Tessarin::CCursor);
+        record->name = name;
+        // Beside the arrow (cursor mode 4) every cursor but the default one
+        // shows its animation.
+        record->besideArrow = true;
+        record->animation = m_resourceManager ? m_resourceManager->GetAnimation(name.c_str()) : nullptr;
+        if (record->animation)
+            record->animation->Play();
+        for (const WindowsCursor& c : kWindowsCursors) {
+            if (name != c.name)
+                continue;
+            const HCURSOR handle = c.system ? LoadCursorA(nullptr, MAKEINTRESOURCEA(c.id))
+                                            : LoadCursorA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(c.id));
+            if (handle)
+                record->handle = handle;
+            if (name == "CursorDefault")
+                record->besideArrow = false;
+            break;
+        }
+    }
+    SetCursor(record);
+}
+
+void GameApp::SetCustomCursor(const std::string& name, float delay)
+{
+    m_pendingCursorName = name;
+    m_pendingCursorDelay = delay;
+}
+
+float GameApp::GetCurrentTime() const
+{
+    TARN* tarn = tarnCreate(TARN_VERSION);
+    if (!tarn)
+        return 0.0f;
+    const float time = tarn->Timer_GetTime();
+    tarn->Release();
+    return time;
+}
