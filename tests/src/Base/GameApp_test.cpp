@@ -420,6 +420,20 @@ TEST_F(GameAppRunTest, MessagesAndDisplaySwitchesGoToTheScriptsOnceStarted)
               Journal(*root));
     EXPECT_TRUE(platform::headless::MessageBoxes().empty() ||
                 platform::headless::MessageBoxes().back().text != "CANNOT_SWITCH_WINDOWED");
+
+    // The current player's full-screen choice follows the display.
+    CGameManager* manager = CGameManager::GetInstance();
+    ASSERT_TRUE(manager->AddPlayer("Ann"));
+    manager->SetCurrPlayer("Ann");
+    ASSERT_NE(nullptr, manager->GetCurrPlayer());
+    for (bool fullScreen : {false, true}) {
+        app->GetTarn()->System_SetStateBool(TARN_WINDOWED, !fullScreen);
+        manager->GetCurrPlayer()->preferences.Fullscreen = !fullScreen;
+        app->FullScreenChanged();
+        EXPECT_EQ(fullScreen, manager->GetCurrPlayer()->preferences.Fullscreen);
+    }
+    manager->DeletePlayer("Ann");
+    app->SetCursorMode(Tessarin::CURSOR_CUSTOM);
 }
 
 // Last of the run-time tests: the script's "Exit" and the window's close
