@@ -29,6 +29,14 @@ namespace {
 
 using namespace synth;
 
+// Ends a one-shot sound at silence over its last 15 ms, so it stops without a click.
+Samples FadeOut(Samples s)
+{
+    const size_t n = std::min(s.size(), Len(0.015));
+    for (size_t i = 0; i < n; ++i) s[s.size() - 1 - i] *= float(double(i) / double(n));
+    return s;
+}
+
 bool Write(const std::string& path, const Samples& s)
 {
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -262,16 +270,16 @@ int main(int argc, char** argv)
     }
     const std::string dir = std::string(argv[1]) + "/";
     bool ok = true;
-    ok &= Write(dir + "Click.ogg", Click());
-    ok &= Write(dir + "Hover.ogg", Hover());
-    ok &= Write(dir + "PickUp.ogg", PickUp());
-    ok &= Write(dir + "WrongClick.ogg", WrongClick());
-    ok &= Write(dir + "Hint.ogg", Hint());
-    ok &= Write(dir + "ToolTake.ogg", ToolTake());
-    ok &= Write(dir + "ChestOpen.ogg", ChestOpen());
-    ok &= Write(dir + "Curtain.ogg", Curtain());
-    ok &= Write(dir + "LanternLight.ogg", LanternLight());
-    ok &= Write(dir + "SoundTest.ogg", SoundTest());
+    ok &= Write(dir + "Click.ogg", FadeOut(Click()));
+    ok &= Write(dir + "Hover.ogg", FadeOut(Hover()));
+    ok &= Write(dir + "PickUp.ogg", FadeOut(PickUp()));
+    ok &= Write(dir + "WrongClick.ogg", FadeOut(WrongClick()));
+    ok &= Write(dir + "Hint.ogg", FadeOut(Hint()));
+    ok &= Write(dir + "ToolTake.ogg", FadeOut(ToolTake()));
+    ok &= Write(dir + "ChestOpen.ogg", FadeOut(ChestOpen()));
+    ok &= Write(dir + "Curtain.ogg", FadeOut(Curtain()));
+    ok &= Write(dir + "LanternLight.ogg", FadeOut(LanternLight()));
+    ok &= Write(dir + "SoundTest.ogg", FadeOut(SoundTest()));
     ok &= Write(dir + "Theme.ogg", Theme());
     ok &= Write(dir + "Sea.ogg", Sea());
     return ok ? 0 : 1;
