@@ -145,6 +145,11 @@ CGameManager* CGameManager::GetInstance()
     return s_instance;
 }
 
+CGameManager* CGameManager::GetInstanceIfExists()
+{
+    return s_instance;
+}
+
 CGameManager::CGameManager()
 {
     Publish();

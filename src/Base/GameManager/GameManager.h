@@ -40,6 +40,8 @@ public:
     // global "GM" and runs "data/Scripts/GameInit.lua"); it is deleted at
     // process exit, after the application.
     static CGameManager* GetInstance();
+    // The manager when GetInstance has made it, else null; never makes one.
+    static CGameManager* GetInstanceIfExists();
 
     // Publishes this manager as the script global "GM" and runs
     // "data/Scripts/GameInit.lua". The program has one manager, the one

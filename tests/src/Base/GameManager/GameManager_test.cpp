@@ -4,6 +4,7 @@
 #include "Tessarin/Core/Application.h"
 #include "Tessarin/Resources/Localization.h"
 #include "Tessarin/Saving/SaveFile.h"
+#include "Tessarin/Script/ScriptHost.h"
 #include "Tessarin/System/GameLog.h"
 #include "engine2d/TARN_Impl.h"
 #include "clock.h"
@@ -755,4 +756,19 @@ TEST_F(GameManagerTest, StateFilesAreWrittenFirstSoAnInterruptedSaveKeepsTheOldL
     EXPECT_EQ((std::vector<std::string>{"Anna", "Bob"}), Names(*manager));
     EXPECT_EQ("Bob", manager->GetCurrPlayer()->name);
     EXPECT_TRUE(manager->GetCurrPlayer()->gameState.HasState("saved"));
+}
+
+TEST_F(GameManagerTest, TheProgramsManagerIsMadeOnceAndPublishedToTheScripts)
+{
+    EXPECT_EQ(nullptr, CGameManager::GetInstanceIfExists());
+    ScriptHost::GetInstance()->RunString("GM = nil");
+    CGameManager* manager = CGameManager::GetInstance();
+    ASSERT_NE(nullptr, manager);
+    EXPECT_EQ(manager, CGameManager::GetInstanceIfExists());
+    EXPECT_EQ(manager, CGameManager::GetInstance());
+    lua_State* L = ScriptHost::GetInstance()->GetState();
+    lua_getglobal(L, "GM");
+    EXPECT_FALSE(lua_isnil(L, -1));
+    lua_pop(L, 1);
+    // It lives on until the process ends, after the application.
 }
