@@ -123,7 +123,7 @@ std::string PatternPng(uint32_t width, uint32_t height) {
 const std::vector<StandIn>& StandInImages(TARN* tarn) {
     static const std::vector<StandIn> images = [tarn] {
         std::vector<StandIn> found;
-        for (const char* folder : {"data\\Fonts\\", "data\\Textures\\"}) {
+        for (const char* folder : {"data\\Font\\", "data\\Textures\\Interface\\", "data\\Textures\\Logos\\"}) {
             std::vector<std::string> names;
             for (char* name = tarn->Resource_EnumFiles((std::string(folder) + "*.png").c_str()); name;
                  name = tarn->Resource_EnumFiles())

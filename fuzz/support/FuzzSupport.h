@@ -32,7 +32,7 @@ TARN* Engine();
 std::string PatternPng(uint32_t width, uint32_t height);
 
 // The sample game's images larger than 64 x 64, by resource name
-// ("data\Fonts\Body.png"), each with a stand-in: a pattern PNG of a quarter
+// ("data\Font\comics.png"), each with a stand-in: a pattern PNG of a quarter
 // of its width and height. Targets that load these images for every input
 // load the stand-ins instead: the pixels are not what they test, and a
 // full-size image costs more than the rest of such an input together.

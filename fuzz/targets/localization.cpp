@@ -11,7 +11,7 @@ using Tessarin::CLocalization;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TARN* tarn = fuzz::Engine();
-    static CFormat_tarnFont* font = new CFormat_tarnFont("data\\Fonts\\Body.fnt");
+    static CFormat_tarnFont* font = new CFormat_tarnFont("data\\Font\\comics_small.fnt");
     const std::string csvPath = fuzz::WriteScratch("texts.csv", data, size);
 
     CLocalization texts;

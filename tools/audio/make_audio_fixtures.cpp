@@ -1,7 +1,5 @@
-// Writes the small sound files the audio tests read, and a sample tone:
-//   make_audio_fixtures <folder> [<sample data folder>]
-// With a second folder the sample tone is also written there as Tone.ogg
-// (the game's data/Sounds).
+// Writes the small sound files the audio tests read:
+//   make_audio_fixtures <folder>
 // Output (all synthesized here, deterministic for one libvorbisenc version):
 //   level_22050_mono16.wav   11,025 frames of the constant level 10000 (half a second)
 //   level_44100_stereo16.wav 4,410 frames, left 8000, right -8000
@@ -113,8 +111,8 @@ bool Write(const std::string& folder, const char* name, const Bytes& data) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: %s <output folder> [<sample data folder>]\n", argv[0]);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
         return 2;
     }
     const std::string dir = argv[1];
@@ -144,6 +142,5 @@ int main(int argc, char** argv) {
 
     const Bytes tone = Vorbis(2, 44100, Tone(2, 44100, 88200, 440, 0.05));
     ok &= Write(dir, "tone.ogg", tone);
-    if (argc == 3) ok &= Write(argv[2], "Tone.ogg", tone);
     return ok ? 0 : 1;
 }

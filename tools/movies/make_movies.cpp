@@ -1,5 +1,5 @@
-// Writes the movie fixtures of the scene tests and the sample game's movie:
-//   make_movies tests/fixtures/Tessarin/Scene data/Movies
+// Writes the movie fixtures of the scene tests:
+//   make_movies tests/fixtures/Tessarin/Scene
 // Every picture is painted here; nothing is taken from elsewhere.
 #include "MovieWriter.h"
 
@@ -35,12 +35,11 @@ Bytes Flatten(const std::vector<Page>& pages)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: make_movies <fixture folder> <data movie folder>\n");
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_movies <fixture folder>\n");
         return 2;
     }
     const std::string fixtures = std::string(argv[1]) + "/";
-    const std::string data = std::string(argv[2]) + "/";
     bool ok = true;
 
     // Ten flat grey frames at 10 fps, frame f of level 20 + 20 f, beside a
@@ -81,37 +80,5 @@ int main(int argc, char** argv)
         };
         ok &= WriteFile(fixtures + names[i], Flatten(TheoraPages(q)));
     }
-
-    // The sample game's movie: a lantern swinging in front of a key-green
-    // backdrop, four seconds at 12 fps, with its chime as a separate sound.
-    MovieSettings lantern;
-    lantern.pictureWidth = 320;
-    lantern.pictureHeight = 240;
-    lantern.fps = 12;
-    lantern.frames = 48;
-    lantern.quality = 40;
-    lantern.paint = [](int f, int x, int y) {
-        const double t = f / 12.0;
-        const double angle = 0.45 * std::sin(2 * kPi * t / 2.0);
-        const double px = 160, py = 10;                     // the pivot
-        const double lx = px + 150 * std::sin(angle), ly = py + 150 * std::cos(angle);
-        // The chain from the pivot to the lantern.
-        const double dx = lx - px, dy = ly - py;
-        const double along = ((x - px) * dx + (y - py) * dy) / (dx * dx + dy * dy);
-        const double off = std::fabs((x - px) * dy - (y - py) * dx) / std::sqrt(dx * dx + dy * dy);
-        if (along >= 0 && along <= 0.8 && off < 2.0)
-            return Rgb{90, 80, 70};
-        const double r = std::hypot(x - lx, y - ly);
-        const double flicker = 0.85 + 0.15 * std::sin(t * 17.0);
-        if (r < 22) {
-            const double glow = (1.0 - r / 22) * flicker;
-            return Rgb{int(200 + 55 * glow), int(120 + 120 * glow), int(30 + 60 * glow)};
-        }
-        if (r < 28)
-            return Rgb{70, 50, 40};                         // the frame of the lantern
-        return Rgb{40, 200, 40};
-    };
-    ok &= WriteFile(data + "Lantern.ogv", Flatten(TheoraPages(lantern)));
-    ok &= WriteFile(data + "Lantern.ogg", Flatten(VorbisPages(22050, Chime(22050, 4.0, 523.25, 1.0), 3)));
     return ok ? 0 : 1;
 }

@@ -191,16 +191,13 @@ TEST_F(ManagerTest, EverythingCreatedIsGivenBack)
     EXPECT_EQ(fake().refs, refs);
 }
 
-TEST_F(ManagerTest, TheSampleGameScriptDeclaresEveryKind)
+TEST_F(ManagerTest, TheSampleGameScriptDeclaresWhatTheGameNames)
 {
-    // The committed data: every declaration parses and every resource is created.
+    // The committed data: every declaration parses and every resource the
+    // game names is created, with its pictures as the script names them.
     fake().Reset();
-    for (const char* image : {"data\\Textures\\Sprites.png", "data\\Textures\\Particle.png",
-                              "data\\Textures\\Backdrop.png", "data\\Fonts\\Body.png", "data\\Fonts\\Title.png"})
-        fake().AddImage(image, 256, 256);
-    // The game's pictures, as its resource script names them.
     {
-        std::ifstream in(std::string(VEILMARK_SOURCE_DIR) + "/data/Resource/game.res");
+        std::ifstream in(std::string(VEILMARK_SOURCE_DIR) + "/data/Resource/main.res");
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const std::regex file("filename = \"([^\"]+\\.png)\"");
         for (std::sregex_iterator it(text.begin(), text.end(), file), end; it != end; ++it)
@@ -209,18 +206,8 @@ TEST_F(ManagerTest, TheSampleGameScriptDeclaresEveryKind)
     }
     tarnResourceManager rm("data\\Resource\\main.res");
     EXPECT_TRUE(rm.Precache());
-    EXPECT_NE(rm.GetSprite("Gem"), nullptr);
-    EXPECT_NE(rm.GetSprite("Arrow"), nullptr);
-    EXPECT_NE(rm.GetAnimation("Dial"), nullptr);
-    EXPECT_NE(rm.GetAnimation("Coin"), nullptr);
-    EXPECT_NE(rm.GetFont("Title")->letters[0xE9], nullptr);
-    EXPECT_EQ(rm.GetParticleSystem("Fountain")->info.fLifetime, -1.0f);
-    EXPECT_LT(rm.GetParticleSystem("Burst")->info.colColorStart.r, 0.0f);
-    EXPECT_NE(rm.GetDistortionMesh("Flag"), nullptr);
-    EXPECT_NE(rm.GetStringTable("Texts")->GetString("DEMO_PARAGRAPH"), nullptr);
-    EXPECT_NE(rm.GetTarget("Offscreen"), 0u);
-    // The game's: every cursor, the buttons, the hint dial, the list
-    // selection, the logos of the credits and the particles' sprites.
+    // Every cursor, the buttons, the hint dial, the list selection, the
+    // logos of the credits, the particles' sprites and the list boxes' font.
     for (const char* cursor : {"CursorDefault", "CursorActive", "CursorGlass", "CursorDoorLeft", "CursorDoorRight",
                                "CursorDoorUp", "CursorDoorDown", "CursorDoorRightUp", "CursorDoorRightDown",
                                "CursorDoorLeftUp", "CursorDoorLeftDown"}) {

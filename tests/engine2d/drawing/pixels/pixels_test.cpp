@@ -169,7 +169,7 @@ TEST_P(PixelTest, ColourAddAndColourMultiply)
 
 TEST_P(PixelTest, TextLineStaysWithinItsMeasuredWidth)
 {
-    tarnFont font("data\\Fonts\\Body.fnt");
+    tarnFont font("data\\Font\\comics_small.fnt");
     ASSERT_NE(font.hTexture, 0u);
     font.SetColor(0xFF00FF00);
     const char* text = "Hi \xE9!";
