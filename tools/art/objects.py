@@ -146,7 +146,7 @@ def pocket_watch(ctx, r=15):
     ellipse(ctx, 0, 0, r, r)
     shade_fill(ctx, BRASS, 0.4, outline=BRASS_D, width=1.3)
     ellipse(ctx, 0, 0, r - 3.5, r - 3.5)
-    flat_fill(ctx, WHITE, outline=BRASS_D, width=0.8)
+    flat_fill(ctx, CREAM, outline=BRASS_D, width=0.8)
     src(ctx, INK)
     ctx.set_line_width(0.7)
     for k in range(12):

@@ -726,7 +726,7 @@ def lantern_room_objects():
         ("LanternLit", lambda c: ob.lantern(c, True), 0, 512, 300, 5, None, None, None, None),
         ("OilCan", ob.oil_can, 0, 822, 393, 10, "TASK_OILCAN", None, None, None),
         ("Candle1", lambda c: ob.candle(c, 50), 0, 686, 394, 10, "TASK_CANDLE", "TASK_CANDLES", C, None),
-        ("Candle2", lambda c: ob.candle(c, 40), 0, 964, 475, 10, "TASK_CANDLE", "TASK_CANDLES", C, "Foreground"),
+        ("Candle2", lambda c: ob.candle(c, 40), 0, 146, 470, 10, "TASK_CANDLE", "TASK_CANDLES", C, "Foreground"),
         ("WickScissors", ob.wick_scissors, 24, 348, 548, 10, "TASK_SCISSORS", None, None, "Foreground"),
         ("Bell", ob.bell, -14, 868, 566, 10, "TASK_BELL", None, None, "Foreground"),
         ("KeeperCap", ob.keeper_cap, -4, 584, 552, 10, "TASK_CAP", None, None, None),
