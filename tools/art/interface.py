@@ -31,8 +31,9 @@ def slate_fill(ctx, x0, y0, x1, y1, outline=BRASS_D, width=1.5):
 
 
 # Caption anchors of the task list on the panel, in screen coordinates: two
-# columns of four rows; a caption is centred on its x, its middle on its y.
-PANEL_TASK_SLOTS = [(x, 640 + row * 30) for x in (352, 672) for row in range(4)]
+# columns of four rows; a caption is centred on its x and its line's top is
+# at its y (the fonts' lines are about 31 pixels high with their rim).
+PANEL_TASK_SLOTS = [(x, 625 + row * 30) for x in (352, 672) for row in range(4)]
 
 
 def panel():
