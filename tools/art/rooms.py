@@ -504,7 +504,7 @@ def study_objects():
         # name, draw, angle, x, y, z, task, plural, group, hiddenBy
         ("SeaChestClosed", lambda c: ob.sea_chest(c, False), 0, 660, 528, 4, None, None, None, None),
         ("SeaChestOpen", lambda c: ob.sea_chest(c, True), 0, 660, 528, 4, None, None, None, None),
-        ("Matchbox", ob.matchbox, -8, 650, 500, 6, "TASK_MATCHBOX", None, None, "SeaChest"),
+        ("Matchbox", ob.matchbox, -6, 650, 494, 6, "TASK_MATCHBOX", None, None, "SeaChest"),
         ("Feather1", lambda c: ob.feather(c, 64, (0.70, 0.70, 0.66)), -8, 776, 44, 10, "TASK_FEATHER", "TASK_FEATHERS", F, None),
         ("Feather2", lambda c: ob.feather(c, 58, (0.78, 0.77, 0.72)), 62, 600, 180, 10, "TASK_FEATHER",
          "TASK_FEATHERS", F, None),

@@ -11,7 +11,7 @@ StudyObjects = {
     tool = { name = "Crowbar", target = "SeaChestClosed" },
     zones = { { name = "ZoneStairsUp", cursor = "CursorDoorUp" } },
     objects = {
-        { name = "Matchbox", image = "data\\Textures\\Levels\\Study\\Matchbox.png", x = 656, y = 500, w = 58, h = 30, z = 6, layer = "field", task = "TASK_MATCHBOX", hiddenBy = "SeaChest", clickX = 650, clickY = 499 },
+        { name = "Matchbox", image = "data\\Textures\\Levels\\Study\\Matchbox.png", x = 656, y = 494, w = 58, h = 30, z = 6, layer = "field", task = "TASK_MATCHBOX", hiddenBy = "SeaChest", clickX = 650, clickY = 494 },
         { name = "Feather1", image = "data\\Textures\\Levels\\Study\\Feather1.png", x = 773, y = 42, w = 74, h = 24, z = 10, layer = "field", task = "TASK_FEATHER", plural = "TASK_FEATHERS", group = "Feathers", clickX = 777, clickY = 42 },
         { name = "Feather2", image = "data\\Textures\\Levels\\Study\\Feather2.png", x = 600, y = 178, w = 40, h = 60, z = 10, layer = "field", task = "TASK_FEATHER", plural = "TASK_FEATHERS", group = "Feathers", clickX = 602, clickY = 181 },
         { name = "Feather3", image = "data\\Textures\\Levels\\Study\\Feather3.png", x = 148, y = 561, w = 76, h = 28, z = 10, layer = "field", task = "TASK_FEATHER", plural = "TASK_FEATHERS", group = "Feathers", hiddenBy = "Foreground", clickX = 144, clickY = 557 },
@@ -25,7 +25,7 @@ StudyObjects = {
     },
     extras = {
         { name = "SeaChestClosed", image = "data\\Textures\\Levels\\Study\\SeaChestClosed.png", x = 673, y = 528, w = 238, h = 118, z = 4, layer = "field", clickX = 663, clickY = 522 },
-        { name = "SeaChestOpen", image = "data\\Textures\\Levels\\Study\\SeaChestOpen.png", x = 674, y = 511, w = 238, h = 154, z = 4, layer = "field", clickX = 665, clickY = 512 },
+        { name = "SeaChestOpen", image = "data\\Textures\\Levels\\Study\\SeaChestOpen.png", x = 674, y = 511, w = 238, h = 154, z = 4, layer = "field", clickX = 664, clickY = 508 },
         { name = "Crowbar", image = "data\\Textures\\Levels\\Study\\Crowbar.png", x = 596, y = 491, w = 64, h = 120, z = 9, layer = "field", clickX = 599, clickY = 487, icon = "data\\Textures\\Levels\\Study\\CrowbarIcon.png", iconW = 96, iconH = 96, hand = "data\\Textures\\Levels\\Study\\CrowbarHand.png", handW = 128, handH = 128, handHotX = 43, handHotY = 26, tool = true },
         { name = "ZoneStairsUp", image = "data\\Textures\\Levels\\Study\\ZoneStairsUp.png", x = 993, y = 279, w = 62, h = 334, z = 1, layer = "zone", cursor = "CursorDoorUp" },
     },
