@@ -320,11 +320,6 @@ function FullScreenChange()
     end
 end
 
--- The game manager tells that a screen it made current has finished.
-function ScreenDidFinish(screen)
-    Trace("ScreenDidFinish " .. screen:GetName())
-end
-
 -- Names the level adds to the hint's choice (a closed chest, a drawn
 -- curtain: what hides the last objects).
 function GetAdditionalHintObjects(list)

@@ -6,12 +6,13 @@
 local C = ScreenClass("COptionsScreen")
 
 local CX = SCR_W / 2
-local LEFT = CX - 250
+local LEFT = CX - 300   -- the labels
+local RIGHT = CX + 60   -- the controls start here
 
 local function Slider(screen, name, y, value, action)
     local slider = CreateSlider()
     slider:SetRect(0, 0, 300, 24)
-    slider:SetXY(CX + 110, y)
+    slider:SetXY(RIGHT + 150, y)
     slider:SetZ(3)
     slider:SetKnobSize(28)
     slider:SetBackgroundTexture("data\\Textures\\Interface\\SliderTrack.png")
@@ -23,21 +24,21 @@ local function Slider(screen, name, y, value, action)
     slider:SetAction(action)
     slider:AttachTo(screen)
     -- From the left end to the right end of the track.
-    UiPoints[name] = { x = CX + 110, y = y, left = CX + 110 - 150 + 14, right = CX + 110 + 150 - 14 }
+    UiPoints[name] = { x = RIGHT + 150, y = y, left = RIGHT + 14, right = RIGHT + 300 - 14 }
     return slider
 end
 
 local function CheckBox(screen, name, y, on, action)
     local box = CreateCheckBox()
     box:SetRect(0, 0, 40, 40)
-    box:SetXY(CX + 110 - 130, y)
+    box:SetXY(RIGHT + 20, y)
     box:SetZ(3)
     box:SetOnTexture("data\\Textures\\Interface\\CheckOn.png")
     box:SetOffTexture("data\\Textures\\Interface\\CheckOff.png")
     if on then box:SetState(1) else box:SetState(0) end
     box:SetAction(action)
     box:AttachTo(screen)
-    UiPoints[name] = { x = CX + 110 - 130, y = y }
+    UiPoints[name] = { x = RIGHT + 20, y = y }
     return box
 end
 

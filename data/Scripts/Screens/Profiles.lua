@@ -61,7 +61,8 @@ function C:Refresh()
             list:SetSelectedPos(i)
         end
     end
-    self.back:SetVisible(current ~= nil)
+    -- Back leads to the menu, which needs a player.
+    if current then self.back:Show() else self.back:Hide() end
     self.back:SetEnabled(current ~= nil)
 end
 
