@@ -501,15 +501,27 @@ TEST_F(PlayFieldTest, AToolFoundBeforeTheLevelScriptExistsIsToldAtTheNextTimerAd
 {
     // "CEarlyLevel" finds a tool in its constructor, before the level screen
     // keeps its script object; EARLY_DELETE also deletes the object then.
-    for (bool deleted : {false, true}) {
-        Run(std::string("EARLY_DELETE = ") + (deleted ? "true" : "false"));
+    // The last case takes the level screen away from under its field.
+    enum Gone { kNothing, kObject, kLevel };
+    for (Gone gone : {kNothing, kObject, kLevel}) {
+        Run(std::string("EARLY_DELETE = ") + (gone == kObject ? "true" : "false"));
         CLevelScreen* early = Load("CEarlyLevel");
         ASSERT_TRUE(early);
+        CPlayField* earlyField = early->GetPlayField();
         EXPECT_EQ(Lines({"AddTool Wrench"}), Only("AddTool OnToolFound"));
         Step();  // admitted
+        if (gone == kLevel) {
+            earlyField->Detach();
+            early->Destroy();
+            Step();  // the level screen is deleted, its field lives on
+            EXPECT_EQ(nullptr, earlyField->GetLevelScreen());
+        }
         Step();
-        EXPECT_EQ(deleted ? Lines() : Lines({"OnToolFound Early"}), Only("AddTool OnToolFound")) << deleted;
-        early->DestroySelf();
+        EXPECT_EQ(gone == kNothing ? Lines({"OnToolFound Early"}) : Lines(), Only("AddTool OnToolFound")) << gone;
+        if (gone == kLevel)
+            earlyField->Destroy();
+        else
+            early->DestroySelf();
         Step();
     }
 }
