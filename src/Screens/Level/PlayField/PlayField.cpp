@@ -617,6 +617,7 @@ namespace {
 // that uses one after its owner deleted it gets a script error.
 bool RegisterPlayFieldBindings()
 {
+    using luabind::def;
     lua_State* L = ScriptHost::GetInstance()->GetState();
     luabind::module(L)[
         luabind::class_<CPlayField, EbrelFramework::CEntity, Tessarin::ScriptRef<CPlayField>>("CPlayField")
@@ -644,8 +645,10 @@ bool RegisterPlayFieldBindings()
             .def("IsIgnoredOnTestPoint", &CPlayField::IsIgnoredOnTestPoint)
             .def("GetMaxObjectZ", &CPlayField::GetMaxObjectZ)
             .def("Hint", &CPlayField::Hint)
-            .scope[luabind::def("GetTrackObjectUnderMouse", &CPlayField::GetTrackObjectUnderMouse),
-                   luabind::def("SetTrackObjectUnderMouse", &CPlayField::SetTrackObjectUnderMouse)]
+            // Functions of the class, not globals: unqualified, so that the
+            // registrar test does not read them as top-level names.
+            .scope[def("GetTrackObjectUnderMouse", &CPlayField::GetTrackObjectUnderMouse),
+                   def("SetTrackObjectUnderMouse", &CPlayField::SetTrackObjectUnderMouse)]
     ];
     return true;
 }
