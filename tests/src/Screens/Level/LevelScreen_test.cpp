@@ -474,3 +474,25 @@ TEST_F(LevelScreenTest, SnapshotOfALevelWithAFlight)
     CGameObject* key = level->GetObjectsInFlight().at(0);
     EXPECT_EQ(0xE0C040u, Pixel(int(key->GetScrX()), int(key->GetScrY())));
 }
+
+// A level screen that a script constructs belongs to the entity manager:
+// collecting the script's value deletes nothing, and the value used after
+// the manager deleted the screen is a script error.
+TEST_F(LevelScreenTest, AScriptMadeLevelBelongsToTheEntityManager)
+{
+    Run(std::string("made = CLevelScreen('CTestLevel', '") + kLevelFile + "')");
+    CLevelScreen* level = Global<CLevelScreen*>("made");
+    ASSERT_NE(nullptr, level);
+    EXPECT_EQ(Tessarin::CScriptTracked::Ownership::Manager, level->GetOwnership());
+    const std::shared_ptr<Tessarin::ScriptLifeline> life = level->GetScriptLifeline();
+    Run("made = nil collectgarbage('collect')");
+    Step();
+    EXPECT_TRUE(life->alive);
+    Run("made = play_field:GetLevelScreen()");
+    level->DestroySelf();
+    Step();
+    EXPECT_FALSE(life->alive);
+    Run("ok, message = pcall(function() return made:GetNTasks() end)");
+    EXPECT_FALSE(Global<bool>("ok"));
+    EXPECT_NE(std::string::npos, Global<std::string>("message").find("deleted"));
+}
