@@ -9,8 +9,14 @@
 #include "engine2d/TARN_Impl.h"
 #include "engine2d/tarnResourceManager.h"
 #include "engine2d/tarnSprite.h"
+#include "platform/d3d8/d3d8_report.h"
 
 namespace EbrelFramework {
+
+namespace {
+// The graphics device giving up its OpenGL back end (it goes on in software).
+void ReportDeviceProblem(const char* text) { GameLog::GetInstance()->Warning(text); }
+}  // namespace
 
 CEngine::CEngine()
     : m_iconResource(0),
@@ -98,6 +104,7 @@ bool CEngine::Init()
 
     log->SetPath(GetSavePath("Log.html"));
     log->WriteHeader();
+    platform::d3d8::SetDeviceProblemReport(&ReportDeviceProblem);
 
     char modulePath[MAX_PATH];
     if (GetModuleFileNameA(nullptr, modulePath, MAX_PATH))

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform_internal.h"
+#include "software/sw_renderer.h"
 
 namespace platform {
 namespace d3d8 {
@@ -256,6 +257,18 @@ HRESULT Device::Fail(DrawLogKind what) {
     return D3DERR_INVALIDCALL;
 }
 
+// The renderer could not do its last call: what it drew is rescued into the
+// CPU copies, the failure reported, and the call is to be made again on the
+// software renderer, which draws for this device from now on.
+bool Device::RendererFailed() {
+    const char* why = renderer_->Failure();
+    if (!why) return false;
+    OpenGLFailed(why);
+    renderer_->Rescue();
+    renderer_ = CreateSoftwareRenderer();
+    return true;
+}
+
 HRESULT Device::TestCooperativeLevel() {
     switch (coop_) {
     case Coop::Lost: return D3DERR_DEVICELOST;
@@ -312,7 +325,8 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND destWindowOverride, const
     const bool vsync = params_.Windowed
                            ? params_.SwapEffect == D3DSWAPEFFECT_COPY_VSYNC
                            : params_.FullScreen_PresentationInterval != D3DPRESENT_INTERVAL_IMMEDIATE;
-    renderer_->Present(target, backBuffer_, vsync);
+    if (!renderer_->Present(target, backBuffer_, vsync) && RendererFailed())
+        renderer_->Present(target, backBuffer_, vsync);
     return D3D_OK;
 }
 
@@ -482,6 +496,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
             if (r.left >= r.right || r.top >= r.bottom) continue;
         }
         renderer_->Clear(renderTarget_, depthStencil_, r, flags, color, depthValue);
+        if (RendererFailed()) renderer_->Clear(renderTarget_, depthStencil_, r, flags, color, depthValue);
     }
     return D3D_OK;
 }
@@ -821,6 +836,7 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT count, const std::vector<Raster
         return D3DERR_INVALIDCALL;
     }
     renderer_->Draw(state, type, count, v, idx, indexBase, raw, stride);
+    if (RendererFailed()) renderer_->Draw(state, type, count, v, idx, indexBase, raw, stride);
     return D3D_OK;
 }
 

@@ -42,6 +42,10 @@ private:
     ULONG refs_ = 1;
 };
 
+// The OpenGL back end failed (why): reported once, and devices made from now
+// on draw in software.
+void OpenGLFailed(const char* why);
+
 class Device final : public IDirect3DDevice8 {
 public:
     Device(Direct3D* d3d, HWND focusWindow, std::unique_ptr<Renderer> renderer);
@@ -132,6 +136,7 @@ private:
     void BindRenderTarget(Surface* color, Surface* depth);
     void Log(const DrawLogEntry& entry);
     HRESULT Fail(DrawLogKind what);
+    bool RendererFailed();
     bool BuildDrawState(DrawState* state);
     bool FvfSupported(DWORD fvf) const;
     void TransformVertices(const uint8_t* data, UINT stride, UINT first, UINT count,

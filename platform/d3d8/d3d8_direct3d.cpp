@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "d3d8_device.h"
+#include "d3d8_report.h"
 #include "opengl/gl_renderer.h"
 #include "platform_internal.h"
 #include "software/sw_renderer.h"
@@ -16,7 +17,23 @@ namespace d3d8 {
 namespace {
 // Display modes are reported in the format the desktop runs in.
 constexpr D3DFORMAT kDisplayFormat = D3DFMT_X8R8G8B8;
+
+void (*g_report)(const char*) = nullptr;
+// The OpenGL back end failed once: the rest of the session draws in software.
+bool g_openGLFailed = false;
 }  // namespace
+
+void SetDeviceProblemReport(void (*report)(const char* text)) { g_report = report; }
+
+void OpenGLFailed(const char* why) {
+    if (g_openGLFailed) return;
+    g_openGLFailed = true;
+    const std::string text = std::string(why) + "; drawing in software from now on";
+    if (g_report)
+        g_report(text.c_str());
+    else
+        std::fprintf(stderr, "%s\n", text.c_str());
+}
 
 HRESULT Direct3D::QueryInterface(REFIID, void** object) {
     if (object) *object = nullptr;
@@ -148,7 +165,7 @@ HRESULT Direct3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow,
         return D3DERR_INVALIDCALL;
     if (!focusWindow && !params->hDeviceWindow) return D3DERR_INVALIDCALL;
     std::unique_ptr<Renderer> renderer;
-    if (!platform::IsHeadless() && platform::ProbeOpenGL().available)
+    if (!platform::IsHeadless() && !g_openGLFailed && platform::ProbeOpenGL().available)
         renderer = CreateOpenGLRenderer(params->hDeviceWindow ? params->hDeviceWindow : focusWindow);
     if (!renderer) renderer = CreateSoftwareRenderer();
     Device* device = new Device(this, focusWindow, std::move(renderer));
@@ -180,6 +197,13 @@ void RestoreDevice(IDirect3DDevice8* device) { AsDevice(device)->Restore(); }
 void FailBufferCreation(IDirect3DDevice8* device, bool fail) { AsDevice(device)->FailBuffers(fail); }
 unsigned long long PixelsShaded(IDirect3DDevice8* device) { return AsDevice(device)->pixels(); }
 const char* DeviceBackend(IDirect3DDevice8* device) { return AsDevice(device)->renderer().Name(); }
+
+void ForceOpenGLFault(OpenGLFault fault) {
+    gl::forcedFault = fault;
+    g_openGLFailed = false;
+}
+
+void UseDriverRowInversion(bool use) { gl::driverRowInversion = use; }
 
 }  // namespace d3d8
 }  // namespace platform

@@ -70,5 +70,16 @@ unsigned long long PixelsShaded(IDirect3DDevice8* device);
 // The back end drawing for the device: "software" or "opengl".
 const char* DeviceBackend(IDirect3DDevice8* device);
 
+// Makes the OpenGL back end meet a driver's failure at its next chance: a
+// framebuffer object that is not complete, a shader that does not link, or
+// presenting that fails. Also forgets that an earlier failure sent this
+// process to the software device.
+enum class OpenGLFault { None, IncompleteFramebuffer, ShaderLink, Present };
+void ForceOpenGLFault(OpenGLFault fault);
+// Whether OpenGL devices made from now on let the driver turn rows over when
+// they read the window back (where it offers GL_MESA_pack_invert), or turn
+// them over themselves, as on drivers without it.
+void UseDriverRowInversion(bool use);
+
 }  // namespace d3d8
 }  // namespace platform

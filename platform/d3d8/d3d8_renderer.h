@@ -48,6 +48,12 @@ public:
     virtual void Forget(Texture*) {}
     // Pixels shaded so far, where the renderer counts them (benchmarks).
     virtual unsigned long long PixelsShaded() const { return 0; }
+    // Why the renderer cannot go on (the last call's pixels were not made),
+    // or null while it works. The device then draws in software.
+    virtual const char* Failure() const { return nullptr; }
+    // After a failure: brings the CPU copy of every surface drawn since its
+    // last lock up to date, as far as the renderer still can.
+    virtual void Rescue() {}
 };
 
 }  // namespace d3d8

@@ -62,7 +62,19 @@
 namespace platform {
 namespace d3d8 {
 
+namespace gl {
+OpenGLFault forcedFault = OpenGLFault::None;
+bool driverRowInversion = true;
+}  // namespace gl
+
 namespace {
+
+// The fault a test forced, met once here.
+bool Forced(OpenGLFault fault) {
+    if (gl::forcedFault != fault) return false;
+    gl::forcedFault = OpenGLFault::None;
+    return true;
+}
 
 // One vertex as the shaders take it: window position (pixel centres at
 // half-integers) and depth, colour, both stages' texture coordinates, and
@@ -319,8 +331,14 @@ public:
     void AfterWrite(Surface* surface, const RECT& rect) override;
     void Forget(Surface* surface) override;
     void Forget(Texture* texture) override;
+    const char* Failure() const override { return failure_.empty() ? nullptr : failure_.c_str(); }
+    void Rescue() override;
 
 private:
+    bool Presented();
+    void Fail(const std::string& why) {
+        if (failure_.empty()) failure_ = why;
+    }
     void Current();
     GlTarget& Target(Surface* surface);
     GlTexture& TextureOf(const Texture* texture);
@@ -384,6 +402,8 @@ private:
     bool clipFromTop_ = false;       // clip control counts rows from the top
     bool packInvert_ = false;        // read-backs can turn rows over themselves
     std::vector<uint8_t> rows_;      // a read-back, before its rows are turned over
+    std::string failure_;            // why the renderer cannot go on
+    std::vector<GLuint> runPrograms_;  // each run's program, while a draw is made
 };
 
 OpenGLRenderer::~OpenGLRenderer() {
@@ -427,7 +447,7 @@ bool OpenGLRenderer::Init() {
     // Drawing into the window needs its rows counted from the top (clip
     // control), so that edges through pixel centres fall as in a texture.
     windowExact_ = bits[0] == 8 && bits[1] == 8 && bits[2] == 8 && gl_.glClipControl;
-    packInvert_ = gl_.Has("GL_MESA_pack_invert");
+    packInvert_ = gl::driverRowInversion && gl_.Has("GL_MESA_pack_invert");
     return gl_.glGetError() == GL_NO_ERROR;
 }
 
@@ -594,7 +614,14 @@ bool OpenGLRenderer::BindFramebuffer(Surface* color, Surface* depth, bool replac
         gl_.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, d);
         boundDepth_ = d;
     }
-    return gl_.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    GLenum status = gl_.glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (Forced(OpenGLFault::IncompleteFramebuffer)) status = GL_FRAMEBUFFER_UNSUPPORTED;
+    if (status == GL_FRAMEBUFFER_COMPLETE) return true;
+    char why[96];
+    std::snprintf(why, sizeof(why), "OpenGL device: a framebuffer object is not complete (status 0x%04x)",
+                  unsigned(status));
+    Fail(why);
+    return false;
 }
 
 void OpenGLRenderer::Clear(Surface* color, Surface* depth, const RECT& r, DWORD flags,
@@ -647,10 +674,13 @@ GLuint OpenGLRenderer::Program(const DrawState& s, const ShaderFacts& facts) {
     gl_.glDeleteShader(fs);
     GLint ok = 0;
     gl_.glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (Forced(OpenGLFault::ShaderLink)) ok = 0;
     if (!ok) {
-        char log[1024] = {};
+        char log[512] = {};
         gl_.glGetProgramInfoLog(program, sizeof(log) - 1, nullptr, log);
-        std::fprintf(stderr, "OpenGL device: a shader did not build: %s\n", log);
+        Fail(std::string("OpenGL device: a shader did not link: ") + log);
+        gl_.glDeleteProgram(program);
+        return 0;
     }
     gl_.glUseProgram(program);
     gl_.glUniform1i(gl_.glGetUniformLocation(program, "uTex0"), 0);
@@ -935,6 +965,8 @@ void OpenGLRenderer::Draw(const DrawState& s, D3DPRIMITIVETYPE type, UINT count,
     gl_.glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GlVertex, r)));
     gl_.glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GlVertex, u0)));
     gl_.glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GlVertex, lod0)));
+    // Every run's program first: where one cannot be made, nothing is drawn.
+    runPrograms_.clear();
     for (const Run& run : runs_) {
         for (int i = 0; i < f.activeStages; ++i) {
             const StageSetup& st = s.stages[i];
@@ -950,6 +982,12 @@ void OpenGLRenderer::Draw(const DrawState& s, D3DPRIMITIVETYPE type, UINT count,
             f.lod[i] = explicitLod_ && f.samples[i] && (levels || filters);
         }
         const GLuint program = Program(s, f);
+        if (!program) return;
+        runPrograms_.push_back(program);
+    }
+    for (size_t r = 0; r < runs_.size(); ++r) {
+        const Run& run = runs_[r];
+        const GLuint program = runPrograms_[r];
         gl_.glUseProgram(program);
         Uniforms& u = uniforms_[program];
         const float place[4] = {2.0f / float(target.width), 2.0f / float(target.height), -1.0f, -1.0f};
@@ -969,6 +1007,13 @@ void OpenGLRenderer::Draw(const DrawState& s, D3DPRIMITIVETYPE type, UINT count,
 
 bool OpenGLRenderer::Present(HWND window, Surface* backBuffer, bool vsync) {
     Current();
+    if (Forced(OpenGLFault::Present)) {
+        Fail("OpenGL device: presenting failed");
+        return false;
+    }
+    // Errors of earlier calls are not this one's.
+    for (int i = 0; i < 8 && gl_.glGetError() != GL_NO_ERROR; ++i) {
+    }
     const Image& img = backBuffer->image();
     const int interval = vsync ? 1 : 0;
     if (interval != swapInterval_) {
@@ -990,7 +1035,7 @@ bool OpenGLRenderer::Present(HWND window, Surface* backBuffer, bool vsync) {
         SDL_GL_SwapWindow(window_);
         gl_.glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
         inWindow_ = false;
-        return true;
+        return Presented();
     }
     MoveBackBuffer(backBuffer, Home::Texture);
     SDL_GL_GetDrawableSize(window_, &ow, &oh);
@@ -1000,6 +1045,16 @@ bool OpenGLRenderer::Present(HWND window, Surface* backBuffer, bool vsync) {
     gl_.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
                                Target(backBuffer).texture, 0);
     gl_.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    const GLenum status = gl_.glCheckFramebufferStatus(GL_READ_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        char why[96];
+        std::snprintf(why, sizeof(why), "OpenGL device: presenting failed (framebuffer status 0x%04x)",
+                      unsigned(status));
+        Fail(why);
+        gl_.glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        inWindow_ = false;
+        return false;
+    }
     gl_.glDisable(GL_SCISSOR_TEST);
     gl_.glViewport(0, 0, ow, oh);
     gl_.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -1016,7 +1071,24 @@ bool OpenGLRenderer::Present(HWND window, Surface* backBuffer, bool vsync) {
     SDL_GL_SwapWindow(window_);
     gl_.glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     inWindow_ = false;
-    return true;
+    return Presented();
+}
+
+// Whether presenting went through: no error from the copy and the swap.
+bool OpenGLRenderer::Presented() {
+    const GLenum error = gl_.glGetError();
+    if (error == GL_NO_ERROR) return true;
+    char why[64];
+    std::snprintf(why, sizeof(why), "OpenGL device: presenting failed (error 0x%04x)", unsigned(error));
+    Fail(why);
+    return false;
+}
+
+void OpenGLRenderer::Rescue() {
+    std::vector<Surface*> drawn;
+    for (auto& t : targets_)
+        if (t.second.drawn) drawn.push_back(const_cast<Surface*>(t.first));
+    for (Surface* surface : drawn) BeforeLock(surface);
 }
 
 void OpenGLRenderer::BeforeLock(Surface* surface) {

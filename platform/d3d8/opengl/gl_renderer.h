@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "d3d8_drawlog.h"
 #include "d3d8_renderer.h"
 
 namespace platform {
@@ -13,6 +14,11 @@ namespace d3d8 {
 std::unique_ptr<Renderer> CreateOpenGLRenderer(HWND window);
 
 namespace gl {
+// Test access (d3d8_drawlog.h): the failure to meet next, and whether
+// read-backs may use the driver's row inversion.
+extern OpenGLFault forcedFault;
+extern bool driverRowInversion;
+
 // The context the back end asks SDL for: OpenGL 2.1, double-buffered, no
 // depth buffer of its own (surfaces carry theirs).
 void SetContextAttributes();

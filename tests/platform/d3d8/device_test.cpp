@@ -3,6 +3,7 @@
 // draw log.
 #include "device_fixture.h"
 #include "headless.h"
+#include "platform/d3d8/d3d8_report.h"
 
 #include <windows.h>
 
@@ -329,65 +330,147 @@ TEST_P(BothDevices, LostDeviceRefusesPresentUntilReset) {
 
 // The back buffer keeps its picture through presents (a copy swap), with or
 // without a lock before them, through writes into it, and between draws that
-// do not clear it first.
+// do not clear it first; read back from the window both with the driver
+// turning rows over (where it can) and with the device doing it, as on
+// drivers without that extension.
 TEST_P(BothDevices, BackBufferKeepsItsPictureAcrossPresentsLocksAndWrites) {
-    constexpr uint32_t kRed = 0xffff0000, kGreen = 0xff00ff00, kBlue = 0xff0000ff, kWhite = 0xffffffff,
-                       kYellow = 0xffffff00;
-    std::vector<uint32_t> want(size_t(w_ * h_), kRed);
-    auto paint = [&](int x0, int y0, int x1, int y1, uint32_t c) {
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) want[size_t(y * w_ + x)] = c;
-    };
-    auto write = [&](const RECT& r, uint32_t c) {
-        IDirect3DSurface8* bb = nullptr;
-        ASSERT_EQ(dev_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb), D3D_OK);
-        D3DLOCKED_RECT lr;
-        ASSERT_EQ(bb->LockRect(&lr, &r, 0), D3D_OK);
-        for (LONG y = 0; y < r.bottom - r.top; ++y)
-            for (LONG x = 0; x < r.right - r.left; ++x)
-                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch)[x] = c;
-        bb->UnlockRect();
-        bb->Release();
-        paint(int(r.left), int(r.top), int(r.right), int(r.bottom), c);
-    };
-    auto present = [&] { ASSERT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK); };
-    dev_->SetTexture(0, nullptr);
-    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, kRed, 1, 0);
-    const struct {
-        const char* what;
-        bool lockFirst;  // read the picture back before presenting
-        uint32_t color;
-    } steps[] = {{"present without a lock", false, kGreen},
-                 {"present after a lock", true, kBlue},
-                 {"present twice", true, kWhite}};
-    int x = 0;
-    for (const auto& step : steps) {
-        Quad(float(x), 0, float(x + 3), 3, 0, 0, 1, 1, step.color);
-        paint(x, 0, x + 3, 3, step.color);
-        if (step.lockFirst) {
+    auto keepsPicture = [&] {
+        constexpr uint32_t kRed = 0xffff0000, kGreen = 0xff00ff00, kBlue = 0xff0000ff, kWhite = 0xffffffff,
+                           kYellow = 0xffffff00;
+        std::vector<uint32_t> want(size_t(w_ * h_), kRed);
+        auto paint = [&](int x0, int y0, int x1, int y1, uint32_t c) {
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) want[size_t(y * w_ + x)] = c;
+        };
+        auto write = [&](const RECT& r, uint32_t c) {
+            IDirect3DSurface8* bb = nullptr;
+            ASSERT_EQ(dev_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb), D3D_OK);
+            D3DLOCKED_RECT lr;
+            ASSERT_EQ(bb->LockRect(&lr, &r, 0), D3D_OK);
+            for (LONG y = 0; y < r.bottom - r.top; ++y)
+                for (LONG x = 0; x < r.right - r.left; ++x)
+                    reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch)[x] = c;
+            bb->UnlockRect();
+            bb->Release();
+            paint(int(r.left), int(r.top), int(r.right), int(r.bottom), c);
+        };
+        auto present = [&] { ASSERT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK); };
+        dev_->SetTexture(0, nullptr);
+        dev_->Clear(0, nullptr, D3DCLEAR_TARGET, kRed, 1, 0);
+        const struct {
+            const char* what;
+            bool lockFirst;  // read the picture back before presenting
+            uint32_t color;
+        } steps[] = {{"present without a lock", false, kGreen},
+                     {"present after a lock", true, kBlue},
+                     {"present twice", true, kWhite}};
+        int x = 0;
+        for (const auto& step : steps) {
+            Quad(float(x), 0, float(x + 3), 3, 0, 0, 1, 1, step.color);
+            paint(x, 0, x + 3, 3, step.color);
+            if (step.lockFirst) {
+                EXPECT_EQ(Pixels(), want) << step.what;
+            }
+            present();
+            if (step.color == kWhite) present();
+            // Drawn on without a clear, written into, drawn on again.
+            Quad(float(x), 4, float(x + 3), 7, 0, 0, 1, 1, step.color);
+            paint(x, 4, x + 3, 7, step.color);
+            write(RECT{LONG(x), 8, LONG(x + 2), 10}, kYellow);
+            Quad(float(x + 1), 9, float(x + 3), 11, 0, 0, 1, 1, step.color);
+            paint(x + 1, 9, x + 3, 11, step.color);
             EXPECT_EQ(Pixels(), want) << step.what;
+            x += 4;
         }
+        // Written into straight after a present, then drawn on.
         present();
-        if (step.color == kWhite) present();
-        // Drawn on without a clear, written into, drawn on again.
-        Quad(float(x), 4, float(x + 3), 7, 0, 0, 1, 1, step.color);
-        paint(x, 4, x + 3, 7, step.color);
-        write(RECT{LONG(x), 8, LONG(x + 2), 10}, kYellow);
-        Quad(float(x + 1), 9, float(x + 3), 11, 0, 0, 1, 1, step.color);
-        paint(x + 1, 9, x + 3, 11, step.color);
-        EXPECT_EQ(Pixels(), want) << step.what;
-        x += 4;
+        write(RECT{12, 12, 16, 14}, kYellow);
+        Quad(13, 13, 15, 16, 0, 0, 1, 1, kGreen);
+        paint(13, 13, 15, 16, kGreen);
+        EXPECT_EQ(Pixels(), want);
+        // A clear of the whole picture after a present replaces it.
+        present();
+        dev_->Clear(0, nullptr, D3DCLEAR_TARGET, kBlue, 1, 0);
+        EXPECT_EQ(Pixels(), std::vector<uint32_t>(size_t(w_ * h_), kBlue));
+    };
+    for (bool driverInverts : {true, false}) {
+        SCOPED_TRACE(driverInverts ? "rows turned over by the driver" : "rows turned over by the device");
+        platform::d3d8::UseDriverRowInversion(driverInverts);
+        Destroy();
+        Create(16, 16, false);
+        keepsPicture();
     }
-    // Written into straight after a present, then drawn on.
-    present();
-    write(RECT{12, 12, 16, 14}, kYellow);
-    Quad(13, 13, 15, 16, 0, 0, 1, 1, kGreen);
-    paint(13, 13, 15, 16, kGreen);
-    EXPECT_EQ(Pixels(), want);
-    // A clear of the whole picture after a present replaces it.
-    present();
-    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, kBlue, 1, 0);
-    EXPECT_EQ(Pixels(), std::vector<uint32_t>(size_t(w_ * h_), kBlue));
+    platform::d3d8::UseDriverRowInversion(true);
+}
+
+// A driver failing the OpenGL device: reported once, and the device draws on
+// in software for the rest of the session, keeping what was drawn so far.
+TEST_P(BothDevices, OpenGLFailureIsReportedOnceAndDrawingGoesOnInSoftware) {
+    if (!OpenGL()) GTEST_SKIP() << "an OpenGL failure";
+    using platform::d3d8::OpenGLFault;
+    static std::vector<std::string> reports;
+    platform::d3d8::SetDeviceProblemReport([](const char* text) { reports.push_back(text); });
+    const struct {
+        OpenGLFault fault;
+        const char* says;
+    } cases[] = {{OpenGLFault::IncompleteFramebuffer, "a framebuffer object is not complete"},
+                 {OpenGLFault::ShaderLink, "a shader did not link"},
+                 {OpenGLFault::Present, "presenting failed"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        reports.clear();
+        Destroy();
+        platform::d3d8::ForceOpenGLFault(c.fault);
+        Create(16, 16, false);
+        dev_->SetTexture(0, nullptr);
+        Quad(0, 0, 4, 4, 0, 0, 1, 1, 0xffff0000);
+        // Into a render-target texture (a framebuffer object), shown on the screen.
+        IDirect3DTexture8* target = nullptr;
+        ASSERT_EQ(dev_->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &target),
+                  D3D_OK);
+        IDirect3DSurface8* color = nullptr;
+        IDirect3DSurface8* screen = nullptr;
+        ASSERT_EQ(target->GetSurfaceLevel(0, &color), D3D_OK);
+        ASSERT_EQ(dev_->GetRenderTarget(&screen), D3D_OK);
+        ASSERT_EQ(dev_->SetRenderTarget(color, nullptr), D3D_OK);
+        SetProjection(8, 8);
+        dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff0000ff, 1.0f, 0);
+        Quad(0, 0, 4, 8, 0, 0, 1, 1, 0xff00ff00);
+        ASSERT_EQ(dev_->SetRenderTarget(screen, nullptr), D3D_OK);
+        SetProjection(w_, h_);
+        dev_->SetTexture(0, target);
+        Quad(8, 8, 16, 16, 0, 0, 1, 1);
+        dev_->SetTexture(0, nullptr);
+        EXPECT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+
+        EXPECT_STREQ(platform::d3d8::DeviceBackend(dev_), "software");
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_NE(reports[0].find(c.says), std::string::npos) << reports[0];
+        EXPECT_EQ(Pixel(1, 1), 0xffff0000u);
+        EXPECT_EQ(Pixel(6, 6), 0xff000000u);
+        EXPECT_EQ(Pixel(9, 9), 0xff00ff00u);
+        EXPECT_EQ(Pixel(13, 9), 0xff0000ffu);
+        // Nothing more to report; a new device draws in software too.
+        Quad(4, 0, 8, 4, 0, 0, 1, 1, 0xffffffff);
+        EXPECT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        EXPECT_EQ(Pixel(5, 1), 0xffffffffu);
+        IDirect3DDevice8* later = nullptr;
+        D3DPRESENT_PARAMETERS pp{};
+        pp.BackBufferWidth = pp.BackBufferHeight = 8;
+        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+        pp.SwapEffect = D3DSWAPEFFECT_COPY;
+        pp.Windowed = TRUE;
+        ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, window_, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &later),
+                  D3D_OK);
+        EXPECT_STREQ(platform::d3d8::DeviceBackend(later), "software");
+        later->Release();
+        EXPECT_EQ(reports.size(), 1u);
+        screen->Release();
+        color->Release();
+        target->Release();
+    }
+    platform::d3d8::ForceOpenGLFault(OpenGLFault::None);
+    platform::d3d8::SetDeviceProblemReport(nullptr);
 }
 
 TEST_P(BothDevices, MipLevelFollowsMinification) {
