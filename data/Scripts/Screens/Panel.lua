@@ -6,6 +6,7 @@
 local C = ScreenClass("CPanel")
 
 local HINT_X, HINT_Y = 72, 688
+local CAPTION_HALF_LINE = 14
 
 -- Where the captions stand when the room's table names no places: two
 -- columns of four rows.
@@ -57,8 +58,11 @@ function C:FillTaskList()
     for task in level:GetTasks() do
         i = i + 1
         local slot = slots[i] or DEFAULT_SLOTS[i] or DEFAULT_SLOTS[#DEFAULT_SLOTS]
-        local label = Label(self.screen, FONT_TEXT, "", slot.x, slot.y, COLOR_TEXT, true)
-        local caption = { label = label, x = slot.x, y = slot.y }
+        -- The room's slots give the top of a caption's line; a label stands
+        -- on the middle of its line.
+        local y = slot.y + ((CurrentLevelData and CurrentLevelData.panelTaskSlots) and CAPTION_HALF_LINE or 0)
+        local label = Label(self.screen, FONT_TEXT, "", slot.x, y, COLOR_TEXT, true)
+        local caption = { label = label, x = slot.x, y = y }
         self.captions[task:GetTextSingular()] = caption
         self:ShowCaption(caption, task)
     end
