@@ -11,9 +11,12 @@
 #include "Tessarin/Scene/MovieEntity.h"
 #include "Tessarin/Scene/MusicEntity.h"
 #include "Tessarin/Scene/SoundEntity.h"
+#include "Tessarin/Script/Console.h"
 #include "tests/Tessarin/Scene/SceneTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
+#include <deque>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -328,8 +331,17 @@ TEST_F(PlayFieldTest, EnterAndLeaveAreReportedInOrderWithTheObjectAlreadyChanged
     At(100, 100);
     EXPECT_EQ(Lines({"OnMouseMove 0 0 100 100", "OnObjectMouseEnter A", "OnUpdateCursorOverObject A", "OnUpdate 0.125"}),
               Calls(true));
+    // With tracking on, each change is also printed on the console.
+    Run("CPlayField.SetTrackObjectUnderMouse(true)");
+    EXPECT_TRUE(CPlayField::GetTrackObjectUnderMouse());
     At(125, 100);
     EXPECT_EQ(Lines({"OnObjectMouseLeave A", "OnObjectMouseEnter B"}), Calls());
+    // The console keeps its newest line first.
+    const std::deque<std::string>& console = Tessarin::CConsole::GetInstance()->GetOutput();
+    const auto left = std::find(console.rbegin(), console.rend(), "OnObjectMouseLeave: A z = 1");
+    EXPECT_NE(console.rend(), left);
+    EXPECT_NE(console.rend(), std::find(left, console.rend(), "Obj under mouse: B z = 1"));
+    CPlayField::SetTrackObjectUnderMouse(false);
     At(126, 100);
     EXPECT_EQ(Lines(), Calls());
     At(300, 300);
