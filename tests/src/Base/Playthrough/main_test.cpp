@@ -1,0 +1,633 @@
+// The sample game played from the first start to the credits, headless, as a
+// player plays it: the real program with the bundled data/, frames run by the
+// program's own loop on the manual clock, the mouse and keys posted as the
+// desktop posts them. A player is created (after a name the game refuses),
+// the options are changed, both rooms are searched to the end (a hint, a
+// miss, the crowbar taken from the inventory and used on the chest, the
+// curtain drawn, the moth caught in flight), the credits roll, and the game
+// is left from the menu. Then the files on disk are checked, and a second
+// start finds the player at the main menu.
+//
+// Every screen is saved as a PNG in the build tree (playthrough/), from the
+// program's own snapshot.
+//
+// Each start runs in a child process of its own: the script state of a
+// program that has ended cannot be opened again in the same process.
+#include "src/Base/GameApp.h"
+
+#include "Tessarin/Saving/XMLDocument.h"
+#include "Tessarin/Script/ScriptHost.h"
+#include "engine2d/TARN_Impl.h"
+#include "clock.h"
+#include "headless.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Where the program keeps its files: the user's data folder (ctest gives
+// each test program one in the build tree) and the edition's folder in it.
+fs::path SaveFolder()
+{
+    const char* data = std::getenv("XDG_DATA_HOME");
+    return fs::path(data ? data : ".") / "Quelvane" / "Veilmark" / "SE";
+}
+
+fs::path ShotFolder() { return fs::path(VEILMARK_BIN_DIR) / ".." / "playthrough"; }
+
+// The profile checksum as the saved files carry it: over the element printed
+// on its own, each byte taken as a signed 8-bit value, 32-bit arithmetic.
+uint32_t Checksum(const std::string& text)
+{
+    uint32_t seed = 0;
+    for (char c : text) {
+        const uint32_t v = uint32_t(int32_t(static_cast<signed char>(c)));
+        seed ^= v + 0x9e3779b9u + (seed << 6) + (seed >> 2);
+    }
+    return seed;
+}
+
+using Element = Tessarin::XMLDocument::XMLElementPtr;
+
+Element Child(const Element& parent, const std::string& name)
+{
+    if (parent)
+        for (const Element& child : parent->Elements())
+            if (child->GetName() == name)
+                return child;
+    return Element();
+}
+
+std::string Attribute(const Element& element, const std::string& name)
+{
+    auto attribute = element ? element->FindAttribute(name) : nullptr;
+    return attribute ? attribute->value : std::string();
+}
+
+// Whether the file's stored checksum is that of its data element.
+bool ChecksumHolds(const Tessarin::XMLDocument& document, const std::string& dataName)
+{
+    const Element data = Child(document.GetRoot(), dataName);
+    const std::string stored = Attribute(Child(document.GetRoot(), "Checksum"), "Value");
+    if (!data || stored.empty())
+        return false;
+    return uint32_t(std::stoll(stored)) == Checksum(data->GetString(""));
+}
+
+// The "Lua: ..." rows of Log.html, in order, and whether it has error rows.
+std::vector<std::string> LuaRows(const std::string& log)
+{
+    std::vector<std::string> rows;
+    const std::string tag = "Lua: ";
+    for (size_t at = log.find(tag); at != std::string::npos; at = log.find(tag, at + 1)) {
+        const size_t end = log.find_first_of("\t<\r\n", at);
+        rows.push_back(log.substr(at + tag.size(), end - at - tag.size()));
+    }
+    return rows;
+}
+
+// A 24-bit BMP (bottom-up rows, as the program's snapshot writes it) saved
+// again as a PNG.
+bool BmpToPng(const fs::path& bmp, const fs::path& png)
+{
+    const std::string data = ReadFile(bmp);
+    if (data.size() < 54 || data[0] != 'B' || data[1] != 'M')
+        return false;
+    auto u32 = [&](size_t at) {
+        return uint32_t(uint8_t(data[at])) | uint32_t(uint8_t(data[at + 1])) << 8 |
+               uint32_t(uint8_t(data[at + 2])) << 16 | uint32_t(uint8_t(data[at + 3])) << 24;
+    };
+    const uint32_t offset = u32(10);
+    const int width = int(u32(18));
+    const int height = std::abs(int32_t(u32(22)));
+    const bool bottomUp = int32_t(u32(22)) > 0;
+    const size_t stride = (size_t(width) * 3 + 3) & ~size_t(3);
+    if (data.size() < offset + stride * height)
+        return false;
+    FILE* out = std::fopen(png.c_str(), "wb");
+    if (!out)
+        return false;
+    png_structp writer = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(writer);
+    png_init_io(writer, out);
+    png_set_IHDR(writer, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(writer, info);
+    std::vector<png_byte> row(size_t(width) * 3);
+    for (int y = 0; y < height; ++y) {
+        const char* src = data.data() + offset + stride * size_t(bottomUp ? height - 1 - y : y);
+        for (int x = 0; x < width; ++x) {
+            row[x * 3 + 0] = png_byte(src[x * 3 + 2]);
+            row[x * 3 + 1] = png_byte(src[x * 3 + 1]);
+            row[x * 3 + 2] = png_byte(src[x * 3 + 0]);
+        }
+        png_write_row(writer, row.data());
+    }
+    png_write_end(writer, nullptr);
+    png_destroy_write_struct(&writer, &info);
+    std::fclose(out);
+    return true;
+}
+
+// Runs `body` in a child process; the child's failures make its exit code.
+int RunInChild(const std::function<void()>& body)
+{
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        // Only the child's own failures count (the parent's went with the fork).
+        const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+        const int before = result->total_part_count();
+        body();
+        bool failed = false;
+        for (int i = before; i < result->total_part_count(); ++i)
+            failed = failed || result->GetTestPartResult(i).failed();
+        std::fflush(nullptr);
+        std::exit(failed ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// One start of the program, driven by the test: frames of a tenth of a
+// second, each run by the program's own loop; the mouse and keys posted as
+// the desktop posts them (in full screen the desktop is twice the game's
+// size, so game pixels double).
+class Session {
+public:
+    Session()
+    {
+        platform::headless::Enable();
+        platform::headless::SetDesktopSize(2048, 1536);
+        platform::SetManualClockAutoStep(1);
+        EXPECT_TRUE(app.Initiate());
+        // The loop runs one frame per call once the program is asked to end
+        // (the frame is completed, the next one ends the loop).
+        app.SetQuit(true);
+    }
+    ~Session() { platform::SetManualClockAutoStep(0); }
+
+    void Frames(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            platform::AdvanceManualClock(100);
+            app.Run();
+        }
+    }
+    void Seconds(double s) { Frames(int(std::ceil(s * 10))); }
+
+    int Scale() { return app.IsFullScreen() ? 2 : 1; }
+    void Move(int x, int y)
+    {
+        platform::headless::MouseMove(x * Scale(), y * Scale());
+        Frames(1);
+    }
+    void Button(bool down, int x, int y, int button = 1)
+    {
+        platform::headless::MouseButton(button, down, x * Scale(), y * Scale());
+        Frames(1);
+    }
+    void Click(int x, int y)
+    {
+        Move(x, y);
+        Button(true, x, y);
+        Button(false, x, y);
+    }
+    // A press at one point, a drag, the release at another.
+    void Drag(int x0, int y, int x1)
+    {
+        Move(x0, y);
+        Button(true, x0, y);
+        for (int i = 1; i <= 4; ++i)
+            Move(x0 + (x1 - x0) * i / 4, y);
+        Button(false, x1, y);
+    }
+    void Key(const char* key, const char* text = "")
+    {
+        platform::headless::KeyDown(key);
+        if (*text)
+            platform::headless::TypeText(text);
+        Frames(1);
+        platform::headless::KeyUp(key);
+        Frames(1);
+    }
+    void Type(const std::string& text)
+    {
+        for (char c : text) {
+            const std::string one(1, c);
+            const std::string key = c == ' ' ? "Space" : c == '.' ? "." : std::string(1, char(std::toupper(c)));
+            Key(key.c_str(), one.c_str());
+        }
+    }
+
+    // A Lua expression's value, as text ("nil" for nil).
+    std::string Lua(const std::string& expression)
+    {
+        lua_State* L = ScriptHost::GetInstance()->GetState();
+        const int top = lua_gettop(L);
+        std::string result;
+        if (luaL_loadstring(L, ("return " + expression).c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0)
+            result = std::string("error: ") + lua_tostring(L, -1);
+        else if (lua_isnil(L, -1))
+            result = "nil";
+        else if (lua_isboolean(L, -1))
+            result = lua_toboolean(L, -1) ? "true" : "false";
+        else if (const char* text = lua_tostring(L, -1))
+            result = text;
+        else
+            result = "?";
+        lua_settop(L, top);
+        return result;
+    }
+    double Number(const std::string& expression) { return std::atof(Lua(expression).c_str()); }
+    // A control's point (the scripts keep them by name).
+    void ClickUi(const std::string& name)
+    {
+        Click(int(Number("UiPoints['" + name + "'].x")), int(Number("UiPoints['" + name + "'].y")));
+    }
+
+    std::string Screen() { return Lua("GM:GetCurrentScreen() and GM:GetCurrentScreen():GetName()"); }
+
+    void Shot(const std::string& name)
+    {
+        fs::create_directories(ShotFolder());
+        const fs::path bmp = ShotFolder() / (name + ".bmp");
+        app.GetTarn()->System_Snapshot(bmp.c_str());
+        EXPECT_TRUE(BmpToPng(bmp, ShotFolder() / (name + ".png"))) << name;
+        fs::remove(bmp);
+    }
+
+    GameApp app;
+};
+
+// The room's objects from its table (the level's script has read it).
+struct Thing {
+    std::string name;
+    int x, y;
+};
+
+std::vector<Thing> Things(Session& s, const std::string& table, const std::string& list)
+{
+    std::vector<Thing> things;
+    const int n = int(s.Number("#" + table + "." + list));
+    for (int i = 1; i <= n; ++i) {
+        const std::string o = table + "." + list + "[" + std::to_string(i) + "]";
+        things.push_back({s.Lua(o + ".name"), int(s.Number(o + ".clickX or " + o + ".x")),
+                          int(s.Number(o + ".clickY or " + o + ".y"))});
+    }
+    return things;
+}
+
+bool IsTask(Session& s, const std::string& name)
+{
+    return s.Lua("play_field:GetLevelScreen():IsTaskObject('" + name + "')") == "true";
+}
+
+// A point of the room where no object is.
+std::pair<int, int> EmptyGround(Session& s)
+{
+    for (int y = 120; y < 560; y += 37)
+        for (int x = 60; x < 960; x += 41)
+            if (s.Lua("play_field:FindObjectByPos(Vector(" + std::to_string(x) + ", " + std::to_string(y) + "))") ==
+                "nil")
+                return {x, y};
+    return {-1, -1};
+}
+
+class Playthrough : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() / "playthrough";
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        fs::create_directory_symlink(fs::path(VEILMARK_SOURCE_DIR) / "data", folder / "data");
+        fs::copy_file(fs::path(VEILMARK_SOURCE_DIR) / "app.ini", folder / "app.ini");
+        oldFolder = fs::current_path();
+        fs::current_path(folder);
+    }
+    void TearDown() override { fs::current_path(oldFolder); }
+
+    fs::path folder, oldFolder;
+};
+
+// The first start, from the new player to the end of the game.
+void FirstStart()
+{
+    Session s;
+    s.Frames(10);
+    EXPECT_EQ("CProfilesScreen", s.Screen()) << "no player yet: the players come first";
+    s.Shot("01_profiles");
+
+    // A name the game cannot use is refused with the reason.
+    s.ClickUi("Profiles.Name");
+    s.Type("..");
+    s.ClickUi("Profiles.New");
+    s.Frames(5);
+    EXPECT_EQ("CMessageScreen", s.Screen());
+    EXPECT_EQ("0", s.Lua("GM:GetProfilesCount()"));
+    s.Shot("02_name_refused");
+    s.ClickUi("Message.OK");
+    s.Frames(5);
+    EXPECT_EQ("CProfilesScreen", s.Screen());
+
+    s.Key("Backspace");
+    s.Key("Backspace");
+    s.Type("Keeper");
+    s.ClickUi("Profiles.New");
+    s.Frames(10);
+    EXPECT_EQ("CMainMenu", s.Screen());
+    EXPECT_EQ("Keeper", s.Lua("GM:GetCurrPlayer().name"));
+    s.Shot("03_menu");
+
+    // The options: the music slider dragged down, the game's cursor off.
+    s.ClickUi("Menu.Options");
+    s.Frames(10);
+    EXPECT_EQ("COptionsScreen", s.Screen());
+    const int left = int(s.Number("UiPoints['Options.Music'].left"));
+    const int right = int(s.Number("UiPoints['Options.Music'].right"));
+    s.Drag(right, int(s.Number("UiPoints['Options.Music'].y")), left + (right - left) / 4);
+    EXPECT_NEAR(0.25, s.Number("GM:GetMusicVolume()"), 0.02);
+    s.ClickUi("Options.Cursor");
+    EXPECT_EQ("false", s.Lua("GM:GetShowCustomCursor()"));
+    s.Shot("04_options");
+    s.ClickUi("Options.Back");
+    s.Frames(10);
+    EXPECT_EQ("CMainMenu", s.Screen());
+
+    // The intro, skipped with Escape after a few seconds.
+    s.ClickUi("Menu.Intro");
+    s.Seconds(6);
+    EXPECT_EQ("CIntroScreen", s.Screen());
+    s.Shot("05_intro");
+    s.Key("Escape");
+    s.Frames(10);
+    EXPECT_EQ("CMainMenu", s.Screen());
+
+    // The study.
+    s.ClickUi("Menu.Play");
+    s.Frames(15);
+    EXPECT_EQ("CLevelStudy", s.Screen());
+    s.Shot("06_study");
+
+    s.ClickUi("Panel.Hint");
+    s.Frames(5);
+    s.Shot("07_hint");
+    const auto ground = EmptyGround(s);
+    ASSERT_GE(ground.first, 0);
+    s.Click(ground.first, ground.second);
+    EXPECT_EQ("1", s.Lua("CurrentLevel.misses"));
+
+    for (const Thing& t : Things(s, "StudyObjects", "objects")) {
+        if (!IsTask(s, t.name) || s.Lua("play_field:GetObject('" + t.name + "'):IsVisible()") != "true")
+            continue;
+        s.Click(t.x, t.y);
+        EXPECT_EQ("false", s.Lua("play_field:HasObject('" + t.name + "')")) << t.name << " was not found";
+    }
+    s.Seconds(2);
+    // The crowbar, taken up, then from the inventory into the hand and onto the chest.
+    for (const Thing& t : Things(s, "StudyObjects", "extras"))
+        if (t.name == "Crowbar")
+            s.Click(t.x, t.y);
+    EXPECT_EQ("false", s.Lua("play_field:HasObject('Crowbar')"));
+    s.ClickUi("Inventory");
+    EXPECT_EQ("Crowbar", s.Lua("play_field:GetTool()"));
+    for (const Thing& t : Things(s, "StudyObjects", "extras"))
+        if (t.name == "SeaChestClosed")
+            s.Click(t.x, t.y);
+    EXPECT_EQ("", s.Lua("play_field:GetTool()"));
+    EXPECT_EQ("true", s.Lua("play_field:GetObject('Matchbox'):IsVisible()"));
+    s.Shot("08_chest_open");
+    for (const Thing& t : Things(s, "StudyObjects", "objects"))
+        if (t.name == "Matchbox")
+            s.Click(t.x, t.y);
+    s.Seconds(2);
+    s.Shot("09_study_done");
+    s.Seconds(3);
+
+    // The lantern room.
+    s.Frames(10);
+    EXPECT_EQ("CLevelLanternRoom", s.Screen());
+    s.Shot("10_lantern_room");
+    for (const Thing& t : Things(s, "LanternRoomObjects", "extras"))
+        if (t.name == "Curtain")
+            s.Click(t.x, t.y);
+    s.Seconds(1.5);
+    for (const Thing& t : Things(s, "LanternRoomObjects", "objects")) {
+        if (!IsTask(s, t.name) || s.Lua("play_field:HasObject('" + t.name + "')") != "true")
+            continue;
+        if (t.name == "Moth") {
+            // Caught where it flies now.
+            const std::string o = "play_field:GetObject('Moth')";
+            s.Click(int(s.Number(o + ":GetScrX()")), int(s.Number(o + ":GetScrY()")));
+        } else {
+            s.Click(t.x, t.y);
+        }
+        EXPECT_EQ("false", s.Lua("play_field:HasObject('" + t.name + "')")) << t.name << " was not found";
+    }
+    s.Seconds(4);
+    s.Shot("11_lantern_lit");
+    s.Seconds(4);
+    EXPECT_EQ("CCreditsScreen", s.Screen());
+    s.Seconds(10);
+    s.Shot("12_credits");
+
+    s.ClickUi("Credits.Back");
+    s.Frames(10);
+    EXPECT_EQ("CMainMenu", s.Screen());
+    s.ClickUi("Menu.Exit");
+    s.Frames(1);
+}
+
+// The order of the rooms' callbacks, from the Log rows.
+void CheckCallbacks(const std::vector<std::string>& rows)
+{
+    std::vector<std::string> level;
+    for (const std::string& row : rows)
+        if (row.rfind("CLevel", 0) == 0)
+            level.push_back(row.substr(0, row.find(' ')));
+    auto first = [&](const std::string& call) {
+        return size_t(std::find(level.begin(), level.end(), call) - level.begin());
+    };
+    auto last = [&](const std::string& call) {
+        return size_t(level.rend() - std::find(level.rbegin(), level.rend(), call)) - 1;
+    };
+    for (const std::string room : {"CLevelStudy", "CLevelLanternRoom"}) {
+        SCOPED_TRACE(room);
+        const std::vector<std::string> inOrder = {"Create", "OnLoaded", "OnObjectMouseDown", "OnObjectFound",
+                                                  "OnLastItemFound", "OnAllItemsFound", "OnDestroy"};
+        for (size_t i = 0; i < inOrder.size(); ++i)
+            ASSERT_LT(first(room + ":" + inOrder[i]), level.size()) << inOrder[i];
+        for (size_t i = 1; i < inOrder.size(); ++i)
+            EXPECT_LT(first(room + ":" + inOrder[i - 1]), first(room + ":" + inOrder[i])) << inOrder[i];
+        // Every object reaches the panel after its find, the last one before the end.
+        EXPECT_LT(last(room + ":OnObjectFound"), first(room + ":OnLastItemFound"));
+        EXPECT_LT(last(room + ":OnObjectReachPanel"), first(room + ":OnAllItemsFound"));
+        EXPECT_LT(first(room + ":OnLastItemFound"), last(room + ":OnObjectReachPanel"));
+    }
+    // The study ends before the lantern room begins (the study's screen is
+    // deleted, and told so, a frame later).
+    EXPECT_LT(first("CLevelStudy:OnAllItemsFound"), first("CLevelLanternRoom:Create"));
+    // The tool's way in the study: found, taken from the box, applied.
+    const auto row = [&](const std::string& text) {
+        return size_t(std::find(rows.begin(), rows.end(), text) - rows.begin());
+    };
+    EXPECT_LT(row("CLevelStudy:OnToolFound Crowbar"), row("CLevelStudy:OnSetTool Crowbar"));
+    EXPECT_LT(row("CLevelStudy:OnSetTool Crowbar"), row("CLevelStudy:OnToolApply Crowbar SeaChestClosed"));
+    EXPECT_LT(row("CLevelStudy:OnToolApply Crowbar SeaChestClosed"), rows.size());
+}
+
+// The names the game's scripts need of the program that are not bound yet
+// (empty once the program binds them all).
+std::string MissingNames()
+{
+    Session s;
+    std::string missing;
+    for (const char* name : {"CreateScriptedScreen", "load_level", "CTask", "CreateCreditsText", "vector_players",
+                             "CGameManager", "Log", "GetString", "CreateAnimation"})
+        if (s.Lua(name) == "nil")
+            missing += std::string(" ") + name;
+    if (s.Lua("type(GM.GetPlayers)") != "function")
+        missing += " GM:GetPlayers";
+    return missing;
+}
+
+TEST_F(Playthrough, FromTheFirstPlayerToTheCreditsAndBackToTheMenu)
+{
+    fs::remove_all(SaveFolder());
+    // While a piece of the program is missing the game cannot be played.
+    const int bound = RunInChild([] {
+        const std::string missing = MissingNames();
+        if (!missing.empty()) {
+            std::printf("not bound yet:%s\n", missing.c_str());
+            std::fflush(nullptr);
+            std::_Exit(77);
+        }
+    });
+    if (bound == 77)
+        GTEST_SKIP() << "the program does not bind all the game's script names yet (see above)";
+    ASSERT_EQ(0, bound);
+    fs::remove_all(SaveFolder());
+    ASSERT_EQ(0, RunInChild(FirstStart)) << "the first start failed (its messages are above)";
+
+    const std::string log = ReadFile(SaveFolder() / "Log.html");
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(std::string::npos, log.find(">Error:<")) << "an error row in Log.html";
+    const std::vector<std::string> rows = LuaRows(log);
+    CheckCallbacks(rows);
+    EXPECT_NE(rows.end(), std::find(rows.begin(), rows.end(), "CPanel:UseHint"));
+    EXPECT_NE(rows.end(), std::find(rows.begin(), rows.end(), "PlayHintComposition"));
+
+    // The saved players: the list names the player, its state file holds the
+    // preferences set and the progress made; both checksums hold.
+    Tessarin::XMLDocument players("Players");
+    ASSERT_TRUE(players.Load((SaveFolder() / "data" / "users.xml").string()));
+    EXPECT_TRUE(ChecksumHolds(players, "Profiles"));
+    EXPECT_EQ("Keeper", Attribute(Child(players.GetRoot(), "Profiles"), "CurrentPlayer"));
+
+    Tessarin::XMLDocument state("GameState");
+    ASSERT_TRUE(state.Load((SaveFolder() / "data" / "Keeper_state.xml").string()));
+    EXPECT_TRUE(ChecksumHolds(state, "Data"));
+    const Element preferences = Child(Child(state.GetRoot(), "Data"), "Preferences");
+    ASSERT_TRUE(preferences);
+    EXPECT_NEAR(0.25, std::atof(Child(preferences, "MusicVolume")->GetText().c_str()), 0.02);
+    EXPECT_EQ("0", Child(preferences, "CustomCursor")->GetText());
+    const std::string tags = Child(Child(state.GetRoot(), "Data"), "Tags")->GetString("");
+    for (const char* done : {"Study", "LanternRoom", "ChestOpened", "HintsUsed"})
+        EXPECT_NE(std::string::npos, tags.find(std::string("\"") + done + "\"")) << done << "\n" << tags;
+
+    // The second start: the player is back at the main menu, a name already
+    // taken is refused, and the window's close button ends the game.
+    ASSERT_EQ(0, RunInChild([] {
+        Session s;
+        s.Frames(10);
+        EXPECT_EQ("CMainMenu", s.Screen());
+        EXPECT_EQ("Keeper", s.Lua("GM:GetCurrPlayer().name"));
+        EXPECT_EQ("", s.Lua("GM.last_players_load_result_"));
+        s.Shot("13_second_start");
+        s.ClickUi("Menu.Players");
+        s.Frames(10);
+        s.ClickUi("Profiles.Name");
+        s.Type("keeper");
+        s.ClickUi("Profiles.New");
+        s.Frames(5);
+        EXPECT_EQ("CMessageScreen", s.Screen());
+        EXPECT_EQ("1", s.Lua("GM:GetProfilesCount()"));
+        platform::headless::Event close;
+        close.type = platform::headless::Event::Close;
+        platform::headless::PostEvent(close);
+        s.Frames(1);
+    })) << "the second start failed";
+    const std::string second = ReadFile(SaveFolder() / "Log.html");
+    EXPECT_EQ(std::string::npos, second.find(">Error:<")) << "an error row in Log.html";
+    EXPECT_TRUE(players.Load((SaveFolder() / "data" / "users.xml").string()));
+    EXPECT_TRUE(ChecksumHolds(players, "Profiles"));
+
+    // Damaged files: the player is told in plain words what was lost, over
+    // the screen the game starts with (the players: none is left).
+    struct Damage {
+        const char* file;
+        const char* says;
+    };
+    for (const Damage& damage : {Damage{"Keeper_state.xml", "The saved game of Keeper could not be read"},
+                                 Damage{"users.xml", "The list of players could not be read"}}) {
+        SCOPED_TRACE(damage.file);
+        const fs::path path = SaveFolder() / "data" / damage.file;
+        // One digit of the stored checksum, changed as a disk error would.
+        std::string text = ReadFile(path);
+        size_t digit = text.find("Value=\"");
+        ASSERT_NE(std::string::npos, digit);
+        digit += text[digit + 7] == '-' ? 8 : 7;
+        text[digit] = text[digit] == '9' ? '8' : char(text[digit] + 1);
+        std::ofstream(path, std::ios::binary) << text;
+        ASSERT_EQ(0, RunInChild([&] {
+            Session s;
+            s.Frames(10);
+            EXPECT_EQ("CMessageScreen", s.Screen());
+            EXPECT_EQ("0", s.Lua("GM:GetProfilesCount()"));
+            s.Shot(std::string("14_damaged_") + damage.file);
+            s.ClickUi("Message.OK");
+            s.Frames(10);
+            EXPECT_EQ("CProfilesScreen", s.Screen());
+        }));
+        const std::vector<std::string> told = LuaRows(ReadFile(SaveFolder() / "Log.html"));
+        EXPECT_NE(told.end(), std::find_if(told.begin(), told.end(), [&](const std::string& row) {
+                      return row.rfind(std::string("DisplayMessage ") + damage.says, 0) == 0;
+                  }));
+        // Put aside, never deleted: the damaged file is still in the save folder.
+        bool kept = false;
+        for (const auto& entry : fs::recursive_directory_iterator(SaveFolder()))
+            kept = kept || (entry.path().filename() == damage.file && entry.path().parent_path() != path.parent_path());
+        EXPECT_TRUE(kept) << "the damaged " << damage.file << " was not put aside";
+    }
+}
+
+}  // namespace
