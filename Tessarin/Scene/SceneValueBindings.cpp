@@ -1,6 +1,7 @@
 // The script classes of the engine values that the scene classes give to
 // scripts: points ("Vector"), rectangles ("Rect") and particle systems with their description
-// ("tarnParticleSystem", "tarnParticleSystemInfo").
+// ("tarnParticleSystem", "tarnParticleSystemInfo"). A "Rect" made without
+// coordinates reads (0, 0, 0, 0).
 #include "Tessarin/Script/ScriptHost.h"
 #include "Tessarin/Script/ScriptTracked.h"
 #include "engine2d/tarnParticleSystem.h"
@@ -9,7 +10,50 @@
 
 #include <luabind/operator.hpp>
 
+// The script operators of "Vector" that the engine's point class has no
+// operator for; found by luabind through the point class's namespace.
+static tarnVector operator-(const tarnVector& v)
+{
+    return tarnVector(-v.x, -v.y);
+}
+
+static tarnVector operator/(const tarnVector& v, float divisor)
+{
+    return tarnVector(v.x / divisor, v.y / divisor);
+}
+
+// Exact equality of both components: never for a component that is NaN.
+static bool operator==(const tarnVector& a, const tarnVector& b)
+{
+    return a.x == b.x && a.y == b.y;
+}
+
 namespace {
+
+float VectorLength(const tarnVector& v)
+{
+    return v.Length();
+}
+
+// Rotates the script's own vector in place and gives that same value back,
+// so that a chained call never holds a pointer into a value that the
+// collector may take.
+luabind::object RotateVector(const luabind::argument& self, float angle)
+{
+    luabind::object_cast<tarnVector*>(self)->Rotate(angle);
+    lua_State* L = self.interpreter();
+    self.push(L);
+    luabind::object value(luabind::from_stack(L, -1));
+    lua_pop(L, 1);
+    return value;
+}
+
+// The vector's own angle for nil; the signed angle to the other vector
+// otherwise. The argument is required.
+float VectorAngle(const tarnVector& v, const tarnVector* other)
+{
+    return v.Angle(other);
+}
 
 void FireParticleSystem(tarnParticleSystem& system)
 {
@@ -51,9 +95,15 @@ bool RegisterSceneValueBindings()
             .def(luabind::constructor<float, float>())
             .def_readwrite("x", &tarnVector::x)
             .def_readwrite("y", &tarnVector::y)
+            .def("Length", &VectorLength)
+            .def("Rotate", &RotateVector)
+            .def("Angle", &VectorAngle)
+            .def(-luabind::const_self)
             .def(luabind::const_self + luabind::other<const tarnVector&>())
             .def(luabind::const_self - luabind::other<const tarnVector&>())
-            .def(luabind::const_self * float()),
+            .def(luabind::const_self * float())
+            .def(luabind::const_self / float())
+            .def(luabind::const_self == luabind::other<const tarnVector&>()),
         luabind::class_<tarnRect>("Rect")
             .def(luabind::constructor<>())
             .def(luabind::constructor<float, float, float, float>())
