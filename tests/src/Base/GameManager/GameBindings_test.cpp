@@ -4,6 +4,7 @@
 // forms, the music duration, precaching, shared font settings, the texture
 // fallback of CreateAnimation and the log rows.
 #include "Tessarin/Resources/ResourceManager.h"
+#include "Tessarin/System/GameLog.h"
 #include "Tessarin/Scene/Animation.h"
 #include "engine2d/tarnFont.h"
 #include "engine2d/tarnResourceManager.h"
@@ -13,9 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 
 namespace {
@@ -44,7 +49,8 @@ std::string GlobalString(const char* name)
 
 // The engine as start-up leaves it for the vocabulary: the engine interface
 // started headless, entities, a resource-script manager and audio on the
-// headless mixer.
+// headless mixer. Made only when the program has no engine object of its
+// own already (this program starts one application for all its tests).
 class VocabularyEngine : public soundtest::AudioEngineOn<entitytest::StartedEngine> {
 public:
     VocabularyEngine() { m_resourceManager = new tarnResourceManager(); }
@@ -53,6 +59,64 @@ public:
         delete m_resourceManager;
         m_resourceManager = nullptr;
     }
+};
+
+// The engine the tests use, theirs or the program's, and the frames that
+// move its clock, entities and tracks together.
+class TestEngine {
+public:
+    TestEngine()
+    {
+        if (!EbrelFramework::CEngine::GetInstance())
+            m_own.reset(new VocabularyEngine());
+        m_engine = EbrelFramework::CEngine::GetInstance();
+        started = m_own ? m_own->started : m_engine != nullptr;
+        deviceOpen = m_engine && m_engine->GetAudioManager() && m_engine->GetAudioManager()->GetDevice();
+    }
+    EntityManager& Manager() { return *m_engine->GetEntityManager(); }
+    AudioManager& Audio() { return *m_engine->GetAudioManager(); }
+    EbrelFramework::CEngine& Engine() { return *m_engine; }
+    void Frames(int count, uint32_t ms)
+    {
+        for (int i = 0; i < count; ++i) {
+            platform::AdvanceManualClock(ms);
+            Manager().Update(float(ms) / 1000.0f);
+            Audio().Update(float(ms) / 1000.0f);
+        }
+    }
+
+    bool started = false;
+    bool deviceOpen = false;
+
+private:
+    std::unique_ptr<VocabularyEngine> m_own;
+    EbrelFramework::CEngine* m_engine = nullptr;
+};
+
+// What the game log gains while the test runs.
+class LogRows {
+public:
+    LogRows() : m_before(Text()) {}
+    int Count(const std::string& what) const { return Occurrences(Text(), what) - Occurrences(m_before, what); }
+
+private:
+    static int Occurrences(const std::string& text, const std::string& what)
+    {
+        int count = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++count;
+        return count;
+    }
+    static std::string Text()
+    {
+        std::string path = GameLog::GetInstance()->GetPath();
+        if (path.empty())
+            path = EbrelFramework::CEngine::GetInstance()->GetSavePath("Log.html");
+        std::replace(path.begin(), path.end(), '\\', '/');  // the save path in Windows form
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::string m_before;
 };
 
 class GameBindingsTest : public ::testing::Test {
@@ -79,8 +143,7 @@ protected:
         return scenetest::MakeTga(4, 4, [](int, int) { return 0xFF00FF00u; });
     }
 
-    VocabularyEngine engine;
-    scenetest::LogCapture log;
+    TestEngine engine;
     fs::path folder;
 };
 
@@ -99,8 +162,10 @@ TEST_F(GameBindingsTest, EveryNameIsBound)
     for (const char* name : {"ToolInfo", "Rect", "Vector", "Engine", "vector_tool_info", "vector_string"})
         EXPECT_TRUE(RunToEnd(std::string("assert(") + name + ")")) << name;
     EXPECT_TRUE(RunToEnd("assert(IsDebugMode() == false and IsBuildForCustomerMode() == true)"));
+    const std::string cursor = engine.Engine().GetCursor();
     EXPECT_TRUE(RunToEnd("GetEngine():SetCursor('Pointer') assert(GetEngine():GetCursor() == 'Pointer')"));
-    EXPECT_EQ("Pointer", engine.GetCursor());
+    EXPECT_EQ("Pointer", engine.Engine().GetCursor());
+    engine.Engine().SetCursor(cursor);
 }
 
 // A call that fits no overload is a script error, and so is a missing
@@ -236,7 +301,8 @@ TEST_F(GameBindingsTest, MusicEndCallbacksInAllThreeForms)
 TEST_F(GameBindingsTest, MusicDurationAndLoadingTwice)
 {
     ASSERT_TRUE(engine.deviceOpen);
-    EXPECT_TRUE(RunToEnd("assert(GetCurrentMusicTrackDuration() == 0)"));
+    EXPECT_TRUE(RunToEnd("StopMusic(GetCurrentMusicTrackName(), true)\n"
+                         "assert(GetCurrentMusicTrackName() == '' and GetCurrentMusicTrackDuration() == 0)"));
     const std::string oneSecond = soundtest::AudioFixture("tone_22050_mono.ogg");
     const std::string other = soundtest::AudioFixture("tone_44100_stereo.ogg");
     ASSERT_TRUE(RunToEnd("LoadMusic('Theme', [[" + oneSecond + "]])\n"
@@ -325,6 +391,7 @@ TEST_F(GameBindingsTest, CreateAnimationFallsBackToDds)
 
 TEST_F(GameBindingsTest, LogRowsAndStrings)
 {
+    LogRows log;
     ASSERT_TRUE(RunToEnd("Log('hello') LogInt(-42) LogFloat(1.5)\n"
                          "missing = GetString('NO_SUCH_KEY')"));
     EXPECT_EQ(1, log.Count("Lua: hello"));
