@@ -18,7 +18,10 @@
 // software OpenGL), the device's OpenGL back end draws the scene into a
 // window, beside SDL2's own OpenGL renderer drawing it through
 // SDL_RenderGeometry into another; each frame ends with the picture shown
-// and glFinish, vertical sync off.
+// and glFinish, vertical sync off. A second scene there leaves the pixels
+// almost nothing to do: 30,000 sprites of 4x4 pixels from three 8x8
+// textures, alpha-blended and additive in runs of 500, so that the processor
+// time per frame is each renderer's own cost (what a graphics card leaves).
 #include <SDL.h>
 
 #include <d3d8.h>
@@ -156,6 +159,30 @@ std::vector<BQuad> Scene() {
     }
     return q;
 }
+
+// Tens of thousands of small sprites (images first .. first + 2), in runs of
+// 500 alternating texture and blend mode.
+std::vector<BQuad> SpriteScene(int first) {
+    std::vector<BQuad> q;
+    Rng r;
+    for (int i = 0; i < 30000; ++i) {
+        const int run = i / 500;
+        const int tex = first + run % 3;
+        const bool add = run % 2 == 1;
+        const float x = r.Unit() * (kWidth - 4), y = r.Unit() * (kHeight - 4);
+        const uint32_t color = 0xff000000u | (r.Next() & 0xffffff);
+        BQuad b{tex, add, {}};
+        b.v[0] = {x, y, color, 0, 0};
+        b.v[1] = {x + 4, y, color, 8, 0};
+        b.v[2] = {x + 4, y + 4, color, 8, 8};
+        b.v[3] = {x, y + 4, color, 0, 8};
+        q.push_back(b);
+    }
+    return q;
+}
+
+// A target line's verdict.
+const char* Verdict(bool met) { return met ? "met" : "NOT met"; }
 
 // --- Our device, batched the engine's way ----------------------------------
 
@@ -447,8 +474,12 @@ int main(int argc, char** argv) {
                                  Disc(128, 0x80ff60, 0.5f),
                                  Disc(128, 0xffe040, 0.05f),
                                  Atlas(),
-                                 Disc(32, 0xffffff, 1.0f)};
+                                 Disc(32, 0xffffff, 1.0f),
+                                 Disc(8, 0xff8040, 0.5f),
+                                 Disc(8, 0x4080ff, 0.5f),
+                                 Disc(8, 0xffffff, 1.0f)};
     const std::vector<BQuad> scene = Scene();
+    const std::vector<BQuad> sprites = SpriteScene(7);
 
     DeviceRun ours(images);
     SdlRun sdl(images);
@@ -484,8 +515,8 @@ int main(int argc, char** argv) {
                     o.median * 1e3, 1.0 / o.best, 1.0 / o.median);
         std::printf("SDL2 software: %8.3f / %8.3f ms   %6.1f / %6.1f frames/s\n", q.best * 1e3,
                     q.median * 1e3, 1.0 / q.best, 1.0 / q.median);
-        std::printf("ratio (SDL2 time / device time): %.2fx best, %.2fx median  (target: 2.00x or more)\n",
-                    q.best / o.best, q.median / o.median);
+        std::printf("ratio (SDL2 time / device time): %.2fx best, %.2fx median  (target: 2.00x or more: %s)\n",
+                    q.best / o.best, q.median / o.median, Verdict(q.median / o.median >= 2.0));
         std::printf("memcpy floor:  %8.3f / %8.3f ms for %.1f MB\n", c.best * 1e3, c.median * 1e3,
                     double(bytes) / 1e6);
     }
@@ -522,35 +553,49 @@ int main(int argc, char** argv) {
         }
         SdlRun sdlGl(images, sdlWindow);
         SDL_GL_SetSwapInterval(0);
-        oursGl.Frame(scene);
-        sdlGl.Frame(scene);
+        std::printf("OpenGL renderer: %s (%s)\n", info.renderer.c_str(), info.version.c_str());
         // Beside the wall time, the processor time of every thread per frame:
         // Mesa's software OpenGL draws on as many threads as there are cores,
         // so on a busy machine the wall time says as much about the neighbours.
-        std::vector<double> oursGlT, sdlGlT, oursCpu, sdlCpu;
-        for (int i = 0; i < frames; ++i) {
-            MSG msg;
-            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-            double cpu = ProcessSeconds();
-            oursGlT.push_back(Seconds([&] { oursGl.Frame(scene); }));
-            oursCpu.push_back(ProcessSeconds() - cpu);
-            cpu = ProcessSeconds();
-            sdlGlT.push_back(Seconds([&] { sdlGl.Frame(scene); }));
-            sdlCpu.push_back(ProcessSeconds() - cpu);
-        }
-        const Stats og = Summarise(oursGlT), sg = Summarise(sdlGlT);
-        const Stats oc = Summarise(oursCpu), sc = Summarise(sdlCpu);
-        std::printf("OpenGL renderer: %s (%s)\n", info.renderer.c_str(), info.version.c_str());
-        std::printf("device, OpenGL: %8.3f / %8.3f ms   %6.1f / %6.1f frames/s\n", og.best * 1e3,
-                    og.median * 1e3, 1.0 / og.best, 1.0 / og.median);
-        std::printf("SDL2 OpenGL:    %8.3f / %8.3f ms   %6.1f / %6.1f frames/s\n", sg.best * 1e3,
-                    sg.median * 1e3, 1.0 / sg.best, 1.0 / sg.median);
+        struct Measured {
+            Stats ours, sdl, oursCpu, sdlCpu;
+        };
+        auto measure = [&](const std::vector<BQuad>& quads) {
+            oursGl.Frame(quads);
+            sdlGl.Frame(quads);
+            std::vector<double> oursGlT, sdlGlT, oursCpu, sdlCpu;
+            for (int i = 0; i < frames; ++i) {
+                MSG msg;
+                while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+                double cpu = ProcessSeconds();
+                oursGlT.push_back(Seconds([&] { oursGl.Frame(quads); }));
+                oursCpu.push_back(ProcessSeconds() - cpu);
+                cpu = ProcessSeconds();
+                sdlGlT.push_back(Seconds([&] { sdlGl.Frame(quads); }));
+                sdlCpu.push_back(ProcessSeconds() - cpu);
+            }
+            return Measured{Summarise(oursGlT), Summarise(sdlGlT), Summarise(oursCpu), Summarise(sdlCpu)};
+        };
+        const Measured m = measure(scene);
+        std::printf("device, OpenGL: %8.3f / %8.3f ms   %6.1f / %6.1f frames/s\n", m.ours.best * 1e3,
+                    m.ours.median * 1e3, 1.0 / m.ours.best, 1.0 / m.ours.median);
+        std::printf("SDL2 OpenGL:    %8.3f / %8.3f ms   %6.1f / %6.1f frames/s\n", m.sdl.best * 1e3,
+                    m.sdl.median * 1e3, 1.0 / m.sdl.best, 1.0 / m.sdl.median);
         std::printf("ratio (SDL2 OpenGL time / device OpenGL time): %.2fx best, %.2fx median  "
-                    "(target: 1.50x or more)\n",
-                    sg.best / og.best, sg.median / og.median);
+                    "(target: 1.50x or more: %s)\n",
+                    m.sdl.best / m.ours.best, m.sdl.median / m.ours.median,
+                    Verdict(m.sdl.median / m.ours.median >= 1.5));
         std::printf("processor time per frame, all threads, median: device %.3f ms, SDL2 %.3f ms "
                     "(ratio %.2fx)\n",
-                    oc.median * 1e3, sc.median * 1e3, sc.median / oc.median);
+                    m.oursCpu.median * 1e3, m.sdlCpu.median * 1e3, m.sdlCpu.median / m.oursCpu.median);
+
+        // The renderers' own cost: pixel work next to nothing.
+        const Measured c = measure(sprites);
+        std::printf("small sprites: %zu quads of 4x4 pixels, 3 textures, 2 blend modes\n", sprites.size());
+        std::printf("processor time per frame, all threads, median: device, OpenGL %.3f ms, SDL2 OpenGL "
+                    "%.3f ms; ratio (SDL2 / device) %.2fx  (target: 1.50x or more: %s)\n",
+                    c.oursCpu.median * 1e3, c.sdlCpu.median * 1e3, c.sdlCpu.median / c.oursCpu.median,
+                    Verdict(c.sdlCpu.median / c.oursCpu.median >= 1.5));
     }
     SDL_DestroyWindow(sdlWindow);
     DestroyWindow(hwnd);

@@ -113,11 +113,18 @@ Result RunBare(int fps, double seconds, bool watch) {
     return Summarise(frames, wall, cpu, late);
 }
 
-void Print(const char* what, int fps, const Result& r) {
+// judged: the line is the engine's, held to the targets (a share of a core
+// by frame rate, the median start within 250 us of its deadline).
+void Print(const char* what, int fps, const Result& r, bool judged = false) {
     std::printf("%-15s %3d fps: %5zu frames in %.2f s (%6.1f/s); start after deadline median %6.1f us, "
-                "99%% %6.1f us, max %7.1f us; main thread %5.1f %% of a core\n",
+                "99%% %6.1f us, max %7.1f us; main thread %5.1f %% of a core",
                 what, fps, r.frames, r.seconds, double(r.frames) / r.seconds, r.lateMedian, r.late99,
                 r.lateMax, r.cpuShare * 100.0);
+    if (judged) {
+        const double share = fps <= 60 ? 0.05 : 0.15;
+        std::printf("; targets %s", r.cpuShare < share && r.lateMedian <= 250.0 ? "met" : "NOT met");
+    }
+    std::printf("\n");
 }
 
 }  // namespace
@@ -144,7 +151,7 @@ int main(int argc, char** argv) {
                 "starts within 250 us of the deadline\n",
                 seconds);
     const int rates[] = {60, 300};
-    for (int fps : rates) Print("engine loop", fps, RunEngine(fps, seconds));
+    for (int fps : rates) Print("engine loop", fps, RunEngine(fps, seconds), true);
     for (int fps : rates) Print("sleep alone", fps, RunBare(fps, seconds, false));
     for (int fps : rates) Print("clock watching", fps, RunBare(fps, seconds, true));
     g_engine->System_Shutdown();
