@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -243,3 +244,33 @@ TEST_F(ConsoleTest, RunFileRunsItsCommandLinesAsTheyAre)
 }
 
 }  // namespace
+
+// Ctrl+V adds the clipboard's text to the line (V alone types), showing the
+// console again starts an empty line, and scripts read whether it shows.
+TEST_F(ConsoleTest, PasteActivationAndVisibilityForScripts)
+{
+    CConsole& c = Detached();
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    ASSERT_TRUE(EmptyClipboard());
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 5);
+    std::memcpy(GlobalLock(block), "load", 5);
+    GlobalUnlock(block);
+    SetClipboardData(CF_TEXT, block);
+    ASSERT_TRUE(CloseClipboard());
+
+    Type(c, "say ");
+    EXPECT_FALSE(c.HandleKey(Key('V')));
+    EXPECT_TRUE(c.HandleKey(Key('V', true)));
+    EXPECT_EQ("say load", c.GetInput());
+    c.Activate();
+    EXPECT_EQ("", c.GetInput());
+
+    lua_State* L = host->GetState();
+    luabind::globals(L)["test_console"] = &c;
+    for (bool visible : {true, false, true}) {
+        c.SetVisible(visible);
+        host->RunString("console_visible = test_console:IsVisible()");
+        EXPECT_EQ(visible, luabind::object_cast<bool>(luabind::globals(L)["console_visible"]));
+    }
+    luabind::globals(L)["test_console"] = luabind::object();
+}
