@@ -107,6 +107,7 @@ public:
         return false;
     }
     void SetWidth(float width) { m_width = width; }
+    void SetPack(const std::string& pack) { m_resourcePack = pack; }
 
     std::vector<float> updates;
     int renders = 0;
@@ -244,6 +245,21 @@ TEST_F(EngineStartTest, AFailedEngineStartStillTearsDownInOrder) {
         "Info: TARN is destroyed.",
     };
     EXPECT_EQ(rows, LogRows());
+}
+
+TEST_F(EngineStartTest, APackThatCannotBeAttachedFailsTheStart) {
+    {
+        StartedEngine engine(SaveFolder());
+        engine.SetPack("no_such_pack.pak");
+        EXPECT_FALSE(engine.Init());
+        EXPECT_EQ(nullptr, engine.GetEntityManager());
+    }
+    const std::vector<std::string> lines = CoreLogLines();
+    const auto failed = std::find(lines.begin(), lines.end(), "ERORR: Error ResPack attaching.");
+    ASSERT_NE(lines.end(), failed);
+    EXPECT_EQ(lines.end(), std::find(lines.begin(), lines.end(), "----HINT: EntityManager is created."));
+    const std::vector<std::string> rows = LogRows();
+    EXPECT_NE(rows.end(), std::find(rows.begin(), rows.end(), "Error: Error ResPack attaching."));
 }
 
 TEST_F(EngineStartTest, TheTimeScaleReachesEntitiesAudioAndUpdate) {
