@@ -4,9 +4,14 @@
 // keyboard, build-mode queries and the delayed script calls. Most entries
 // forward to a service of the engine or of the game manager; the decisions
 // they make themselves are written beside them.
+#include "src/Base/GameManager/DelayedScriptCalls.h"
+#include "src/Base/GameManager/GameManager.h"
+
 #include "Tessarin/Audio/AudioManager.h"
 #include "Tessarin/Core/Conversions.h"
 #include "Tessarin/Core/Engine.h"
+#include "Tessarin/Core/Timer/Timer.h"
+#include "Tessarin/Saving/Player.h"
 #include "Tessarin/Entities/EntityManager.h"
 #include "Tessarin/Resources/Localization.h"
 #include "Tessarin/Resources/ResourceManager.h"
@@ -20,6 +25,7 @@
 #include "engine2d/tarnResourceManager.h"
 #include "engine2d/tarnVector.h"
 
+#include <cctype>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -377,6 +383,78 @@ void PrintEntityList()
         log->Info(entity->GetFullName() + "\n");
 }
 
+// --- the game manager ------------------------------------------------------------
+
+typedef CGameManager::PlayerList PlayerList;
+
+std::string LowerCase(const std::string& text)
+{
+    std::string lower(text);
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+// The first record whose name equals the given one after both are lowered
+// character by character with the C library's conversion.
+Tessarin::SPlayer* GetPlayer(const CGameManager& manager, const std::string& name)
+{
+    const std::string wanted = LowerCase(name);
+    for (Tessarin::SPlayer* player : manager.GetPlayers())
+        if (player && LowerCase(player->name) == wanted)
+            return player;
+    return nullptr;
+}
+
+PlayerList* GetPlayers(CGameManager& manager)
+{
+    return &manager.GetPlayers();
+}
+
+bool IsDebugTasksMode(const CGameManager&)
+{
+    return false;
+}
+
+Tessarin::SPlayer* PlayerListGet(const PlayerList& list, int index)
+{
+    CheckIndex(list, index, "vector_players");
+    return list[static_cast<size_t>(index)];
+}
+
+unsigned PlayerListSize(const PlayerList& list)
+{
+    return static_cast<unsigned>(list.size());
+}
+
+CGameManager* GetGameManager()
+{
+    return CGameManager::GetInstance();
+}
+
+// --- delayed script calls and the global script timer --------------------------------
+
+void GTimerPause()
+{
+    CGameManager::GetInstance()->GetGlobalTimer().SetPaused(true);
+}
+
+void GTimerContinue()
+{
+    CGameManager::GetInstance()->GetGlobalTimer().SetPaused(false);
+}
+
+bool GTimerPaused()
+{
+    return CGameManager::GetInstance()->GetGlobalTimer().IsPaused();
+}
+
+// Every pending action goes; the paused flag stays.
+void GTimerClear()
+{
+    CGameManager::GetInstance()->GetGlobalTimer().Clear();
+}
+
 // --- objects and build modes --------------------------------------------------------
 
 CEngine* GetEngine()
@@ -394,7 +472,11 @@ bool IsBuildForCustomerMode()
     return true;
 }
 
-// Ownership: "ToolInfo" entries, "vector_tool_info" entries got with "get",
+// Ownership: the game manager ("GetGameManager", "GM") and its player
+// records and player list ("GetPlayer", "GetCurrPlayer", "GetPlayers") are
+// the process's and the manager's; scripts get plain pointers and never own
+// them. A "vector_players" that a script constructs is its own value.
+// "ToolInfo" entries, "vector_tool_info" entries got with "get",
 // vectors and string lists are values their script objects own. The tool
 // lists of "ParseToolsDirectory" are the process's cache, the engine is the
 // process's and the resource script's animations are its own: all three go
@@ -414,6 +496,29 @@ bool RegisterGameBindings()
         luabind::class_<ToolList>("vector_tool_info")
             .def("get", &ToolListGet)
             .def("size", &ToolListSize),
+        luabind::class_<PlayerList>("vector_players")
+            .def(luabind::constructor<>())
+            .def("get", &PlayerListGet)
+            .def("size", &PlayerListSize),
+        luabind::class_<CGameManager, Tessarin::CScreenController>("CGameManager")
+            .def("GetPlayer", &GetPlayer)
+            .def("GetCurrPlayer", &CGameManager::GetCurrPlayer)
+            .def("SetCurrPlayer", &CGameManager::SetCurrPlayer)
+            .def("AddPlayer", &CGameManager::AddPlayer)
+            .def("DeletePlayer", &CGameManager::DeletePlayer)
+            .def("GetProfilesCount", &CGameManager::GetProfilesCount)
+            .def("GetPlayers", &GetPlayers)
+            .def("IsDebugTasksMode", &IsDebugTasksMode)
+            .def("SavePlayers", &CGameManager::SavePlayers)
+            .def("GetMusicVolume", &CGameManager::GetMusicVolume)
+            .def("SetMusicVolume", &CGameManager::SetMusicVolume)
+            .def("GetSoundVolume", &CGameManager::GetSoundVolume)
+            .def("SetSoundVolume", &CGameManager::SetSoundVolume)
+            .def("SetFullScreen", &CGameManager::SetFullScreen)
+            .def("GetFullScreen", &CGameManager::GetFullScreen)
+            .def("GetShowCustomCursor", &CGameManager::GetShowCustomCursor)
+            .def("SetShowCustomCursor", &CGameManager::SetShowCustomCursor)
+            .def_readwrite("last_players_load_result_", &CGameManager::last_players_load_result_),
 
         luabind::def("LoadSound", &LoadSound),
         luabind::def("LoadMusic", &LoadMusic),
@@ -456,9 +561,20 @@ bool RegisterGameBindings()
         luabind::def("LogFloat", &LogFloat),
         luabind::def("PrintEntityList", &PrintEntityList),
 
+        luabind::def("GetGameManager", &GetGameManager),
         luabind::def("GetEngine", &GetEngine),
         luabind::def("IsDebugMode", &IsDebugMode),
-        luabind::def("IsBuildForCustomerMode", &IsBuildForCustomerMode)
+        luabind::def("IsBuildForCustomerMode", &IsBuildForCustomerMode),
+
+        // Replaces the timer class as the value of the global "Timer"; timer
+        // objects keep their class.
+        luabind::def("Timer", &DelayScriptFunctionCall),
+        luabind::def("TimerDoString", &DelayScriptDoString),
+        luabind::def("GTimerDoString", &DelayGlobalScriptDoString),
+        luabind::def("GTimerPause", &GTimerPause),
+        luabind::def("GTimerContinue", &GTimerContinue),
+        luabind::def("GTimerPaused", &GTimerPaused),
+        luabind::def("GTimerClear", &GTimerClear)
     ];
     return true;
 }

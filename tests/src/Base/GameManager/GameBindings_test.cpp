@@ -3,7 +3,10 @@
 // fix_angle, the lists' index checks, the music end callbacks in all three
 // forms, the music duration, precaching, shared font settings, the texture
 // fallback of CreateAnimation and the log rows.
+#include "src/Base/GameManager/GameManager.h"
+
 #include "Tessarin/Resources/ResourceManager.h"
+#include "Tessarin/Saving/Player.h"
 #include "Tessarin/System/GameLog.h"
 #include "Tessarin/Scene/Animation.h"
 #include "engine2d/tarnFont.h"
@@ -406,6 +409,41 @@ TEST_F(GameBindingsTest, LogRowsAndStrings)
     ASSERT_TRUE(RunToEnd("PrintEntityList()"));
     EXPECT_EQ(1, log.Count("Entity list:"));
     EXPECT_EQ(1, log.Count("Lantern"));
+}
+
+// "GM": players found ignoring case (the earlier of two such records),
+// volumes applied clamped but stored as given, the list itself and its index
+// checks. The manager here is the test's own, published as "GM".
+TEST_F(GameBindingsTest, GameManagerMembers)
+{
+    auto manager = std::make_unique<CGameManager>();
+    ASSERT_TRUE(RunToEnd("assert(GM:GetMusicVolume() == 0.5 and GM:GetSoundVolume() == 0.5)\n"
+                         "assert(GM:GetFullScreen() and GM:GetShowCustomCursor())\n"
+                         "assert(GM:AddPlayer('anna') and GM:GetProfilesCount() == 1)\n"
+                         "assert(GM:SetCurrPlayer('anna'))\n"
+                         "assert(GM:IsDebugTasksMode() == false)"));
+    // A second record whose name differs only in case, behind the first.
+    Tessarin::SPlayer* second = new Tessarin::SPlayer("Anna", (folder / "Anna_state.xml").string());
+    manager->GetPlayers().push_back(second);
+    EXPECT_TRUE(RunToEnd("assert(GM:GetPlayer('ANNA').name == 'anna')\n"
+                         "assert(GM:GetPlayer('nobody') == nil)\n"
+                         "local list = GM:GetPlayers()\n"
+                         "assert(list:size() == 2 and list:get(1).name == 'Anna')\n"
+                         "assert(not pcall(function() return list:get(2) end))\n"
+                         "assert(not pcall(function() return list:get(-1) end))\n"
+                         "assert(vector_players():size() == 0)"));
+    manager->GetPlayers().pop_back();
+    delete second;
+
+    ASSERT_TRUE(RunToEnd("GM:SetMusicVolume(1.7) GM:SetSoundVolume(-0.5)"));
+    EXPECT_FLOAT_EQ(1.0f, engine.Audio().GetMusicVolume());
+    EXPECT_FLOAT_EQ(0.0f, engine.Audio().GetSoundVolume());
+    EXPECT_TRUE(RunToEnd("assert(math.abs(GM:GetMusicVolume() - 1.7) < 1e-6)\n"
+                         "assert(GM:GetSoundVolume() == -0.5)\n"
+                         "GM.last_players_load_result_ = 'seen'\n"
+                         "assert(GM.last_players_load_result_ == 'seen')"));
+    EXPECT_EQ("seen", manager->last_players_load_result_);
+    ASSERT_TRUE(RunToEnd("GM:SetMusicVolume(0.8) GM:SetSoundVolume(1) GM = nil"));
 }
 
 }  // namespace
