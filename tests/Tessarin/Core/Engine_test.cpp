@@ -262,6 +262,21 @@ TEST_F(EngineStartTest, APackThatCannotBeAttachedFailsTheStart) {
     EXPECT_NE(rows.end(), std::find(rows.begin(), rows.end(), "Error: Error ResPack attaching."));
 }
 
+TEST_F(EngineStartTest, TheTeardownCountsTheEntitiesLeftOnceTheManagerIsGone) {
+    {
+        std::vector<float> seen;
+        StartedEngine engine(SaveFolder());
+        ASSERT_TRUE(engine.Init());
+        engine.GetEntityManager()->AddEntity(new DtEntity(&seen));
+        engine.Frame();  // one admitted, one still waiting
+        engine.GetEntityManager()->AddEntity(new DtEntity(&seen));
+    }
+    const std::vector<std::string> lines = CoreLogLines();
+    EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), "----HINT: EntityManager is destroyed (0)."));
+    const std::vector<std::string> rows = LogRows();
+    EXPECT_NE(rows.end(), std::find(rows.begin(), rows.end(), "Info: EntityManager is destroyed: 0"));
+}
+
 TEST_F(EngineStartTest, TheTimeScaleReachesEntitiesAudioAndUpdate) {
     StartedEngine engine(SaveFolder());
     ASSERT_TRUE(engine.Init());
