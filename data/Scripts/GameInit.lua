@@ -276,6 +276,10 @@ function InitResources()
     for _, font in ipairs({ FONT_TEXT, FONT_TITLE, FONT_SMALL }) do
         PreCacheFont(font)
     end
+    -- The caption font is made 11 pixels wider per letter for the credits
+    -- roll, which sets its own tracking; everywhere else it is drawn with
+    -- those pixels taken back.
+    SetFontSettings(FONT_TEXT, -11, 1)
 end
 
 -- Plain words for what the game manager found damaged at start.

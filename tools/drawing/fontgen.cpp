@@ -2,13 +2,15 @@
 // white glyphs in the alpha channel) and its "[TARNFONT]" description, for the
 // byte codes of Windows-1252 text.
 //
-//   fontgen atlas <font.ttf> <pixel size> <atlas width> <out.png> <out.fnt> [<outline>]
+//   fontgen atlas <font.ttf> <pixel size> <atlas width> <out.png> <out.fnt> [<outline> [<extra advance>]]
 //       A packed atlas of the codes 0x20 to 0x7E and the defined codes 0x80 to
 //       0xFF; the description names the atlas by its bare file name. With an
 //       outline of n pixels every glyph gets a black rim n pixels wide around
 //       its white ink (a tint colours the ink and leaves the rim dark); the
 //       cells grow by n on every side and the spacing gives the width back,
-//       so the pen advances as without the rim.
+//       so the pen advances as without the rim. An extra advance of m pixels
+//       widens every glyph's advance by m (a font drawn with a tracking of -m
+//       then sets as without it).
 //   fontgen system <font.ttf> <pixel size> <out.cpp>
 //       The built-in "SystemFont": codes 0x20 to 0xFF, every glyph 32 pixels
 //       high with 1 pixel of spacing taken back on either side, in rows 33
@@ -183,12 +185,14 @@ std::string CodeText(int code)
 
 int Atlas(int argc, char** argv)
 {
-    if (argc != 7 && argc != 8)
-        Fail("usage: fontgen atlas <font.ttf> <pixel size> <atlas width> <out.png> <out.fnt> [<outline>]");
+    if (argc < 7 || argc > 9)
+        Fail("usage: fontgen atlas <font.ttf> <pixel size> <atlas width> <out.png> <out.fnt> [<outline> [<extra advance>]]");
     const int pixels = std::atoi(argv[3]);
     const int atlasWidth = std::atoi(argv[4]);
-    const int outline = argc == 8 ? std::atoi(argv[7]) : 0;
+    const int outline = argc >= 8 ? std::atoi(argv[7]) : 0;
     if (outline < 0 || outline > 8) Fail("the outline must be 0 to 8 pixels");
+    const int extraAdvance = argc >= 9 ? std::atoi(argv[8]) : 0;
+    if (extraAdvance < 0 || extraAdvance > 64) Fail("the extra advance must be 0 to 64 pixels");
     FT_Library lib;
     if (FT_Init_FreeType(&lib)) Fail("cannot start FreeType");
     FT_Face face = OpenFace(lib, argv[2], pixels);
@@ -259,7 +263,7 @@ int Atlas(int argc, char** argv)
         // The pen moves by pre + width + post = the glyph's advance.
         char line[96];
         std::snprintf(line, sizeof line, "Char=%s,%d,%d,%d,%d,%d,%d\r\n", CodeText(g.code).c_str(), g.x, g.y,
-                      g.right - g.left, lineHeight, g.left, g.advance - g.right);
+                      g.right - g.left, lineHeight, g.left, g.advance - g.right + extraAdvance);
         fnt += line;
     }
     WriteFile(argv[6], fnt.data(), fnt.size());
