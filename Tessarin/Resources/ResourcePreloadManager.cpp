@@ -359,9 +359,11 @@ namespace {
 using Tessarin::CResourcePreloadManager;
 typedef std::vector<std::string> StringVector;
 
-void CheckIndex(const StringVector& list, unsigned index)
+// The index as a script number gives it: a negative one is outside the list
+// too, never turned into a large unsigned value.
+void CheckIndex(const StringVector& list, int index)
 {
-    if (index >= list.size())
+    if (index < 0 || static_cast<size_t>(index) >= list.size())
         throw std::out_of_range("vector_string index " + std::to_string(index) +
                                 " is not below the size " + std::to_string(list.size()));
 }
@@ -371,7 +373,7 @@ void ListPushBack(StringVector& list, const std::string& text)
     list.push_back(text);
 }
 
-std::string ListGet(const StringVector& list, unsigned index)
+std::string ListGet(const StringVector& list, int index)
 {
     CheckIndex(list, index);
     return list[index];
@@ -387,7 +389,7 @@ void ListClear(StringVector& list)
     list.clear();
 }
 
-void ListErase(StringVector& list, unsigned index)
+void ListErase(StringVector& list, int index)
 {
     CheckIndex(list, index);
     list.erase(list.begin() + index);

@@ -162,7 +162,8 @@ void ScriptSetColorText(CSpriteExEntity& entity, const std::string& text)
     entity.SetColorText(text);
 }
 
-// "Sprite" is an entity class. Ownership: its script constructor makes an
+// "SpriteEntity" types the sprite entities that reach a script (no members of
+// its own, no constructor); "Sprite" derives from it. Ownership: its script constructor makes an
 // entity its script value owns (ScriptRef held type, Tessarin/Script/
 // ScriptTracked.h) until a script hands it to the entity manager;
 // "CreateSpriteEntity" hands its entity to the entity manager at once and
@@ -171,7 +172,8 @@ bool RegisterSpriteEntityBindings()
 {
     lua_State* L = ScriptHost::GetInstance()->GetState();
     luabind::module(L)[
-        luabind::class_<CSpriteExEntity, EbrelFramework::CEntity, Tessarin::ScriptRef<CSpriteExEntity>>("Sprite")
+        luabind::class_<EbrelFramework::CSpriteEntity, EbrelFramework::CEntity>("SpriteEntity"),
+        luabind::class_<CSpriteExEntity, EbrelFramework::CSpriteEntity, Tessarin::ScriptRef<CSpriteExEntity>>("Sprite")
             .def(luabind::constructor<>())
             .def("AttachTo", &CSpriteExEntity::AttachTo)
             .def("SetSprite", &ScriptSetSprite)

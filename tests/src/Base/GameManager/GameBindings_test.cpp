@@ -162,7 +162,8 @@ TEST_F(GameBindingsTest, EveryNameIsBound)
         "GetEngine", "IsDebugMode", "IsBuildForCustomerMode"};
     for (const char* name : functions)
         EXPECT_TRUE(RunToEnd(std::string("assert(type(") + name + ") == 'function')")) << name;
-    for (const char* name : {"ToolInfo", "Rect", "Vector", "Engine", "vector_tool_info", "vector_string"})
+    for (const char* name : {"ToolInfo", "Rect", "Vector", "Engine", "vector_tool_info", "vector_string",
+                             "vector_players", "CGameManager", "SpriteEntity", "CreditsText"})
         EXPECT_TRUE(RunToEnd(std::string("assert(") + name + ")")) << name;
     EXPECT_TRUE(RunToEnd("assert(IsDebugMode() == false and IsBuildForCustomerMode() == true)"));
     const std::string cursor = engine.Engine().GetCursor();
