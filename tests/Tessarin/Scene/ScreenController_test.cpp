@@ -96,9 +96,11 @@ TEST_F(ScreenControllerTest, FinishedScreensReachTheScriptFunctionAndReleasedOne
     ASSERT_TRUE(scenetest::RunToEnd("finished_names = ''\n"
                                     "function ScreenDidFinish(s) finished_names = finished_names .. s:GetName() end"));
     a->Finish();
-    // Switched off or failing: nothing reaches the program.
+    // Switched off or failing: nothing reaches the program. Switched off is
+    // no call at all, so no script error either.
     ASSERT_TRUE(scenetest::RunToEnd("ScreenDidFinish = false"));
     b->Finish();
+    EXPECT_EQ(std::string::npos, LogText().find("Lua error")) << LogText();
     ASSERT_TRUE(scenetest::RunToEnd("function ScreenDidFinish(s) error('refused') end"));
     CScreenEx* c = Screen("C");
     controller.SetCurrentScreen(c);
