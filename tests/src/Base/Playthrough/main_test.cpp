@@ -505,8 +505,8 @@ void CheckCallbacks(const std::vector<std::string>& rows)
     EXPECT_LT(row("CLevelStudy:OnToolApply Crowbar SeaChestClosed"), rows.size());
 }
 
-// The names the game's scripts need of the program that are not bound yet
-// (empty once the program binds them all).
+// The names the game's scripts need of the program that it does not bind
+// (empty when it binds them all).
 std::string MissingNames()
 {
     Session s;
@@ -523,18 +523,17 @@ std::string MissingNames()
 TEST_F(Playthrough, FromTheFirstPlayerToTheCreditsAndBackToTheMenu)
 {
     fs::remove_all(SaveFolder());
-    // While a piece of the program is missing the game cannot be played.
+    // A script name the game needs that the program no longer binds fails
+    // here, naming it, before the playthrough would fail somewhere deeper.
     const int bound = RunInChild([] {
         const std::string missing = MissingNames();
         if (!missing.empty()) {
-            std::printf("not bound yet:%s\n", missing.c_str());
+            std::printf("not bound:%s\n", missing.c_str());
             std::fflush(nullptr);
             std::_Exit(77);
         }
     });
-    if (bound == 77)
-        GTEST_SKIP() << "the program does not bind all the game's script names yet (see above)";
-    ASSERT_EQ(0, bound);
+    ASSERT_EQ(0, bound) << "the program does not bind all the game's script names (see above)";
     fs::remove_all(SaveFolder());
     ASSERT_EQ(0, RunInChild(FirstStart)) << "the first start failed (its messages are above)";
 
