@@ -143,6 +143,14 @@ TEST_F(EntityManagerTest, AnEntityDestroyedBeforeAdmissionIsNeverUpdatedNorDrawn
     manager.Update(0.1f);
     EXPECT_EQ(Lines{"a:deleted"}, Take());
     EXPECT_TRUE(manager.GetEntities().empty());
+
+    // Destroyed once drawn: still listed until the next update deletes it,
+    // but no longer drawn.
+    Recorder* b = Add("b");
+    manager.Update(0.1f);
+    EXPECT_EQ(Lines{"b:render"}, Rendered());
+    b->Destroy();
+    EXPECT_EQ(Lines{}, Rendered());
 }
 
 TEST_F(EntityManagerTest, HandOverIsRefusedTwiceAndForDestroyedOrNullEntities)

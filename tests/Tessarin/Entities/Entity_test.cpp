@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <utility>
 
 using EbrelFramework::CEntity;
 using entitytest::EntityEngine;
@@ -421,11 +422,19 @@ TEST(Entity, HideAndShowKeepTheRenderListOfTheSubtree)
     parent.Show();
     EXPECT_EQ((std::vector<CEntity*>{&parent, &shown}), manager.GetRenderList());
 
-    // Z and layer changes ask for a new order.
-    manager.SortRenderList();
-    EXPECT_FALSE(manager.IsDirty());
-    shown.SetLayer(1);
-    EXPECT_TRUE(manager.IsDirty());
+    // Z (own or on the screen) and layer changes ask for a new order.
+    const std::pair<const char*, void (*)(CEntity&)> changes[] = {
+        {"SetZ", [](CEntity& e) { e.SetZ(3); }},
+        {"SetScrZ", [](CEntity& e) { e.SetScrZ(4); }},
+        {"SetLayer", [](CEntity& e) { e.SetLayer(1); }},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.first);
+        manager.SortRenderList();
+        EXPECT_FALSE(manager.IsDirty());
+        change.second(shown);
+        EXPECT_TRUE(manager.IsDirty());
+    }
 }
 
 // --- script class ---------------------------------------------------------------

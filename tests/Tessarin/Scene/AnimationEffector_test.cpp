@@ -338,12 +338,18 @@ TEST(AnimationEffector, WithoutATargetNothingRuns)
     EXPECT_FALSE(effector.IsVisible());
 }
 
-TEST(AnimationEffector, ErasedKeysKeepTheOldDuration)
+TEST(AnimationEffector, ErasedKeysKeepTheOldDurationAndResetTheCurrentKeys)
 {
     Keyed k;
+    k.effector.SetKey(1, 0.0f, 0.0f);
     k.effector.SetKey(1, 2.0f, 1.0f);
+    k.effector.Play();
+    k.effector.Update(1.0f);
+    ASSERT_EQ(0, k.effector.GetCurrentKey(1));
     k.effector.EraseAllKeys();
     EXPECT_TRUE(k.effector.GetKeys(1).empty());
+    EXPECT_EQ(-1, k.effector.GetCurrentKey(1));
+    k.effector.Stop();
     k.effector.SetKey(1, 0.0f, 0.0f);
     k.effector.SetKey(1, 0.5f, 4.0f);
     k.effector.Play();

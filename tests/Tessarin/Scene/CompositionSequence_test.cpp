@@ -224,6 +224,15 @@ TEST_F(CompositionSequenceTest, DelaySpeedAndStopTime)
     EXPECT_EQ(1.75f, stopping.GetCurrentTime());
     stopping.Resume();
     EXPECT_EQ(0.0f, stopping.GetCurrentTime());
+    // PlayFrom on a paused sequence runs it again from the given time.
+    stopping.Pause();
+    stopping.PlayFrom(0.5f);
+    EXPECT_FALSE(stopping.IsSequencePaused());
+    stopping.Update(0.25f);
+    EXPECT_EQ(0.75f, stopping.GetCurrentTime());
+    // Rewinding past the duration holds the clock at the duration.
+    stopping.Rewind(5.0f);
+    EXPECT_EQ(3.0f, stopping.GetCurrentTime());
 
     // A start past the duration ends the run at once.
     CCompositionSequence late;
@@ -308,11 +317,15 @@ TEST_F(CompositionSequenceTest, ParentNamesResolveWhenItNextPlays)
     EXPECT_EQ(sequence.GetElementByName("body"), sequence.GetElementByName("arm")->GetParentElement());
     EXPECT_EQ(nullptr, sequence.GetElementByName("body")->GetParentElement());
     EXPECT_EQ(nullptr, sequence.GetElementByName("ghost"));
+    // A name that matched no element is dropped, not kept for a later one.
+    sequence.AddElement(new Journaled("ghost", &journal));
+    sequence.Play();
+    EXPECT_EQ(nullptr, sequence.GetElementByName("ghost")->GetParentElement());
 
     // The parent element goes first: its child keeps no pointer to it.
     sequence.RemoveElement(sequence.GetElementByName("arm"));
     EXPECT_EQ(nullptr, sequence.GetElementByName("hand")->GetParentElement());
-    EXPECT_EQ(2u, sequence.GetElements().size());
+    EXPECT_EQ(3u, sequence.GetElements().size());
 }
 
 // A nested sequence starts stopped: its parent draws it but skips it in the

@@ -105,6 +105,18 @@ TEST_F(FramesEffectorTest, ReachesEachKeyAtItsTime)
     // Times 0 to 1 in steps of 1/8: frame 2 from 0.25, frame 3 at 1.
     EXPECT_EQ((std::vector<int>{0, 1, 2, 2, 2, 2, 2, 2, 3}), Run(*hold, object, 9));
 
+    // Backwards from a last key that shows the start frame: held for the
+    // span back to the key before it, not for the last key's whole time.
+    CFramesEffector* back = Tessarin::CreateFramesEffector();
+    back->AttachToGameObject(object);
+    back->SetKey(0.5f, 2);
+    back->SetKey(0.75f, 11);
+    back->SetMode(1);
+    ASSERT_TRUE(back->Play());
+    EXPECT_FLOAT_EQ(0.25f, back->GetInterval());
+    EXPECT_EQ((std::vector<int>{11, 11, 11}), Run(*back, object, 3));
+    EXPECT_FLOAT_EQ(0.25f / 9.0f, back->GetInterval());
+
     // A long frame stops stepping where the run stops.
     CFramesEffector* jump = Tessarin::CreateFramesEffector();
     jump->AttachToGameObject(object);

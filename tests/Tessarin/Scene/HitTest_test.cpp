@@ -95,6 +95,14 @@ TEST_F(HitTestTest, PointsBeyondTheImageWrapToTheStartOfTheRow)
     EXPECT_FALSE(HitTestAnimationPixel(entity, animation, tarnVector(1.5f, 1)));  // texel 7
     EXPECT_TRUE(Tessarin::IsTexelOpaque(animation, tarnVector(17, 5)));           // (1, 1)
 
+    // The right and bottom edges are outside, though the texel past them
+    // (wrapped to column or row 0) is opaque.
+    tarnSprite lastColumn(texture, 7, 0, 1, 4);
+    EXPECT_FALSE(HitTestAnimationPixel(entity, lastColumn, tarnVector(1.0f, 1)));
+    tarnSprite lastRow(texture, 0, 3, 4, 1);
+    EXPECT_TRUE(HitTestAnimationPixel(entity, lastRow, tarnVector(0.5f, 0.5f)));
+    EXPECT_FALSE(HitTestAnimationPixel(entity, lastRow, tarnVector(0.5f, 1.0f)));
+
     // Without an image size (no texture) nothing is hit.
     tarnSprite none(0, 0, 0, 4, 4);
     EXPECT_FALSE(HitTestAnimationPixel(entity, none, tarnVector(1, 1)));
@@ -116,6 +124,12 @@ TEST_F(HitTestTest, SpritePointsRelativeToTheHotSpot)
     sprite.SetTextureRect(4, 0, 4, 4);
     EXPECT_TRUE(HitTestSpritePixel(sprite, -1, -1));
     EXPECT_FALSE(HitTestSpritePixel(sprite, 0, -1));
+    // Right and bottom edges of rectangles whose next texel is opaque.
+    tarnSprite firstColumn(texture, 0, 0, 1, 4);
+    EXPECT_TRUE(HitTestSpritePixel(firstColumn, 0.5f, 1));
+    EXPECT_FALSE(HitTestSpritePixel(firstColumn, 1.0f, 1));
+    tarnSprite topRows(texture, 0, 0, 4, 3);
+    EXPECT_FALSE(HitTestSpritePixel(topRows, 0.5f, 3.0f));
     tarnSprite untextured(0, 0, 0, 4, 4);
     EXPECT_FALSE(HitTestSpritePixel(untextured, 0, 0));
 }

@@ -77,6 +77,13 @@ TEST_F(SpriteEntityTest, ScriptsMakeAndDriveSprites)
         local r = s:GetTextureRect()
         rect = { r.x1, r.y1, r.x2, r.y2 }
         s:SetTextureRect(r)
+        -- A rectangle set is read back as it was given: corner and size.
+        u = CreateSpriteEntity()
+        u:SetSprite(white)
+        u:SetXY(100, 100)
+        u:SetTextureRect(Rect(2, 3, 4, 5))
+        local q = u:GetTextureRect()
+        rect2 = { q.x1, q.y1, q.x2, q.y2 }
         s:SetColor("0xFF0000FF")               -- text and number both tint
         t = CreateSpriteEntity()
         t:SetSprite(white)
@@ -95,14 +102,19 @@ TEST_F(SpriteEntityTest, ScriptsMakeAndDriveSprites)
     luabind::object rect = luabind::globals(L)["rect"];
     EXPECT_EQ(8.0f, luabind::object_cast<float>(rect[3]));
     EXPECT_EQ(8.0f, luabind::object_cast<float>(rect[4]));
+    luabind::object rect2 = luabind::globals(L)["rect2"];
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_EQ(float(i + 1), luabind::object_cast<float>(rect2[i])) << i;
     EXPECT_EQ(0u, Pixel(10, 10));
     EXPECT_EQ(0x0000FFu, Pixel(30, 20));
+    EXPECT_EQ(0x0000FFu, Pixel(27, 17));   // the hot spot is the centre
+    EXPECT_EQ(0u, Pixel(35, 25));
     EXPECT_EQ(0x00FF00u, Pixel(53, 23));
     EXPECT_EQ(0u, Pixel(48, 18));
     EXPECT_NE(std::string::npos, LogText().find("not a colour"));
-    // Three managed entities remain; the script's own one is gone.
-    EXPECT_EQ(before + 3, EbrelFramework::CCountBase::GetLiveCount());
-    Run("empty:Destroy() s:Destroy() t:Destroy()");
+    // Four managed entities remain; the script's own one is gone.
+    EXPECT_EQ(before + 4, EbrelFramework::CCountBase::GetLiveCount());
+    Run("empty:Destroy() s:Destroy() t:Destroy() u:Destroy()");
     Step();
     EXPECT_EQ(before, EbrelFramework::CCountBase::GetLiveCount());
 }
