@@ -115,6 +115,11 @@ TEST_F(ScreenExTest, ChildrenStoppedAndResumed)
 
     screen->Stop();
     EXPECT_TRUE(movie->IsPaused());
+    // The movie is stopped itself: the screen going on alone leaves it.
+    screen->EbrelFramework::CEntity::Go();
+    EXPECT_TRUE(movie->IsPaused());
+    EXPECT_FALSE(sprite->IsPaused());
+    screen->Stop();
     screen->Go();
     EXPECT_FALSE(movie->IsPaused());
     screen->Stop();
@@ -135,6 +140,26 @@ TEST_F(ScreenExTest, ChildrenStoppedAndResumed)
     EXPECT_FALSE(movie->IsPaused());
     EXPECT_FALSE(screen->IsHidden());
     screen->Destroy();
+    Step(0);
+}
+
+// The screen on top of the entity manager's stack is the active one.
+TEST_F(ScreenExTest, OnlyTheTopScreenIsActive)
+{
+    CScreenEx* below = Screen("below");
+    CScreenEx* above = Screen("above");
+    EXPECT_FALSE(below->IsActiveScreen());
+    engine.Manager().PushScreen(below);
+    EXPECT_TRUE(below->IsActiveScreen());
+    engine.Manager().PushScreen(above);
+    EXPECT_FALSE(below->IsActiveScreen());
+    EXPECT_TRUE(above->IsActiveScreen());
+    engine.Manager().RemoveScreen(above);
+    EXPECT_TRUE(below->IsActiveScreen());
+    EXPECT_FALSE(above->IsActiveScreen());
+    engine.Manager().RemoveScreen(below);
+    below->Destroy();
+    above->Destroy();
     Step(0);
 }
 
