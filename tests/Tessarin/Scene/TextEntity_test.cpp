@@ -147,6 +147,15 @@ TEST_F(TextEntityTest, PointModeAlignment)
     entity->SetTextAlignment(TARNTEXT_CENTER | TARNTEXT_TOP);
     Draw();
     EXPECT_EQ(std::make_pair(70, 99), Rows(95));
+
+    // Turned a quarter turn, the text turns about its position by minus the
+    // angle: the line runs down the screen from it.
+    entity->SetText("ab");
+    entity->SetTextAlignment(TARNTEXT_LEFT);
+    entity->SetAngle(1.5707963f);
+    Draw();
+    EXPECT_EQ(std::make_pair(75, 94), Rows(100));
+    EXPECT_EQ(std::make_pair(-1, -1), Rows(100 - 20));
 }
 
 TEST_F(TextEntityTest, BoxModeWrapsInsideTheBox)
