@@ -42,15 +42,25 @@ CApplication::CApplication()
 {
     m_runLoop->SetDelegate(this);
     m_settingsFile = "app.ini";
+    // The scripts live as long as the application: open now (a new state
+    // when an earlier application closed its own), closed by the destructor.
+    ScriptHost::Open();
     s_outsideWindow = false;
     s_savedCursorMode = CURSOR_ARROW;
 }
 
 CApplication::~CApplication()
 {
-    // Objects that scripts own may reach the engine, its managers and this
-    // application when they are deleted: close the scripts while all of that
-    // still exists, not at process exit after it is gone.
+    // The entities go first, while the game's scripts still run: their
+    // destructors call script functions ("ScreenDidFinish", a screen's
+    // "OnDestroy") that must find the game's own state. The manager itself
+    // stays, empty, for the engine's teardown.
+    if (m_entityManager)
+        m_entityManager->DeleteEntities();
+    // Then the scripts: objects they own may reach the engine, its managers
+    // and this application when they are deleted, so they are closed while
+    // all of that still exists. Script calls from here on are reported and
+    // not run.
     ScriptHost::Close();
 
     CRenderContext::DestroyInstance();

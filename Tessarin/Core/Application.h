@@ -30,11 +30,13 @@ class CApplication : public EbrelFramework::CEngine,
 public:
     typedef CPointer<CInvocationArg<Point>> PointCallback;
 
+    // Opens the scripts (Tessarin/Script/ScriptHost.h).
     CApplication();
-    // Closes the script host first, so that objects the scripts own are gone
-    // while everything they may reach still exists; then deletes the render
-    // context, stops the preload manager, releases its members and the
-    // element tree, and runs the engine's teardown.
+    // Deletes the remaining entities while the scripts still run, then
+    // closes the scripts, so that objects they own are gone while everything
+    // they may reach still exists; then deletes the render context, stops the
+    // preload manager, releases its members and the element tree, and runs
+    // the engine's teardown.
     ~CApplication() override;
 
     // The process's engine object when it is an application, else null.

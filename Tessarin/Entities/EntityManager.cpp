@@ -30,6 +30,23 @@ EntityManager::EntityManager()
 
 EntityManager::~EntityManager()
 {
+    DeleteEntities();
+    m_tearingDown = true;
+    // What is left belongs to others (a script, program code): it no longer
+    // refers to this manager.
+    for (CEntity* entity : m_renderList) {
+        entity->m_inRenderList = false;
+        entity->m_listedIn = nullptr;
+    }
+    for (CEntity* entity : m_screenStack) {
+        entity->m_stackEntries = 0;
+        entity->m_listedIn = nullptr;
+    }
+}
+
+void EntityManager::DeleteEntities()
+{
+    const bool tearingDown = m_tearingDown;
     m_tearingDown = true;
     // Each entity leaves its list before it is deleted; the others stay where
     // they are, so destructors that reach the manager find them.
@@ -45,16 +62,7 @@ EntityManager::~EntityManager()
         entity->SetOwnership(Ownership::Program);
         delete entity;
     }
-    // What is left belongs to others (a script, program code): it no longer
-    // refers to this manager.
-    for (CEntity* entity : m_renderList) {
-        entity->m_inRenderList = false;
-        entity->m_listedIn = nullptr;
-    }
-    for (CEntity* entity : m_screenStack) {
-        entity->m_stackEntries = 0;
-        entity->m_listedIn = nullptr;
-    }
+    m_tearingDown = tearingDown;
 }
 
 bool EntityManager::AddEntity(CEntity* entity)
@@ -112,8 +120,10 @@ void EntityManager::Update(float dt)
         }
         EraseAdmitted(m_sweepAt);
         entity->SetOwnership(Ownership::Program);
+        // A destroyed screen is not told it leaves the top; the screen that
+        // becomes the top is told it is active.
         if (entity->m_stackEntries > 0)
-            TakeOutOfStack(entity, true, true);
+            TakeOutOfStack(entity, false, true);
         if (entity->m_inRenderList)
             EraseFromRenderList(entity);
         delete entity;
@@ -224,9 +234,14 @@ void EntityManager::PushScreen(CEntity* entity)
 
 void EntityManager::RemoveScreen(CEntity* entity)
 {
-    if (!entity || entity->m_stackEntries == 0)
+    if (!entity || m_screenStack.empty())
         return;
-    TakeOutOfStack(entity, true, true);
+    // The removed screen is told first, whether it is the top or not, and
+    // even when it is not in the stack at all.
+    entity->OnScreenDeactivated();
+    if (entity->m_stackEntries == 0)
+        return;
+    TakeOutOfStack(entity, false, true);
     MaybeUnlisted(entity);
 }
 

@@ -28,6 +28,10 @@ public:
     // Deletes the admitted entities in admission order, then the pending ones
     // in hand-over order. Nothing is deactivated.
     ~EntityManager();
+    // The same deletion ahead of the destructor, for the end of the program
+    // while the scripts that the entities' destructors call still run; the
+    // manager stays usable (and empty) for what is deleted after it.
+    void DeleteEntities();
 
     // Takes the entity: appends it to the pending list and calls its
     // OnRegistered. Refused (false, logged, the caller keeps it) for null, an
@@ -52,9 +56,13 @@ public:
     void SetDirty() { m_dirty = true; }
     bool IsDirty() const { return m_dirty; }
 
-    // The screen stack: the last element is the top, the active screen. A
-    // screen gets OnScreenDeactivated exactly when it leaves the top and
-    // OnScreenActivated exactly when it becomes the top.
+    // The screen stack: the last element is the top, the active screen.
+    // PushScreen deactivates the old top and activates the new one.
+    // RemoveScreen (on a stack that is not empty) deactivates the given
+    // screen first, on top or not, in the stack or not; then, when it was the
+    // top, activates the screen that becomes the top. A destroyed screen
+    // leaves the stack at the sweep without being deactivated; the screen
+    // that becomes the top is activated.
     void PushScreen(CEntity* entity);
     void RemoveScreen(CEntity* entity);
     CEntity* GetTopScreen() const { return m_screenStack.empty() ? nullptr : m_screenStack.back(); }

@@ -43,13 +43,19 @@ void CScreenController::SetCurrentScreen(CScreenEx* screen)
 
 void CScreenController::ScreenDidFinish(CScreenEx* screen)
 {
-    lua_State* L = ScriptHost::GetInstance()->GetState();
+    ScriptHost* host = ScriptHost::GetInstance();
+    if (!ScriptHost::IsOpen()) {
+        // Closed scripts: the call is reported, not run.
+        host->CallFunctionWithArgument("ScreenDidFinish", screen);
+        return;
+    }
+    lua_State* L = host->GetState();
     luabind::object function = luabind::globals(L)["ScreenDidFinish"];
     // Undefined (nil) or switched off (false): nothing to tell.
     const int type = luabind::type(function);
     if (type == LUA_TNIL || (type == LUA_TBOOLEAN && !luabind::object_cast<bool>(function)))
         return;
-    ScriptHost::GetInstance()->CallFunctionWithArgument("ScreenDidFinish", screen);
+    host->CallFunctionWithArgument("ScreenDidFinish", screen);
 }
 
 void CScreenController::ScreenDidDestroy(CScreenEx* screen)

@@ -239,6 +239,8 @@ void CConsole::Autocomplete()
 
     ScriptHost* host = ScriptHost::GetInstance();
     lua_State* L = host->GetState();
+    if (!L)
+        return;
     // A raw read: a metamethod on the globals table never runs here, outside
     // a protected call.
     luabind::object completion = luabind::rawget(luabind::globals(L), "GetAutocompletion");

@@ -84,6 +84,17 @@ ScriptHost* ScriptHost::GetInstance()
     return s_host;
 }
 
+void ScriptHost::Open()
+{
+    GetInstance()->OpenState();
+}
+
+void ScriptHost::Close()
+{
+    if (s_host)
+        s_host->CloseState();
+}
+
 unsigned ScriptHost::GetStateNumber()
 {
     return s_host ? s_host->m_stateNumber : 0;
@@ -95,36 +106,71 @@ void ScriptHost::DestroyInstance()
     s_host = nullptr;
 }
 
-ScriptHost::ScriptHost()
+ScriptHost::ScriptHost() : m_state(nullptr), m_stateNumber(0)
 {
-    m_state = luaL_newstate();
-    m_stateNumber = ++s_statesOpened;
-    luaL_openlibs(m_state);
-    // The debug library once more: this leaves its table at stack position 1
-    // for the rest of the run, where the traceback handler expects a value
-    // that is not the error message outside a message handler.
-    luaopen_debug(m_state);
-    lua_settop(m_state, 1);
-    luabind::open(m_state);
-    luabind::set_pcall_callback(&ScriptHost::OnScriptError);
+    OpenState();
 }
 
 ScriptHost::~ScriptHost()
 {
+    CloseState();
+}
+
+void ScriptHost::OpenState()
+{
+    if (m_state)
+        return;
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    // The debug library once more: this leaves its table at stack position 1
+    // for the rest of the run, where the traceback handler expects a value
+    // that is not the error message outside a message handler.
+    luaopen_debug(L);
+    lua_settop(L, 1);
+    luabind::open(L);
+    luabind::set_pcall_callback(&ScriptHost::OnScriptError);
+    m_state = L;
+    m_stateNumber = ++s_statesOpened;
+}
+
+void ScriptHost::CloseState()
+{
+    if (!m_state)
+        return;
+    // The host counts as closed before the state goes: the destructors of
+    // objects the scripts own, run while it closes, find no state to call
+    // into (a script run then could make objects that nothing collects).
+    lua_State* L = m_state;
+    m_state = nullptr;
+    m_stateNumber = 0;
     if (luabind::get_pcall_callback() == &ScriptHost::OnScriptError)
         luabind::set_pcall_callback(nullptr);
-    lua_close(m_state);
+    lua_close(L);
 }
 
 lua_State* ScriptHost::GetState()
 {
+    if (!m_state) {
+        StateFor("a use of the script state");
+        return nullptr;
+    }
     BindingRegistry::GetInstance()->Flush();
     return m_state;
 }
 
+lua_State* ScriptHost::StateFor(const std::string& what)
+{
+    if (m_state)
+        return GetState();
+    GameLog::GetInstance()->Error("ScriptHost: the scripts are closed; " + what + " was not run.");
+    return nullptr;
+}
+
 void ScriptHost::RunString(const std::string& text)
 {
-    lua_State* L = GetState();
+    lua_State* L = StateFor("a script text");
+    if (!L)
+        return;
     StackGuard guard(L);
     try {
         if (luaL_loadbuffer(L, text.data(), text.size(), text.c_str()) != 0 ||
@@ -137,7 +183,9 @@ void ScriptHost::RunString(const std::string& text)
 
 void ScriptHost::RunFile(const std::string& path)
 {
-    lua_State* L = GetState();
+    lua_State* L = StateFor("the script file \"" + path + "\"");
+    if (!L)
+        return;
     StackGuard guard(L);
     if (LoadFile(L, path) != 0 || lua_pcall(L, 0, LUA_MULTRET, 0) != 0)
         ReportChunkError();
@@ -145,7 +193,9 @@ void ScriptHost::RunFile(const std::string& path)
 
 void ScriptHost::CallFunction(const std::string& name)
 {
-    lua_State* L = GetState();
+    lua_State* L = StateFor("the function \"" + name + "\"");
+    if (!L)
+        return;
     Guarded([&] {
         if (!PushGlobal(name))
             return;

@@ -19,12 +19,21 @@
 class ScriptHost {
 public:
     // The host, created with its state on the first call and destroyed, with
-    // the state closed, at process exit.
+    // the state closed, at process exit. After Close it stays closed: every
+    // call into scripts is reported (an Error row naming it) and skipped,
+    // rather than run in a new, empty state.
     static ScriptHost* GetInstance();
     // Closes the state now, deleting what the scripts own; for the end of the
-    // program, before the objects those may reach are gone. A later use opens
-    // a new state, which gets only the bindings still pending.
-    static void Close() { DestroyInstance(); }
+    // program, after the objects whose destructors call scripts are gone and
+    // before the objects that what the scripts own may reach. Calls made while
+    // the state closes (from the destructors of what the scripts own) are
+    // refused like later ones.
+    static void Close();
+    // Opens a state when none is open: the first one, or a new one after
+    // Close (which gets only the bindings still pending). An application
+    // opens the scripts when it is constructed.
+    static void Open();
+    static bool IsOpen() { return GetStateNumber() != 0; }
 
     // The number of the state that is open now (each new state gets the next
     // one); 0 while none is. Script values that program code keeps compare it
@@ -33,7 +42,8 @@ public:
     static unsigned GetStateNumber();
 
     // Applies the pending bindings and gives the state; code that registers
-    // bindings or uses luabind directly takes the state from here.
+    // bindings or uses luabind directly takes the state from here. Null
+    // (reported) once the host is closed.
     lua_State* GetState();
 
     // Runs a script text (its chunk name is the text itself) or a script
@@ -120,6 +130,12 @@ private:
     ScriptHost(const ScriptHost&) = delete;
     ScriptHost& operator=(const ScriptHost&) = delete;
     static void DestroyInstance();
+    void OpenState();
+    void CloseState();
+
+    // The state for a call into scripts; null, with an Error row saying what
+    // was not run, once the host is closed.
+    lua_State* StateFor(const std::string& what);
 
     // Report of a failed RunString or RunFile: the message on top of the
     // stack, printed once here and once more by the report.
@@ -192,7 +208,9 @@ bool ScriptHost::Guarded(const Call& call)
 template <class A>
 void ScriptHost::CallFunctionWithArgument(const std::string& name, const A& argument)
 {
-    lua_State* L = GetState();
+    lua_State* L = StateFor("the function \"" + name + "\"");
+    if (!L)
+        return;
     Guarded([&] {
         if (!PushGlobal(name))
             return;
@@ -212,8 +230,8 @@ template <class... Args>
 void ScriptHost::CallMethod(const luabind::object& object, const std::string& method,
                             const Args&... args)
 {
-    lua_State* L = GetState();
-    if (!IsCallableHolder(object))
+    lua_State* L = StateFor("the method \"" + method + "\"");
+    if (!L || !IsCallableHolder(object))
         return;
     Guarded([&] {
         if (!PushField(object, method))
@@ -256,8 +274,10 @@ luabind::object ScriptHost::CallMethodForResult(const luabind::object& object, c
 template <class... Args>
 std::string ScriptHost::CallForText(const std::string& name, const Args&... args)
 {
-    lua_State* L = GetState();
+    lua_State* L = StateFor("the function \"" + name + "\"");
     std::string result;
+    if (!L)
+        return result;
     Guarded([&] {
         if (!PushGlobal(name))
             return;
@@ -286,7 +306,9 @@ std::string ScriptHost::CallFunctionWithResult(const std::string& name, Console*
 template <class T>
 void ScriptHost::SetGlobal(const std::string& name, T* object)
 {
-    lua_State* L = GetState();
+    lua_State* L = StateFor("the global \"" + name + "\"");
+    if (!L)
+        return;
     StackGuard guard(L);
     if (!object)
         lua_pushnil(L);

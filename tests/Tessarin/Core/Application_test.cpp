@@ -83,6 +83,9 @@ protected:
     void TearDown() override
     {
         app.reset();
+        // The application closed the scripts; the next test starts with open
+        // ones, as the next program would.
+        ScriptHost::Open();
         startup::StartupTest::TearDown();
     }
     TestApp& Start()
@@ -168,6 +171,20 @@ int CollectProbe(lua_State*)
                     Tessarin::CRenderContext::GetInstance();
     return 0;
 }
+
+// What the script function called by a deleted entity saw.
+int g_scriptSawGone = 0;
+int NoteGone(lua_State* L)
+{
+    g_scriptSawGone = int(lua_tointeger(L, 1));
+    return 0;
+}
+
+// Calls a script function from its destructor, as screens do.
+class CallsScriptWhenDeleted : public EbrelFramework::CEntity {
+public:
+    ~CallsScriptWhenDeleted() override { ScriptHost::GetInstance()->CallFunction("OnEntityGone"); }
+};
 
 class MovieProbe : public EbrelFramework::CMovieEntity {
 public:
@@ -515,6 +532,26 @@ TEST_F(AppTest, ObjectsTheScriptsOwnGoWhileTheEngineIsStillWhole) {
     EXPECT_TRUE(g_engineWhole);
 }
 
+TEST_F(AppTest, EntitiesGoWhileTheGameScriptsRunAndTheClosedScriptsRefuseCalls) {
+    Start();
+    lua_State* L = ScriptHost::GetInstance()->GetState();
+    lua_register(L, "NoteGone", NoteGone);
+    ScriptHost::GetInstance()->RunString("marker = 41 function OnEntityGone() NoteGone(marker + 1) end");
+    ASSERT_TRUE(app->GetEntityManager()->AddEntity(new CallsScriptWhenDeleted));
+    app->RunFrames(1);
+    g_scriptSawGone = 0;
+    app.reset();
+    // The destructor's call ran in the game's state, which knew "marker".
+    EXPECT_EQ(42, g_scriptSawGone);
+
+    // Closed for good: a call is reported and opens no new state.
+    ScriptHost::GetInstance()->CallFunction("OnEntityGone");
+    EXPECT_FALSE(ScriptHost::IsOpen());
+    const std::vector<std::string> rows = LogRows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ("Error: ScriptHost: the scripts are closed; the function \"OnEntityGone\" was not run.", rows.back());
+}
+
 // ---------------------------------------------------------------- the developer console
 
 namespace {
@@ -538,8 +575,8 @@ protected:
         // A fresh script state with the console's class (an application
         // closes the state when it goes), and the scripts' side of the
         // console: commands are recorded and answered.
-        ScriptHost::GetInstance()->GetState();
         ScriptHost::Close();
+        ScriptHost::Open();
         RegisterBinding(BindingOrder::Console, &RegisterConsoleBindings);
         host = ScriptHost::GetInstance();
         host->RunString("console_seen = {}\n"

@@ -36,6 +36,7 @@ TEST(ScriptInvocationArgTest, CallsAMethodOrAFunctionWhileItsStateIsOpen)
     ScriptHost::Close();
     method->Invoke(3);
     method.Release();
+    ScriptHost::Open();
     host = ScriptHost::GetInstance();
     host->RunString("heard = 0 function Global(n) heard = heard + n end");
     function->Invoke(4);

@@ -254,8 +254,10 @@ TEST_F(EntityManagerTest, ManyNaNDepthsSortAsZero)
     EXPECT_EQ(300u, manager.GetRenderList().size());
 }
 
-// Screens are deactivated exactly when they leave the top of the stack and
-// activated exactly when they come to it.
+// Pushing deactivates the old top and activates the new one; removing tells
+// the removed screen first (on top or not, in the stack or not) and activates
+// the screen that becomes the top; a destroyed screen leaves at the sweep
+// untold, and the screen that becomes the top is activated.
 TEST_F(EntityManagerTest, ScreenStack)
 {
     Recorder* a = Add("a");
@@ -272,22 +274,22 @@ TEST_F(EntityManagerTest, ScreenStack)
     EXPECT_EQ((Lines{"a:deactivated", "b:activated", "b:deactivated", "c:activated"}), Take());
 
     manager.RemoveScreen(outsider);
-    EXPECT_EQ(Lines{}, Take());
+    EXPECT_EQ(Lines{"x:deactivated"}, Take());
+    EXPECT_EQ((std::vector<CEntity*>{a, b, c}), manager.GetScreenStack());
     manager.RemoveScreen(b);
-    EXPECT_EQ(Lines{}, Take());
+    EXPECT_EQ(Lines{"b:deactivated"}, Take());
     EXPECT_EQ((std::vector<CEntity*>{a, c}), manager.GetScreenStack());
     manager.RemoveScreen(c);
     EXPECT_EQ((Lines{"c:deactivated", "a:activated"}), Take());
 
-    // Destroyed screens leave at the sweep: the top one deactivated, the one
-    // below activated; one below the top silently.
+    // Destroyed screens leave at the sweep untold: the one below the top
+    // that goes is activated; one below the top leaves silently.
     manager.PushScreen(b);
     manager.PushScreen(c);
     Take();
     c->Destroy();
     manager.Update(0.1f);
-    EXPECT_EQ((Lines{"c:deactivated", "b:activated", "c:deleted", "a:update", "b:update", "x:update"}),
-              Take());
+    EXPECT_EQ((Lines{"b:activated", "c:deleted", "a:update", "b:update", "x:update"}), Take());
     a->Destroy();
     manager.Update(0.1f);
     EXPECT_EQ((Lines{"a:deleted", "b:update", "x:update"}), Take());
