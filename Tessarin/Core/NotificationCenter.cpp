@@ -1,6 +1,7 @@
 #include "Tessarin/Core/NotificationCenter.h"
 
 #include "Tessarin/Core/ScriptInvocationArg.h"
+#include "Tessarin/Entities/Entity.h"
 #include "Tessarin/Script/BindingRegistry.h"
 #include "Tessarin/Script/ScriptHost.h"
 
@@ -40,8 +41,16 @@ void CNotificationCenter::AddObserver(const std::string& functionName, const std
 
 void CNotificationCenter::PostNotification(const std::string& name, CRefCounter* object)
 {
-    CPointer<CNotification> notification(CNotification::Create(name, object));
-    PostNotification(notification.Get());
+    // The poster's own reference, given back without deleting: the
+    // notification's reference is then never the last one.
+    if (object)
+        object->AddRef();
+    {
+        CPointer<CNotification> notification(CNotification::Create(name, object));
+        PostNotification(notification.Get());
+    }
+    if (object)
+        object->Release();
 }
 
 void CNotificationCenterImpl::AddObserver(CNotificationCallback* callback, const std::string& notificationName,
@@ -108,6 +117,23 @@ void RemoveFromScript(CNotificationCenter* center, CRefCounter* observer)
     center->RemoveObserver(observer);
 }
 
+// The notification's object as a borrowed value: an entity (a control) on
+// its own lifeline, so a script that keeps it past the entity's deletion
+// gets a script error; any other object on the notification's lifeline,
+// since the notification's count keeps it alive as long as itself.
+luabind::object GetObjectForScript(CNotification& notification)
+{
+    lua_State* L = ScriptHost::GetInstance()->GetState();
+    CRefCounter* object = notification.GetObject();
+    if (EbrelFramework::CEntity* entity = dynamic_cast<EbrelFramework::CEntity*>(object)) {
+        PushTracked(L, entity);
+        luabind::object value(luabind::from_stack(L, -1));
+        lua_pop(L, 1);
+        return value;
+    }
+    return BorrowedObject(L, object, notification.GetScriptLifeline());
+}
+
 bool RegisterNotificationCenterImplBindings()
 {
     lua_State* L = ScriptHost::GetInstance()->GetState();
@@ -117,9 +143,11 @@ bool RegisterNotificationCenterImplBindings()
 
 }  // namespace
 
-// Ownership: scripts hold the center, its notifications and their objects as
-// plain pointers and never own them; the center lives to the end of the
-// process and a notification lives while its poster holds it.
+// Ownership: scripts never own the center, its notifications or their
+// objects. The center is a plain pointer (it lives to the end of the
+// process); notifications and their objects are borrowed values whose use
+// after they are gone is a script error (a notification lives while its
+// poster holds it, usually only for the delivery).
 bool RegisterNotificationBindings()
 {
     lua_State* L = ScriptHost::GetInstance()->GetState();
@@ -142,8 +170,10 @@ bool RegisterNotificationBindings()
             .def("AddObserver", &AddScriptObserver)
             .def("RemoveObserver", &RemoveFromScript),
         luabind::class_<CNotification, CRefCounter>("CNotification")
+            .def("__eq", &TrackedEquals)
+            .def("__tostring", &TrackedToString)
             .def("GetName", &CNotification::GetName)
-            .def("GetObject", &CNotification::GetObject)];
+            .def("GetObject", &GetObjectForScript)];
     RegisterNotificationCenterImplBindings();
     ScriptHost::GetInstance()->SetGlobal("NotificationCenter", CNotificationCenter::GetInstance());
     return true;

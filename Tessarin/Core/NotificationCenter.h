@@ -7,23 +7,30 @@
 
 #include "Tessarin/Core/InvocationArg.h"
 #include "Tessarin/Core/RefCounter.h"
+#include "Tessarin/Script/ScriptTracked.h"
 
 #include <string>
 #include <vector>
 
 namespace Tessarin {
 
-class CNotification : public CRefCounter {
+// Scripts get a notification as a borrowed value on its own lifeline: one
+// that a script keeps past the delivery raises a script error when used
+// after the notification is gone (Tessarin/Script/ScriptTracked.h).
+class CNotification : public CRefCounter, public CScriptTracked {
 public:
     // A new notification with a counted reference to the object (null
-    // allowed); the caller owns it.
+    // allowed); the caller owns it. Its last release gives the object's
+    // reference back, which deletes an object nobody else counts: posting
+    // through CNotificationCenter::PostNotification(name, object) guards
+    // against that.
     static CNotification* Create(const std::string& name, CRefCounter* object);
 
     const std::string& GetName() const { return m_name; }
     CRefCounter* GetObject() const { return m_object.Get(); }
 
 private:
-    CNotification() {}
+    CNotification() : CScriptTracked("notification") {}
 
     std::string m_name;
     CPointer<CRefCounter> m_object;
@@ -73,7 +80,10 @@ public:
     // removes nothing.
     virtual void RemoveObserver(void* /*observer*/) {}
 
-    // Builds a notification, posts it and releases it.
+    // Builds a notification, posts it and releases it. The object's count is
+    // what it was before: a notification never decides who owns its object
+    // (an entity the entity manager owns has no counted holders, and the
+    // notification's release must not delete it).
     void PostNotification(const std::string& name, CRefCounter* object);
 };
 

@@ -1,5 +1,6 @@
 #include "Tessarin/Core/NotificationCenter.h"
 
+#include "Tessarin/Entities/Entity.h"
 #include "Tessarin/Script/ScriptHost.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +118,17 @@ TEST_F(NotificationCenterTest, ChangesDuringADelivery)
     EXPECT_EQ((std::vector<std::string>{"2:Other", "4:Other"}), calls);
 }
 
+TEST_F(NotificationCenterTest, PostingLeavesTheObjectsOwnershipAlone)
+{
+    // Nobody counts the field (its owner holds it as the entity manager holds
+    // a control): the notification's reference must not be the last one.
+    Field field;
+    center.AddObserver(Recorder(0), "", nullptr);
+    center.PostNotification("Ping", &field);
+    EXPECT_EQ(0, field.GetRefCount());
+    EXPECT_EQ(std::vector<std::string>{"0:Ping"}, calls);
+}
+
 TEST_F(NotificationCenterTest, NestedPostsRunInsideTheOuterDelivery)
 {
     // 0 posts "Inner" from inside "Outer" and, inside that, 1 removes 2: the
@@ -150,6 +162,52 @@ TEST(NotificationScriptTest, ScriptObserversGetTheNotificationAndItsObject)
     lua_getglobal(L, "result");
     EXPECT_STREQ("Ping:true,Ping:false", lua_tostring(L, -1));
     lua_pop(L, 1);
+}
+
+namespace {
+
+struct CountedEntity : EbrelFramework::CEntity, CRefCounter {
+    bool Alive() const { return true; }
+};
+
+// The test's entity class in the state open now (an earlier test may have
+// closed the one the program's bindings went into).
+void BindCountedEntity(lua_State* L)
+{
+    if (luabind::type(luabind::globals(L)["CountedEntity"]) == LUA_TNIL)
+        luabind::module(L)[luabind::class_<CountedEntity>("CountedEntity").def("Alive", &CountedEntity::Alive)];
+}
+
+bool ScriptFlag(lua_State* L, const char* name)
+{
+    lua_getglobal(L, name);
+    const bool value = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 1);
+    return value;
+}
+
+}  // namespace
+
+TEST(NotificationScriptTest, KeptNotificationsAndObjectsAreScriptErrorsOnceGone)
+{
+    ASSERT_TRUE(Tessarin::RegisterNotificationBindings());
+    ScriptHost* host = ScriptHost::GetInstance();
+    host->RunString("function KeepNote(n) kept = n kept_object = n:GetObject() end\n"
+                    "NotificationCenter:AddObserver('KeepNote', 'Keep', nil)");
+    lua_State* L = host->GetState();
+    BindCountedEntity(L);
+    CountedEntity* entity = new CountedEntity;
+    Tessarin::CNotificationCenter::GetInstance()->PostNotification("Keep", entity);
+    host->RunString("note_usable = pcall(function() return kept:GetName() end)\n"
+                    "note_passable = pcall(function() return NotificationCenter:PostNotification(kept:GetName(), nil) end)\n"
+                    "object_usable = pcall(function() return kept_object:Alive() end)");
+    EXPECT_FALSE(ScriptFlag(L, "note_usable"));
+    EXPECT_FALSE(ScriptFlag(L, "note_passable"));
+    EXPECT_TRUE(ScriptFlag(L, "object_usable")) << "the entity still exists";
+    delete entity;
+    host->RunString("object_usable = pcall(function() return kept_object:Alive() end)");
+    EXPECT_FALSE(ScriptFlag(L, "object_usable"));
+    host->RunString("kept = nil kept_object = nil");
 }
 
 }  // namespace
