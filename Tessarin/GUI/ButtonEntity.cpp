@@ -122,6 +122,8 @@ void CButtonEntity::SetSprite(std::shared_ptr<tarnSprite>& slot, const tarnSprit
 {
     if (m_current == slot.get())
         m_current = nullptr;
+    // Script values of the copy that goes end with it.
+    (&slot == &m_upSprite ? m_upLife : &slot == &m_overSprite ? m_overLife : m_downLife).Cut();
     slot = CopyOf(sprite);
 }
 
@@ -349,6 +351,25 @@ CButtonEntity* ScriptCreateButton(const tarnSprite* up, const tarnSprite* over, 
     return CreateButton(up, over, down, name, listener);
 }
 
+// The button's sprite copies as borrowed values on their lifelines.
+luabind::object ScriptGetSpriteUp(CButtonEntity& button)
+{
+    return BorrowedObject(ScriptHost::GetInstance()->GetState(), button.GetSpriteUp(),
+                          button.GetSpriteUpLifeline());
+}
+
+luabind::object ScriptGetSpriteOver(CButtonEntity& button)
+{
+    return BorrowedObject(ScriptHost::GetInstance()->GetState(), button.GetSpriteOver(),
+                          button.GetSpriteOverLifeline());
+}
+
+luabind::object ScriptGetSpriteDown(CButtonEntity& button)
+{
+    return BorrowedObject(ScriptHost::GetInstance()->GetState(), button.GetSpriteDown(),
+                          button.GetSpriteDownLifeline());
+}
+
 }  // namespace
 
 // Ownership: a button belongs to the entity manager from its constructor on.
@@ -359,7 +380,9 @@ CButtonEntity* ScriptCreateButton(const tarnSprite* up, const tarnSprite* over, 
 // ScriptTracked.h). "CreateButton" returns borrowed buttons the same way,
 // or nil. "GetCaption" lends the button's caption and "GetSpriteUp",
 // "GetSpriteOver" and "GetSpriteDown" its sprite copies: the button owns
-// them. The sprite setters copy the script's sprite; the listener is not
+// them, and a sprite's value lives on a lifeline the button cuts when it
+// replaces that copy or is deleted (use after that is a script error). The
+// sprite setters copy the script's sprite; the listener is not
 // owned.
 bool CButtonEntity::RegisterBindings()
 {
@@ -383,9 +406,9 @@ bool CButtonEntity::RegisterBindings()
             .def("SetSpriteDown", &ScriptSetSpriteDownByName)
             .def("SetSpriteDown", &ScriptSetSpriteDown)
             .def("SetPressed", &CButtonEntity::SetPressed)
-            .def("GetSpriteUp", &CButtonEntity::GetSpriteUp)
-            .def("GetSpriteOver", &CButtonEntity::GetSpriteOver)
-            .def("GetSpriteDown", &CButtonEntity::GetSpriteDown)
+            .def("GetSpriteUp", &ScriptGetSpriteUp)
+            .def("GetSpriteOver", &ScriptGetSpriteOver)
+            .def("GetSpriteDown", &ScriptGetSpriteDown)
             .def("UseRectAndTextureTestpoint", &CButtonEntity::UseRectAndTextureTestpoint)
             .def("UseRectTestpointOnly", &CButtonEntity::UseRectTestpointOnly)
             .def("DisableIfHidden", &CButtonEntity::DisableIfHidden)

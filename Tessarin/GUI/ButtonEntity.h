@@ -59,6 +59,11 @@ public:
     tarnSprite* GetSpriteUp() const { return m_upSprite.get(); }
     tarnSprite* GetSpriteOver() const { return m_overSprite.get(); }
     tarnSprite* GetSpriteDown() const { return m_downSprite.get(); }
+    // The lifelines of the three sprite copies for script values of them:
+    // cut when the button replaces the copy or is deleted.
+    const std::shared_ptr<ScriptLifeline>& GetSpriteUpLifeline() { return m_upLife.Get(); }
+    const std::shared_ptr<ScriptLifeline>& GetSpriteOverLifeline() { return m_overLife.Get(); }
+    const std::shared_ptr<ScriptLifeline>& GetSpriteDownLifeline() { return m_downLife.Get(); }
     // The sprite the last draw chose, or null.
     tarnSprite* GetCurrentSprite() const { return m_current; }
 
@@ -99,6 +104,9 @@ private:
     std::shared_ptr<tarnSprite> m_upSprite;
     std::shared_ptr<tarnSprite> m_overSprite;
     std::shared_ptr<tarnSprite> m_downSprite;
+    ScriptLifelineSlot m_upLife{"sprite"};
+    ScriptLifelineSlot m_overLife{"sprite"};
+    ScriptLifelineSlot m_downLife{"sprite"};
     tarnSprite* m_current = nullptr;
     float m_mouseOverScale = 1.0f;
     bool m_mouseOver = false;

@@ -279,6 +279,27 @@ TEST_F(ButtonTest, ScriptsMakeButtonsWithOneOwner)
     EXPECT_NE(std::string::npos, LogText().find("attempt to use a deleted"));
 }
 
+// A sprite a script got from a button is the button's copy: once the button
+// replaced that copy or was deleted, using it is a script error.
+TEST_F(ButtonTest, KeptButtonSpritesEndWithTheButtonsCopies)
+{
+    Run(R"(
+        made = CButtonEntity("Up", "Over", "Down", "made", nil)
+        up, over, down = made:GetSpriteUp(), made:GetSpriteOver(), made:GetSpriteDown()
+        made:SetSpriteUp("Down")
+        usable = { pcall(function() return up:GetColor(0) end), pcall(function() return over:GetColor(0) end) }
+        made:Destroy()
+    )");
+    Step();
+    Run("usable[3] = pcall(function() return down:GetColor(0) end)");
+    lua_State* L = ScriptHost::GetInstance()->GetState();
+    luabind::object usable = luabind::globals(L)["usable"];
+    ASSERT_EQ(LUA_TTABLE, luabind::type(usable)) << LogText();
+    EXPECT_FALSE(luabind::object_cast<bool>(usable[1])) << "replaced";
+    EXPECT_TRUE(luabind::object_cast<bool>(usable[2])) << "still the button's";
+    EXPECT_FALSE(luabind::object_cast<bool>(usable[3])) << "the button was deleted";
+}
+
 // A script's screen listens to its buttons: the mouse entering one reaches
 // the script function the screen calls for it.
 TEST_F(ButtonTest, AScriptScreenHearsItsButtons)
