@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "clock.h"
@@ -127,6 +128,21 @@ void Translate(const SDL_Event& ev) {
     }
     TranslateDesktopEvent(e);
 }
+
+// Said on standard error when no desktop shows the program's windows.
+const char kNoDisplay[] =
+    "No display was found: the program needs a desktop (X11 or Wayland) to show its window.\n"
+    "To run it without a window, set VEILMARK_HEADLESS=1.\n";
+
+// Whether SDL's video driver shows windows on a desktop. The drivers that
+// show nothing count only when they were asked for by name (SDL_VIDEODRIVER),
+// as tests do.
+bool ShowsWindows(const char* driver) {
+    if (!driver) return false;
+    if (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0) return true;
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    return asked && std::strstr(asked, driver) != nullptr;
+}
 }  // namespace
 
 bool VideoReady() {
@@ -139,6 +155,12 @@ bool VideoReady() {
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             std::fprintf(stderr, "SDL video could not start: %s\n", SDL_GetError());
+            std::fprintf(stderr, "%s", kNoDisplay);
+        } else if (!ShowsWindows(SDL_GetCurrentVideoDriver())) {
+            // Without a desktop SDL falls back to drivers that show nothing:
+            // a program would then run unseen, for ever.
+            std::fprintf(stderr, "%s", kNoDisplay);
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
         } else {
             g_ready = true;
             // Typed text comes from the desktop's text input, in its layout.
@@ -284,6 +306,13 @@ void PumpEvents() {
         const platform::headless::Event e = posted.front();
         posted.pop_front();
         TranslateDesktopEvent(e);
+    }
+    // A termination signal closes the window as its close button does.
+    if (TakeCloseSignal()) {
+        platform::headless::Event close;
+        close.type = platform::headless::Event::Close;
+        close.time = platform::ClockMs();
+        TranslateDesktopEvent(close);
     }
     if (platform::IsHeadless() || !g_ready) return;
     SDL_Event ev;

@@ -207,6 +207,13 @@ BOOL SetDesktopWallpaper(LPCSTR file);
 void SetToolOutput(const std::string& program, const std::string& output);
 void ResetToolOutput();
 
+// SIGINT and SIGTERM become close requests of the program's window (a second
+// signal before the first was taken ends the program): installed when the
+// first top-level window is made. TakeCloseSignal is true when a signal
+// arrived since it was last asked.
+void InstallCloseSignals();
+bool TakeCloseSignal();
+
 void ResetWindows();
 void ResetRegistry();
 void ResetClipboard();

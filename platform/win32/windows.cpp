@@ -542,6 +542,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     Window& rec = *w;
     g_state->windows[id] = std::move(w);
     ++cls->windows;
+    if (IsTopLevel(rec)) InstallCloseSignals();
     if (IsTopLevel(rec) && !platform::IsHeadless()) {
         if (!backend::CreateNativeWindow(rec)) {
             DestroyRecord(rec.handle);

@@ -3,6 +3,8 @@
 #include "platform_internal.h"
 #include "win32_fixture.h"
 
+#include <csignal>
+
 namespace win32test {
 namespace {
 
@@ -93,6 +95,27 @@ TEST_F(MessagesTest, CloseButtonRunsTheCloseCommandPathToQuit) {
     // Messages to a window that is gone fail.
     EXPECT_FALSE(PostMessageA(hwnd, WM_USER, 0, 0));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));
+}
+
+TEST_F(MessagesTest, InterruptAndTerminationSignalsAskTheWindowToClose) {
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        const HWND hwnd = MakeWindow();
+        Pump();
+        Log().clear();
+        std::raise(signal);
+        EXPECT_TRUE(IsWindow(hwnd)) << "nothing happens outside the message loop";
+        EXPECT_FALSE(Pump()) << "the close path posted the quit message";
+        ASSERT_GE(Only({WM_SYSCOMMAND}).size(), 1u);
+        EXPECT_EQ(Only({WM_SYSCOMMAND})[0].wParam, WPARAM(SC_CLOSE));
+        EXPECT_FALSE(IsWindow(hwnd));
+    }
+    // A program that does not take the request (no message loop runs) ends
+    // at the second signal, as it would without the request.
+    EXPECT_EXIT({
+        std::raise(SIGTERM);
+        std::raise(SIGTERM);
+    }, ::testing::KilledBySignal(SIGTERM), "");
 }
 
 TEST_F(MessagesTest, AltF4AsksTheWindowToClose) {

@@ -153,5 +153,21 @@ TEST_F(SdlBackendTest, FullScreenLetterboxesAndMapsSdlMouseEvents) {
     EXPECT_EQ(h, 24);
 }
 
+// Without any desktop SDL still starts, with a driver that shows nothing: the
+// program must not run unseen, but say why it cannot run and how to run it
+// without a window. A fresh process, with no display and no driver asked for.
+TEST(SdlBackendNoDisplayTest, NoDesktopIsSaidAndMakesNoWindow) {
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            unsetenv("SDL_VIDEODRIVER");
+            platform::SetHeadless(false);
+            std::exit(win32::backend::VideoReady() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "No display was found.*\n.*VEILMARK_HEADLESS=1");
+}
+
 }  // namespace
 }  // namespace win32test
