@@ -1,6 +1,7 @@
 #include "engine2d/tarnFont.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -250,6 +251,10 @@ float tarnFont::GetStringWidth(const char* string, bool bMultiline)
     return CalcStringWidth(string, bMultiline);
 }
 
+// Pen positions are truncated toward zero (std::trunc, the same as a cast to
+// int for every value an int holds): a scale, tracking or spacing a script
+// made huge, infinite or not a number gives positions far off screen (or
+// none drawn), never an undefined conversion.
 void tarnFont::Render(float x, float y, int align, const char* string)
 {
     align &= TARNTEXT_HORZMASK;
@@ -260,14 +265,14 @@ void tarnFont::Render(float x, float y, int align, const char* string)
         if (align == TARNTEXT_RIGHT)
             fx -= CalcStringWidth(reinterpret_cast<const char*>(s), false);
         else if (align == TARNTEXT_CENTER)
-            fx -= static_cast<int>(CalcStringWidth(reinterpret_cast<const char*>(s), false) / 2.0f);
+            fx -= std::trunc(CalcStringWidth(reinterpret_cast<const char*>(s), false) / 2.0f);
         return fx;
     };
 
     float fx = lineStart(p);
     for (; *p; ++p) {
         if (*p == '\n') {
-            y += static_cast<int>(fHeight * fScale * fSpacing);
+            y += std::trunc(fHeight * fScale * fSpacing);
             fx = lineStart(p + 1);
             continue;
         }
@@ -339,12 +344,12 @@ void tarnFont::printfb(float x, float y, float w, float h, int align, const char
 
     switch (align & TARNTEXT_HORZMASK) {
     case TARNTEXT_RIGHT: x += w; break;
-    case TARNTEXT_CENTER: x += static_cast<int>(w / 2.0f); break;
+    case TARNTEXT_CENTER: x += std::trunc(w / 2.0f); break;
     default: break;
     }
     switch (align & TARNTEXT_VERTMASK) {
     case TARNTEXT_BOTTOM: y += h - blockHeight; break;
-    case TARNTEXT_MIDDLE: y += static_cast<int>((h - blockHeight) / 2.0f); break;
+    case TARNTEXT_MIDDLE: y += std::trunc((h - blockHeight) / 2.0f); break;
     default: break;
     }
 

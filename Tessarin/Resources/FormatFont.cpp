@@ -1,5 +1,6 @@
 #include "Tessarin/Resources/FormatFont.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace {
@@ -164,7 +165,7 @@ void CFormat_tarnFont::Render(float x, float y, int align, const char* string)
         float fx = x;
         if (align == TARNTEXT_RIGHT || align == TARNTEXT_CENTER) {
             const float w = CalcStringWidth(Strip(s, true).c_str(), false);
-            fx -= align == TARNTEXT_RIGHT ? w : static_cast<int>(w * 0.5f);
+            fx -= align == TARNTEXT_RIGHT ? w : std::trunc(w * 0.5f);
         }
         return fx;
     };
@@ -182,7 +183,7 @@ void CFormat_tarnFont::Render(float x, float y, int align, const char* string)
             }
         }
         if (*p == '\n') {
-            y += static_cast<int>(fHeight * fScale * fSpacing);
+            y += std::trunc(fHeight * fScale * fSpacing);  // as the plain font: defined for any value
             fx = lineStart(++p);
             continue;
         }

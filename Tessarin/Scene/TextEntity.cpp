@@ -55,13 +55,13 @@ private:
     int m_blend;
 };
 
-std::string JoinPage(const std::vector<std::pair<std::string, bool>>& lines, size_t from, size_t to)
+std::string JoinPage(const std::vector<std::string>& lines, size_t from, size_t to)
 {
     std::string page;
     for (size_t i = from; i < to; ++i) {
         if (i > from)
-            page += lines[i].second ? '\n' : ' ';
-        page += lines[i].first;
+            page += ' ';
+        page += lines[i];
     }
     return page;
 }
@@ -258,50 +258,34 @@ std::vector<std::string> CTextEntity::WrapIntoPages(const std::string& text, flo
         return GetWidth(line + " " + word) < width;
     };
 
-    // The lines, each with whether a line feed ended the line before it.
-    std::vector<std::pair<std::string, bool>> lines;
+    // Words are what blanks separate: a line feed stays inside its word,
+    // and the page texts join their lines with blanks.
+    std::vector<std::string> lines;
     bool anyWord = false;
-    size_t start = 0;
-    for (;;) {
-        const size_t end = text.find('\n', start);
-        const std::string paragraph = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        bool afterFeed = start > 0;
-        bool produced = false;
-        auto closeLine = [&](const std::string& line) {
-            lines.emplace_back(line, afterFeed);
-            afterFeed = false;
-            produced = true;
-        };
-        std::string line;
-        bool lineOpen = false;
-        for (const std::string& word : ExplodeString(" ", paragraph)) {
-            if (word.empty())
-                continue;
-            anyWord = true;
-            if (lineOpen && fits(line, word)) {
-                line += ' ';
-                line += word;
-                continue;
-            }
-            if (lineOpen)
-                closeLine(line);
-            if (fits(std::string(), word)) {
-                line = word;
-                lineOpen = true;
-            } else {
-                // Wider than the box: the word has its line to itself.
-                closeLine(word);
-                lineOpen = false;
-            }
+    std::string line;
+    bool lineOpen = false;
+    for (const std::string& word : ExplodeString(" ", text)) {
+        if (word.empty())
+            continue;
+        anyWord = true;
+        if (lineOpen && fits(line, word)) {
+            line += ' ';
+            line += word;
+            continue;
         }
         if (lineOpen)
-            closeLine(line);
-        else if (!produced)
-            closeLine(std::string());  // an empty line between two line feeds
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
+            lines.push_back(line);
+        if (fits(std::string(), word)) {
+            line = word;
+            lineOpen = true;
+        } else {
+            // Wider than the box: the word has its line to itself.
+            lines.push_back(word);
+            lineOpen = false;
+        }
     }
+    if (lineOpen)
+        lines.push_back(line);
 
     std::vector<std::string> pages;
     if (!anyWord)

@@ -10,6 +10,7 @@
 
 #include <luabind/luabind.hpp>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -76,8 +77,9 @@ TEST_F(TextEntityTest, WrapIntoPagesTable)
         {"only an over-wide word", entity, "abcdefgh", 20, 100, {"abcdefgh"}},
         {"no words", entity, "", 100, 100, {}},
         {"blanks only", entity, "   ", 100, 100, {}},
-        {"line feeds end lines", entity, "ab\ncd ef", 100, 100, {"ab\ncd ef"}},
-        {"line feeds across pages", entity, "ab\ncd\n\nef", 100, 20, {"ab\ncd", "\nef"}},
+        {"a line feed stays inside its word", entity, "ab\ncd ef", 100, 100, {"ab\ncd ef"}},
+        {"line feeds break no page", entity, "ab\ncd\n\nef", 100, 20, {"ab\ncd\n\nef"}},
+        {"a word with line feeds is one line of a page", entity, "ab cd\nef gh", 50, 10, {"ab", "cd\nef", "gh"}},
         {"zero height: a line a page", entity, "ab cd", 50, 0, {"ab", "cd"}},
         {"no font: nothing measures", fontless, "ab cd ef", 50, 10, {"ab cd ef"}},
     };
@@ -156,6 +158,35 @@ TEST_F(TextEntityTest, PointModeAlignment)
     Draw();
     EXPECT_EQ(std::make_pair(75, 94), Rows(100));
     EXPECT_EQ(std::make_pair(-1, -1), Rows(100 - 20));
+}
+
+// Huge, infinite or not-a-number scale, tracking or spacing from a script
+// draws (nothing sensible, but nothing undefined either) in point and box
+// mode, centred and middle-aligned, where the pen positions are truncated.
+TEST_F(TextEntityTest, HostileScaleTrackingAndSpacingDrawWithoutUndefinedConversions)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float values[] = {1e9f, -1e9f, inf, -inf, std::numeric_limits<float>::quiet_NaN()};
+    const struct {
+        const char* name;
+        void (CTextEntity::*set)(float);
+    } setters[] = {
+        {"SetScale", &CTextEntity::SetScale}, {"SetTracking", &CTextEntity::SetTracking},
+        {"SetSpacing", &CTextEntity::SetSpacing}};
+    for (const auto& setter : setters) {
+        for (float value : values) {
+            SCOPED_TRACE(std::string(setter.name) + " " + std::to_string(value));
+            CTextEntity* entity = Make("ab\ncd ef");
+            entity->SetTextAlignment(TARNTEXT_CENTER | TARNTEXT_MIDDLE);
+            (entity->*setter.set)(value);
+            Draw();
+            entity->SetBorderSize(40, 40);
+            Draw();
+            (void)entity->GetWidth("ab cd");
+            (void)entity->ExplodeText("ab. cd ef.", 40, 40);
+            entity->Destroy();
+        }
+    }
 }
 
 TEST_F(TextEntityTest, BoxModeWrapsInsideTheBox)
