@@ -186,8 +186,9 @@ bool SaveResourceIntoMyDocumetsFolder(const std::string& sourceName, const std::
         return false;
     }
     const std::string target = std::string(documents) + "\\" + targetName;
-    // A file the player already has there is theirs: never replaced.
-    if (!CopyFileA((GetExecutableFolder() + sourceName).c_str(), target.c_str(), TRUE)) {
+    // A file of that name already there is replaced, so that the same copy
+    // can be made again.
+    if (!CopyFileA((GetExecutableFolder() + sourceName).c_str(), target.c_str(), FALSE)) {
         GameLog::GetInstance()->Warning("Unable to copy \"" + sourceName + "\" to \"" + target + "\".");
         return false;
     }

@@ -210,7 +210,7 @@ TEST_F(DesktopTest, ScreenSaverRunsProgramsAndRegistersOtherFiles)
     EXPECT_EQ("before", CRegistryKey("Control Panel\\Desktop").GetString("SCRNSAVE.EXE"));
 }
 
-TEST_F(DesktopTest, DocumentsCopyStaysInsideTheFolderAndKeepsExistingFiles)
+TEST_F(DesktopTest, DocumentsCopyStaysInsideTheFolderAndReplacesItsFile)
 {
     ProgramFile("veilmark_test_doc.txt", "artwork");
     const fs::path documents = scratch / "Documents";
@@ -226,12 +226,12 @@ TEST_F(DesktopTest, DocumentsCopyStaysInsideTheFolderAndKeepsExistingFiles)
         bool copied;
     } cases[] = {
         {"copy.txt", true},   {"..", false},         {"..\\escape.txt", false}, {"a/b.txt", false},
-        {"sub\\b.txt", false}, {"", false},          {"mine.txt", false},       {"copy.txt", false},
+        {"sub\\b.txt", false}, {"", false},          {"mine.txt", true},        {"copy.txt", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.copied, SaveResourceIntoMyDocumetsFolder("veilmark_test_doc.txt", c.target)) << c.target;
     EXPECT_EQ("artwork", ReadFile(documents / "copy.txt"));
-    EXPECT_EQ("player's own", ReadFile(documents / "mine.txt"));
+    EXPECT_EQ("artwork", ReadFile(documents / "mine.txt")) << "a file of the same name is replaced";
     EXPECT_FALSE(fs::exists(scratch / "escape.txt"));
     EXPECT_FALSE(fs::exists(documents / "sub" / "b.txt"));
     EXPECT_EQ(3u, std::distance(fs::directory_iterator(documents), fs::directory_iterator()));
