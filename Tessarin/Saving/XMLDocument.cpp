@@ -13,6 +13,10 @@ namespace {
 
 const char kIndentStep[] = "    ";
 
+// Zero bytes after the text handed to the reader: more than the longest
+// sequence a lead byte can announce.
+const size_t kReadPadding = 8;
+
 void AppendCharRef(std::string& out, unsigned char c) {
     out += "&#";
     out += std::to_string(static_cast<unsigned>(c));
@@ -303,8 +307,16 @@ bool XMLDocument::Parse(const std::string& text) {
         errorText_ = "its elements nest deeper than " + std::to_string(MaxDepth) + " levels";
         return false;
     }
+    // The reader steps over a multi-byte sequence by the length its lead
+    // byte announces, so a text that ends inside one (a damaged file cut off
+    // there) would take it past the terminator: it reads a copy followed by
+    // more zero bytes than any sequence is long.
+    std::string padded;
+    padded.reserve(text.size() + kReadPadding);
+    padded.assign(text);
+    padded.append(kReadPadding, '\0');
     TiXmlDocument doc;
-    doc.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    doc.Parse(padded.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     errorId_ = doc.ErrorId();
     if (doc.Error() && errorId_ == TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY) {
         errorText_ = "it holds no element";
