@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <unordered_set>
 
 namespace EbrelFramework {
 
@@ -105,6 +106,36 @@ void CAnimationEffector::SetKey(int channel, float time, float value)
     keys.push_back(Key{time, value});
     if (time > m_duration)
         m_duration = time;
+}
+
+void CAnimationEffector::SetKeys(int channel, const std::vector<Key>& added)
+{
+    if (!ValidChannel(channel)) {
+        WarnChannel("SetKeys", channel);
+        return;
+    }
+    // What SetKey one key at a time leaves: the old keys of other times in
+    // their order, then each new time once, where its last key went in.
+    std::unordered_set<float> times;
+    std::vector<Key> fresh;
+    bool skipped = false;
+    for (auto it = added.rbegin(); it != added.rend(); ++it) {
+        if (std::isnan(it->time)) {
+            skipped = true;
+            continue;
+        }
+        if (times.insert(it->time).second)
+            fresh.push_back(*it);
+    }
+    if (skipped)
+        GameLog::GetInstance()->Warning("AnimationEffector::SetKey: a key time that is not a number is ignored.");
+    std::vector<Key>& keys = m_channels[channel - 1].keys;
+    keys.erase(std::remove_if(keys.begin(), keys.end(), [&](const Key& k) { return times.count(k.time) != 0; }),
+               keys.end());
+    keys.insert(keys.end(), fresh.rbegin(), fresh.rend());
+    for (const Key& key : fresh)
+        if (key.time > m_duration)
+            m_duration = key.time;
 }
 
 void CAnimationEffector::EraseAllKeys()
@@ -325,6 +356,11 @@ void MakePositionKeysBySpline(EbrelFramework::CAnimationEffector* effector, cons
     // A count of 0 makes the one key at the start.
     const float step = count ? 1.0f / static_cast<float>(count) : 0.0f;
     float t = 0.0f;
+    // The keys go in together: one at a time, each would look through every
+    // key before it.
+    std::vector<EbrelFramework::CAnimationEffector::Key> xs, ys;
+    xs.reserve(size_t(count) + 1);
+    ys.reserve(size_t(count) + 1);
     // count + 1 samples; counted in 64 bits so that the largest count still
     // has its last sample.
     for (unsigned long long n = 0; n <= count; ++n) {
@@ -336,8 +372,10 @@ void MakePositionKeysBySpline(EbrelFramework::CAnimationEffector* effector, cons
         const float time = t * duration + startTime;
         const float x = b0 * start.x + b1 * control1.x + b2 * control2.x + b3 * end.x;
         const float y = b0 * start.y + b1 * control1.y + b2 * control2.y + b3 * end.y;
-        effector->SetKey(1, time, x);
-        effector->SetKey(2, time, y);
+        xs.push_back({time, x});
+        ys.push_back({time, y});
         t += step;
     }
+    effector->SetKeys(1, xs);
+    effector->SetKeys(2, ys);
 }

@@ -40,6 +40,9 @@ public:
     // duration raises the duration. Channels are 1 to 7: another number is
     // refused with a warning, and so is a time that is not a number.
     void SetKey(int channel, float time, float value);
+    // The same as SetKey for each key in order (a later key replaces an
+    // earlier one of the same time), in time linear in the number of keys.
+    void SetKeys(int channel, const std::vector<Key>& keys);
     // Empties every channel; duration and time stay.
     void EraseAllKeys();
     // Smooth channels interpolate linearly between keys; the others hold each

@@ -418,6 +418,39 @@ TEST(MakePositionKeysBySpline, SamplesTheCurveEvenlyInTime)
     MakePositionKeysBySpline(nullptr, tarnVector(), tarnVector(), tarnVector(), tarnVector(), 3, 1.0f, 0.0f);
 }
 
+// Keys given together land as SetKey one at a time would leave them: other
+// times kept in order, a time given twice once (its last value, where it last
+// went in), times that are not numbers left out. A curve of a million keys
+// takes no longer than its keys' count (one key at a time, each looked
+// through the channel: hours).
+TEST(MakePositionKeysBySpline, KeysGoInTogetherAsOneAtATimeWouldLeaveThem)
+{
+    Keyed one, together;
+    const Keys existing = {{0.0f, 1.0f}, {0.5f, 2.0f}, {1.0f, 3.0f}};
+    const Keys added = {{0.5f, 9.0f}, {2.0f, 4.0f}, {std::nanf(""), 5.0f}, {0.5f, 6.0f}, {1.5f, 7.0f}};
+    for (const auto& key : existing) {
+        one.effector.SetKey(1, key.time, key.value);
+        together.effector.SetKey(1, key.time, key.value);
+    }
+    for (const auto& key : added)
+        one.effector.SetKey(1, key.time, key.value);
+    together.effector.SetKeys(1, added);
+    const Keys& a = one.effector.GetKeys(1);
+    const Keys& b = together.effector.GetKeys(1);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].time, b[i].time) << i;
+        EXPECT_EQ(a[i].value, b[i].value) << i;
+    }
+    EXPECT_EQ(one.effector.GetDuration(), together.effector.GetDuration());
+
+    Keyed many;
+    MakePositionKeysBySpline(&many.effector, tarnVector(0, 0), tarnVector(0, 8), tarnVector(8, 8),
+                             tarnVector(8, 0), 1000000, 10.0f, 0.0f);
+    EXPECT_EQ(1000001u, many.effector.GetKeys(1).size());
+    EXPECT_EQ(1000001u, many.effector.GetKeys(2).size());
+}
+
 // The entity's own vocabulary: effectors are children that are never drawn,
 // found by DestroyEffectors and destroyed with their target.
 TEST(AnimationEffector, IsAnUndrawnChildDestroyedWithItsTarget)
