@@ -1,6 +1,8 @@
 #include "safe_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 namespace platform {
 
@@ -47,6 +50,39 @@ int CreateTemporary(const std::string& target, mode_t mode, std::string* name) {
     return -1;
 }
 
+// The process number in a temporary file's name of this writer for target
+// ("<file>.<pid>-<n>.tmp"), or 0 when the name is not one.
+long TemporaryOwner(const std::string& name, const std::string& file) {
+    const std::string suffix = ".tmp";
+    if (name.size() <= file.size() + 1 + suffix.size() || name.compare(0, file.size(), file) != 0 ||
+        name[file.size()] != '.' || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return 0;
+    const std::string middle = name.substr(file.size() + 1, name.size() - file.size() - 1 - suffix.size());
+    const size_t dash = middle.find('-');
+    if (dash == 0 || dash == std::string::npos || dash + 1 == middle.size() || dash > 9 ||
+        middle.find_first_not_of("0123456789-") != std::string::npos || middle.find('-', dash + 1) != std::string::npos)
+        return 0;
+    return std::strtol(middle.substr(0, dash).c_str(), nullptr, 10);
+}
+
+// Removes what writers of target left behind when they were killed in the
+// middle of a save: temporary files of target's whose process no longer runs.
+// A temporary of a process that runs (this one's included) is a save in
+// progress and stays.
+void RemoveStaleTemporaries(const std::string& target) {
+    const size_t slash = target.rfind('/');
+    const std::string file = slash == std::string::npos ? target : target.substr(slash + 1);
+    DIR* dir = opendir(FolderOf(target).c_str());
+    if (!dir) return;
+    while (const dirent* entry = readdir(dir)) {
+        const long pid = TemporaryOwner(entry->d_name, file);
+        if (pid <= 0 || pid == long(getpid())) continue;
+        if (kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+        unlinkat(dirfd(dir), entry->d_name, 0);
+    }
+    closedir(dir);
+}
+
 bool WriteAll(int fd, const char* data, size_t size) {
     size_t done = 0;
     while (done < size) {
@@ -82,6 +118,7 @@ int ReplaceFileContents(const std::string& path, const std::string& bytes, unsig
     const bool replacing = stat(target.c_str(), &old) == 0;
     if (replacing && S_ISDIR(old.st_mode)) return EISDIR;
 
+    RemoveStaleTemporaries(target);
     std::string temporary;
     const int fd = CreateTemporary(target, mode_t(newFileMode & 07777), &temporary);
     if (fd < 0) return errno;

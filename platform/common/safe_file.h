@@ -19,7 +19,9 @@ namespace platform {
 // file keeps the permission bits of the file it replaces; a file made afresh
 // gets newFileMode less the process's umask. Missing folders are not created.
 // Returns 0, or the errno value of the step that failed; on failure the old
-// file is untouched and no temporary file is left behind.
+// file is untouched and no temporary file is left behind. Temporary files of
+// path that writers killed in the middle of a save left behind (their process
+// no longer runs) are removed first.
 int ReplaceFileContents(const std::string& path, const std::string& bytes, unsigned newFileMode = 0666);
 
 // Tests: while set to an errno value, every ReplaceFileContents fails with it

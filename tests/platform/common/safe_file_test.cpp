@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -101,6 +102,30 @@ TEST_F(SafeFileTest, FailuresLeaveTheOldFileAndNoTemporaryFile) {
     EXPECT_EQ(platform::ReplaceFileContents((folder / "missing" / "f").string(), "x"), ENOENT);
     EXPECT_EQ(platform::ReplaceFileContents("", "x"), ENOENT);
     EXPECT_EQ(Entries(), 2u);
+}
+
+// A save killed in the middle leaves its temporary file; the next save of
+// the file removes the temporaries of writers that no longer run, and keeps
+// those of running ones (a save in progress) and every other file.
+TEST_F(SafeFileTest, TheNextSaveRemovesTemporariesOfKilledWriters) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const std::string dead = std::to_string(child), alive = std::to_string(getppid());
+    const fs::path file = folder / "Mira_state.xml";
+    const std::vector<std::string> stale = {"Mira_state.xml." + dead + "-0.tmp", "Mira_state.xml." + dead + "-17.tmp"};
+    const std::vector<std::string> kept = {"Mira_state.xml." + alive + "-3.tmp", "Mira_state.xml." + std::to_string(getpid()) + "-9.tmp",
+                                           "users.xml." + dead + "-0.tmp", "Mira_state.xml.damaged",
+                                           "Mira_state.xml." + dead + ".tmp", "Mira_state.xml.x" + dead + "-1.tmp"};
+    for (const std::string& name : stale) WriteFile(folder / name, "half a save");
+    for (const std::string& name : kept) WriteFile(folder / name, "keep");
+    ASSERT_EQ(platform::ReplaceFileContents(file.string(), "whole"), 0);
+    EXPECT_EQ(ReadFile(file), "whole");
+    for (const std::string& name : stale) EXPECT_FALSE(fs::exists(folder / name)) << name;
+    for (const std::string& name : kept) EXPECT_TRUE(fs::exists(folder / name)) << name;
+    EXPECT_EQ(Entries(), kept.size() + 1);
 }
 
 TEST_F(SafeFileTest, KeepsPermissionsAndFollowsLinks) {
