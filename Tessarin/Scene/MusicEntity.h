@@ -16,6 +16,10 @@ public:
     void PlayMusic(bool fade);
     // Plays it once, then calls the global script function of that name.
     void PlayMusic(bool fade, const std::string& function);
+    // Plays it once, then calls the script object's method of that name with
+    // the object itself (object:function()); script errors are reported and
+    // swallowed, and nothing is called once the scripts are closed.
+    void PlayMusic(bool fade, const std::string& function, const luabind::object& object);
     void StopMusic(bool fade) { StopTrack(fade); }
     void PauseMusic() { PauseTrack(); }
 };

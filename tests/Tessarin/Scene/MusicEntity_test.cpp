@@ -151,3 +151,22 @@ TEST_F(MusicEntityTest, ScriptsCreateAndDriveIt)
     EXPECT_EQ(0, Ended());
     ScriptHost::GetInstance()->RunString("m:StopMusic(false) m = nil");
 }
+
+// The third form: the music plays once, then the method of that name is
+// called on the script object, with the object itself.
+TEST_F(MusicEntityTest, AScriptObjectHearsTheEndThroughItsMethod)
+{
+    ScriptHost::GetInstance()->RunString(R"(
+        listener = { heard = 0 }
+        function listener:OnMusicEnd() self.heard = self.heard + 1 end
+        m = CreateMusicEntity("Theme")
+        m:PlayMusic(false, "OnMusicEnd", listener)
+    )");
+    engine.Frames(12, 100);
+    ScriptHost::GetInstance()->RunString("heard = listener.heard");
+    luabind::object globals = luabind::globals(ScriptHost::GetInstance()->GetState());
+    EXPECT_EQ(1, luabind::object_cast<int>(globals["heard"]));
+    EXPECT_FALSE(Playing()) << "once, without repeating";
+    EXPECT_EQ(0, Ended());
+    ScriptHost::GetInstance()->RunString("m = nil listener = nil");
+}
