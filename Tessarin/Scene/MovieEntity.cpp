@@ -17,7 +17,7 @@ namespace EbrelFramework {
 namespace {
 
 const int kReadBlock = 4096;
-// The largest picture side the engine makes textures for.
+// The largest coded frame side the engine makes textures for.
 const unsigned kLargestPicture = 4096;
 
 TARN_Impl* Tarn()
@@ -276,8 +276,8 @@ bool CMovieEntity::ChooseVideoStream()
         // is empty, too large or in an unknown format, cannot be shown.
         const th_info& info = stream.info;
         const SMoviePicture picture = PictureOf(info);
-        if (picture.width <= 0 || picture.height <= 0 || info.pic_width > kLargestPicture ||
-            info.pic_height > kLargestPicture || info.fps_numerator == 0 || info.fps_denominator == 0 ||
+        if (picture.width <= 0 || picture.height <= 0 || info.frame_width > kLargestPicture ||
+            info.frame_height > kLargestPicture || info.fps_numerator == 0 || info.fps_denominator == 0 ||
             !stream.setup)
             continue;
         stream.decoder = th_decode_alloc(&stream.info, stream.setup);
@@ -448,9 +448,14 @@ bool CMovieEntity::CreateFrameSprite()
     TARN_Impl* tarn = Tarn();
     if (!tarn || !m_video)
         return false;
-    // The sprite shows the picture, not the padding of the coded frame.
-    const SMoviePicture picture = PictureOf(m_video->info);
-    const int w = picture.width, h = picture.height;
+    // The sprite covers the coded frame measured from the picture's even
+    // offsets (for a picture at (0, 0) the frame itself), so that a movie
+    // stands where its author placed the picture in the frame. The picture
+    // is written from the texture's corner; the texels beyond it stay
+    // transparent.
+    const th_info& info = m_video->info;
+    const int w = int(((info.pic_x + info.frame_width + 1) & ~1u) - (info.pic_x & ~1u));
+    const int h = int(((info.pic_y + info.frame_height + 1) & ~1u) - (info.pic_y & ~1u));
     if (m_texture)
         tarn->Texture_Free(m_texture);
     m_texture = tarn->Texture_Create(w, h);

@@ -214,8 +214,10 @@ TEST_F(MovieTest, KeysAndSoftensThePictureRegionInEveryChromaFormat)
         movie->SetSoftEdges(true);
         movie->SetSoftSizeXY(4, 4);
         ASSERT_EQ(1, movie->PlayMovie(Movie(name), ""));
-        EXPECT_EQ(24.0f, movie->GetSprite()->GetWidth());
-        EXPECT_EQ(16.0f, movie->GetSprite()->GetHeight());
+        // The sprite covers the coded frame from the picture's even offsets
+        // (4, 2): ((4 + 32 + 1) & ~1) - 4 by ((2 + 32 + 1) & ~1) - 2.
+        EXPECT_EQ(32.0f, movie->GetSprite()->GetWidth());
+        EXPECT_EQ(32.0f, movie->GetSprite()->GetHeight());
         movie->Update(0);
 
         // Key green (40, 200, 40): partly transparent, green replaced by blue.
@@ -311,8 +313,9 @@ TEST_F(MovieTest, DrawsCentredWithTheEntitysOpacityAndScriptsDriveIt)
     movie->Render();
     tarn->Gfx_EndScene();
     EXPECT_EQ(0x7Fu << 24 | 0xFFFFFF, movie->GetSprite()->GetColor(0));
-    // The 24 x 16 picture spans (20, 16) to (44, 32): red top right at half
-    // strength over black, the black surround untouched.
+    // The 32 x 32 sprite spans (16, 8) to (48, 40), the 24 x 16 picture in
+    // its top left corner: red top right at half strength over black; the
+    // rest of the sprite is transparent and the surround untouched.
     IDirect3DSurface8* surface = nullptr;
     ASSERT_EQ(D3D_OK, tarn->pD3DDevice->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &surface));
     D3DLOCKED_RECT locked;
@@ -320,10 +323,12 @@ TEST_F(MovieTest, DrawsCentredWithTheEntitysOpacityAndScriptsDriveIt)
     auto pixel = [&](int x, int y) {
         return reinterpret_cast<const uint32_t*>(static_cast<const char*>(locked.pBits) + y * locked.Pitch)[x];
     };
-    EXPECT_NEAR(100, Channel(pixel(38, 20), 16), 15);
-    EXPECT_NEAR(20, Channel(pixel(38, 20), 8), 15);
-    EXPECT_EQ(0u, pixel(18, 20) & 0xFFFFFF);
-    EXPECT_EQ(0u, pixel(38, 33) & 0xFFFFFF);
+    EXPECT_NEAR(100, Channel(pixel(34, 12), 16), 15);
+    EXPECT_NEAR(20, Channel(pixel(34, 12), 8), 15);
+    EXPECT_NEAR(100, Channel(pixel(38, 20), 8), 15) << "light grey bottom right";
+    EXPECT_EQ(0u, pixel(44, 30) & 0xFFFFFF) << "the sprite beyond the picture";
+    EXPECT_EQ(0u, pixel(14, 12) & 0xFFFFFF);
+    EXPECT_EQ(0u, pixel(38, 41) & 0xFFFFFF);
     surface->UnlockRect();
     surface->Release();
 
