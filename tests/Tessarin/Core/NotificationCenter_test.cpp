@@ -166,16 +166,19 @@ TEST(NotificationScriptTest, ScriptObserversGetTheNotificationAndItsObject)
 
 namespace {
 
-struct CountedEntity : EbrelFramework::CEntity, CRefCounter {
-    bool Alive() const { return true; }
-};
+struct CountedEntity : EbrelFramework::CEntity, CRefCounter {};
+
+bool EntityAlive(EbrelFramework::CEntity&)
+{
+    return true;
+}
 
 // The test's entity class in the state open now (an earlier test may have
 // closed the one the program's bindings went into).
 void BindCountedEntity(lua_State* L)
 {
     if (luabind::type(luabind::globals(L)["CountedEntity"]) == LUA_TNIL)
-        luabind::module(L)[luabind::class_<CountedEntity>("CountedEntity").def("Alive", &CountedEntity::Alive)];
+        luabind::module(L)[luabind::class_<CountedEntity>("CountedEntity").def("Alive", &EntityAlive)];
 }
 
 bool ScriptFlag(lua_State* L, const char* name)
@@ -200,10 +203,14 @@ TEST(NotificationScriptTest, KeptNotificationsAndObjectsAreScriptErrorsOnceGone)
     Tessarin::CNotificationCenter::GetInstance()->PostNotification("Keep", entity);
     host->RunString("note_usable = pcall(function() return kept:GetName() end)\n"
                     "note_passable = pcall(function() return NotificationCenter:PostNotification(kept:GetName(), nil) end)\n"
-                    "object_usable = pcall(function() return kept_object:Alive() end)");
+                    "object_usable, why = pcall(function() return kept_object:Alive() end)\n"
+                    "why = tostring(why)");
+    lua_getglobal(L, "why");
+    const std::string why = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
+    lua_pop(L, 1);
     EXPECT_FALSE(ScriptFlag(L, "note_usable"));
     EXPECT_FALSE(ScriptFlag(L, "note_passable"));
-    EXPECT_TRUE(ScriptFlag(L, "object_usable")) << "the entity still exists";
+    EXPECT_TRUE(ScriptFlag(L, "object_usable")) << "the entity still exists: " << why;
     delete entity;
     host->RunString("object_usable = pcall(function() return kept_object:Alive() end)");
     EXPECT_FALSE(ScriptFlag(L, "object_usable"));

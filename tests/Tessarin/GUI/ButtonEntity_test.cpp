@@ -290,7 +290,8 @@ TEST_F(ButtonTest, KeptButtonSpritesEndWithTheButtonsCopies)
         usable = { pcall(function() return up:GetColor(0) end), pcall(function() return over:GetColor(0) end) }
         made:Destroy()
     )");
-    Step();
+    Step();  // admitted, destroyed
+    Step();  // deleted
     Run("usable[3] = pcall(function() return down:GetColor(0) end)");
     lua_State* L = ScriptHost::GetInstance()->GetState();
     luabind::object usable = luabind::globals(L)["usable"];

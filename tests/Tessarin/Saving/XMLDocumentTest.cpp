@@ -263,15 +263,16 @@ TEST(XMLDocumentFile, FailedLoadsKeepTheTreeAndTellWhy) {
 
 // A damaged file that ends in a name followed by the lead bytes of a cut-off
 // multi-byte sequence: the reader, which steps over a whole sequence by its
-// lead byte, never reads past the text. Each text sits in a buffer of exactly
-// its own size, so that a read past its terminator is caught.
+// lead byte, never reads past the text. (Loading copies the file's text into
+// a buffer of exactly its size, so a read past its end is caught.)
 TEST(XMLDocumentFile, TextEndingInsideAMultiByteSequenceIsReadWithinItsBuffer) {
+    TempFolder folder;
     for (const char* tail : {"\xC3", "\xE2\x82", "\xF0\x9F\x98", "\xF0"}) {
         for (const char* head : {"<GameState><Level name", "<GameState><Level", "<GameState name=\"a\">text"}) {
             const std::string text = std::string(head) + tail;
-            const std::string exact(text.begin(), text.end());
+            WriteFile(folder / "cut.xml", text);
             XMLDocument doc("");
-            EXPECT_FALSE(doc.Parse(exact)) << text;
+            EXPECT_FALSE(doc.Load(folder / "cut.xml")) << text;
         }
     }
 }
