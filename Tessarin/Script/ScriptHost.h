@@ -244,7 +244,9 @@ void ScriptHost::CallMethod(const luabind::object& object, const std::string& me
 template <class... Args>
 void ScriptHost::CallFunctionWithArguments(const std::string& name, const Args&... args)
 {
-    lua_State* L = GetState();
+    lua_State* L = StateFor("the function \"" + name + "\"");
+    if (!L)
+        return;
     Guarded([&] {
         if (!PushGlobal(name))
             return;
@@ -257,9 +259,9 @@ template <class... Args>
 luabind::object ScriptHost::CallMethodForResult(const luabind::object& object, const std::string& method,
                                                 const Args&... args)
 {
-    lua_State* L = GetState();
+    lua_State* L = StateFor("the method \"" + method + "\"");
     luabind::object result;
-    if (!IsCallableHolder(object))
+    if (!L || !IsCallableHolder(object))
         return result;
     Guarded([&] {
         if (!PushField(object, method))
