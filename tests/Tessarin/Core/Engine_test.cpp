@@ -318,8 +318,8 @@ TEST_F(EngineStartTest, TheEngineCursorSpriteShowsOverTheWindowInPlaceOfTheSyste
         bool drawn;
     };
     const Case cases[] = {
-        {true, true, true, "Gem", true},          {false, true, true, "Gem", false},
-        {true, false, true, "Gem", false},        {true, true, false, "Gem", false},
+        {true, true, true, "QuelvaneLogoMini", true},   {false, true, true, "QuelvaneLogoMini", false},
+        {true, false, true, "QuelvaneLogoMini", false}, {true, true, false, "QuelvaneLogoMini", false},
         {true, true, true, "NoSuchSprite", false},
     };
     for (const Case& c : cases) {
@@ -331,7 +331,7 @@ TEST_F(EngineStartTest, TheEngineCursorSpriteShowsOverTheWindowInPlaceOfTheSyste
         engine.SetCursor(c.sprite);
         engine.Frame();
         engine.RenderFrame();
-        // The gem is centred on its hot spot, at the mouse.
+        // The logo is centred on its hot spot, at the mouse.
         EXPECT_EQ(c.drawn, startup::Pixel(tarn, 100, 100) != 0u);
     }
 }

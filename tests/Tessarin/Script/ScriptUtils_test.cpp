@@ -168,7 +168,13 @@ TEST(ScriptUtilsTest, FileSystemErrorsReachTheCaller) {
     EXPECT_EQ(1u, ParseToolsDirectory(folder + "/a.txt")->size());
 
     lua_State* L = ScriptHost::GetInstance()->GetState();
-    luabind::module(L)[luabind::def("IsFileExists", static_cast<bool (*)(const std::string&)>(&IsFileExists))];
+    // The program's script vocabulary binds the function already; bound a
+    // second time with the same signature every call would be ambiguous.
+    lua_getglobal(L, "IsFileExists");
+    const bool bound = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (!bound)
+        luabind::module(L)[luabind::def("IsFileExists", static_cast<bool (*)(const std::string&)>(&IsFileExists))];
     const std::string script = "ok, err = pcall(IsFileExists, '" + unexaminable + "')\n"
                                "found = IsFileExists('" + folder + "')";
     ASSERT_EQ(0, luaL_dostring(L, script.c_str())) << lua_tostring(L, -1);
