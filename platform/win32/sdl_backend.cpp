@@ -11,6 +11,7 @@
 
 #include "clock.h"
 #include "codepage.h"
+#include "display.h"
 #include "platform_internal.h"
 #include "win_internal.h"
 
@@ -20,6 +21,7 @@ namespace backend {
 namespace {
 bool g_tried = false;
 bool g_ready = false;
+bool g_noDisplay = false;
 
 struct NativeData {
     SDL_Renderer* renderer = nullptr;
@@ -145,6 +147,8 @@ bool ShowsWindows(const char* driver) {
 }
 }  // namespace
 
+bool NoDisplayFound() { return g_noDisplay; }
+
 bool VideoReady() {
     if (platform::IsHeadless()) return false;
     if (!g_tried) {
@@ -156,10 +160,12 @@ bool VideoReady() {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             std::fprintf(stderr, "SDL video could not start: %s\n", SDL_GetError());
             std::fprintf(stderr, "%s", kNoDisplay);
+            g_noDisplay = true;
         } else if (!ShowsWindows(SDL_GetCurrentVideoDriver())) {
             // Without a desktop SDL falls back to drivers that show nothing:
             // a program would then run unseen, for ever.
             std::fprintf(stderr, "%s", kNoDisplay);
+            g_noDisplay = true;
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
         } else {
             g_ready = true;
@@ -513,6 +519,8 @@ void ResetBackend() {
 }  // namespace win32
 
 namespace platform {
+
+bool NoDisplayFound() { return win32::backend::NoDisplayFound(); }
 
 void* NativeWindow(HWND hwnd) {
     win32::Window* w = win32::FindWindowRecord(hwnd);

@@ -225,6 +225,8 @@ void ResetProcesses();
 namespace backend {
 // Initialises SDL's video (once); false when headless or when it fails.
 bool VideoReady();
+// Whether VideoReady found no desktop to show windows on (and said so).
+bool NoDisplayFound();
 void* CreateNativeWindow(Window& w);
 void DestroyNativeWindow(Window& w);
 // Position, size, border, stacking and full-screen state from the record.

@@ -5,6 +5,7 @@
 
 #include "platform_internal.h"
 #include "win32_fixture.h"
+#include "display.h"
 #include "win_internal.h"
 
 namespace win32test {
@@ -164,7 +165,7 @@ TEST(SdlBackendNoDisplayTest, NoDesktopIsSaidAndMakesNoWindow) {
             unsetenv("WAYLAND_DISPLAY");
             unsetenv("SDL_VIDEODRIVER");
             platform::SetHeadless(false);
-            std::exit(win32::backend::VideoReady() ? 1 : 0);
+            std::exit(!win32::backend::VideoReady() && platform::NoDisplayFound() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "No display was found.*\n.*VEILMARK_HEADLESS=1");
 }

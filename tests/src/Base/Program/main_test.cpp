@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -114,3 +115,30 @@ TEST(Program, EveryRegistrarIsLinkedAndEveryScriptNameBound) {
     for (const std::string& name : names)
         EXPECT_TRUE(IsGlobal(L, name.c_str())) << name;
 }
+
+namespace {
+
+// Without any desktop, and not asked to run headless, the program cannot show
+// its window: it says why on standard error and ends with a failure status
+// instead of running unseen or reporting success.
+TEST(Program, WithoutADisplayItSaysSoAndEndsWithAFailure) {
+    const fs::path scratch = fs::temp_directory_path() / "no_display";
+    fs::create_directories(scratch);
+    const fs::path err = scratch / "stderr.txt";
+    const fs::path status = scratch / "status.txt";
+    const std::string command =
+        std::string("cd '") + VEILMARK_BIN_DIR + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "
+        "-u VEILMARK_HEADLESS ASAN_OPTIONS=detect_leaks=0 HOME='" + scratch.string() + "' XDG_DATA_HOME='" +
+        scratch.string() + "' ./veilmark 2>'" + err.string() + "' >/dev/null; echo $? >'" + status.string() + "'";
+    ASSERT_EQ(0, std::system(command.c_str()));
+    std::ifstream statusFile(status);
+    int code = -1;
+    statusFile >> code;
+    EXPECT_EQ(1, code);
+    std::ifstream errFile(err);
+    const std::string text((std::istreambuf_iterator<char>(errFile)), std::istreambuf_iterator<char>());
+    EXPECT_NE(std::string::npos, text.find("No display was found")) << text;
+    EXPECT_NE(std::string::npos, text.find("VEILMARK_HEADLESS=1")) << text;
+}
+
+}  // namespace
