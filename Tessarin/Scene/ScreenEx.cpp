@@ -16,13 +16,22 @@ CScreenEx::CScreenEx(const std::string& name) : CScreenEntity(name)
 
 CScreenEx::~CScreenEx()
 {
-    // The delegate may reach scripts: to them the screen is gone already.
+    // Script values made so far may know the screen as a derived class whose
+    // part is gone already: from here on they are dead.
     CutScriptLifeline();
     if (!m_finished) {
         m_finished = true;
         CScreenEx::OnFinish();
-        if (m_delegate)
+        if (m_delegate) {
+            // The delegate hands the screen to scripts: they get it as the
+            // screen that is left, alive for the length of the report. The
+            // screen is being deleted, so no script value owns it any more.
+            if (GetOwnership() == Ownership::Script)
+                SetOwnership(Ownership::Program);
+            RenewScriptLifeline();
             m_delegate->ScreenDidFinish(this);
+            CutScriptLifeline();
+        }
     }
     if (m_delegate)
         m_delegate->ScreenDidDestroy(this);

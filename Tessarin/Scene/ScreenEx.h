@@ -37,7 +37,9 @@ class CScreenEx : public CScreenEntity,
                   public EbrelFramework::CListboxListener {
 public:
     explicit CScreenEx(const std::string& name);
-    // Reports the finish (when not yet reported) and the destruction.
+    // Reports the finish (when not yet reported) and the destruction. Script
+    // values of the screen die here; the one that the finish report hands to
+    // scripts knows it as the screen that is left and lives for that report.
     ~CScreenEx() override;
 
     // The fade step, then the screen's timer unless it is paused.

@@ -27,6 +27,12 @@ void CScriptTracked::CutScriptLifeline()
         m_lifeline->alive = false;
 }
 
+void CScriptTracked::RenewScriptLifeline()
+{
+    CutScriptLifeline();
+    m_lifeline.reset();
+}
+
 namespace {
 
 using luabind::detail::object_rep;

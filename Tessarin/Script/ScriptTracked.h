@@ -91,6 +91,11 @@ protected:
     // Derived destructors that run code which may reach scripts can cut the
     // lifeline earlier, so that a script sees the object as gone at once.
     void CutScriptLifeline();
+    // Cuts the lifeline and lets the next use make a new one. A destructor
+    // that still hands the object to scripts does so on the new line, as
+    // the base part that is left: values made before (perhaps as a derived
+    // class whose part is gone) stay dead.
+    void RenewScriptLifeline();
 
 private:
     std::shared_ptr<ScriptLifeline> m_lifeline;

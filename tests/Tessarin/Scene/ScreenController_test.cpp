@@ -120,6 +120,22 @@ TEST_F(ScreenControllerTest, FinishedScreensReachTheScriptFunctionAndReleasedOne
     EXPECT_EQ(nullptr, controller.GetCurrentScreen());
 }
 
+// A screen deleted before it finished reports the finish from its
+// destructor: the script gets a screen it can use during the call, and a
+// value it keeps is dead afterwards.
+TEST_F(ScreenControllerTest, AScreenDeletedUnfinishedReachesTheScriptUsable)
+{
+    CScreenEx* a = Screen("A");
+    controller.SetCurrentScreen(a);
+    ASSERT_TRUE(scenetest::RunToEnd("function ScreenDidFinish(s) heard = s:GetName() kept = s end"));
+    Delete(a);
+    ASSERT_TRUE(scenetest::RunToEnd("kept_usable = pcall(function() return kept:GetName() end)\n"
+                                    "ScreenDidFinish = nil kept = nil"));
+    lua_State* L = ScriptHost::GetInstance()->GetState();
+    EXPECT_EQ("A", luabind::object_cast<std::string>(luabind::globals(L)["heard"]));
+    EXPECT_FALSE(luabind::object_cast<bool>(luabind::globals(L)["kept_usable"]));
+}
+
 TEST_F(ScreenControllerTest, ScriptsSetAndReadTheCurrentScreen)
 {
     ScriptHost::GetInstance()->SetGlobal("Controller", &controller);

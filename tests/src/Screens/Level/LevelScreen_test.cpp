@@ -333,6 +333,33 @@ TEST_F(LevelScreenTest, DestroySelfTakesTheFlightsAlong)
     EXPECT_EQ(nullptr, CGameManager::GetInstance()->GetCurrentScreen());
 }
 
+// A level taken down with DestroySelf finishes only when it is deleted: after
+// "OnDestroy" the script function "ScreenDidFinish" gets the screen that is
+// left, usable during the call, without a "deleted entity" error row. Values
+// of the level made before are dead by then (its level part is gone), and so
+// is the one the script keeps.
+TEST_F(LevelScreenTest, ADestroyedLevelReportsItsFinishUsable)
+{
+    ASSERT_NE(nullptr, Load());
+    Run("level = play_field:GetLevelScreen()\n"
+        "function ScreenDidFinish(s)\n"
+        "  table.insert(calls, 'ScreenDidFinish ' .. s:GetName())\n"
+        "  level_usable = pcall(function() return level:GetNTasks() end)\n"
+        "  kept = s\n"
+        "end");
+    ClearCalls();
+    const int deleted = CountLog("deleted entity");
+    Run("level:DestroySelf()");
+    Step();
+    ASSERT_NE(-1, At("OnDestroy"));
+    EXPECT_LT(At("OnDestroy"), At("ScreenDidFinish CTestLevel"));
+    EXPECT_FALSE(Global<bool>("level_usable"));
+    Run("kept_usable = pcall(function() return kept:GetName() end)");
+    EXPECT_FALSE(Global<bool>("kept_usable"));
+    EXPECT_EQ(deleted, CountLog("deleted entity"));
+    Run("ScreenDidFinish = nil level = nil kept = nil");
+}
+
 // An object that a script destroys in flight is forgotten: no trail, no
 // arrival, and the other flights go on to "OnAllItemsFound".
 TEST_F(LevelScreenTest, AnObjectDestroyedInFlightIsForgotten)
