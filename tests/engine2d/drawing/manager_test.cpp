@@ -1,7 +1,6 @@
 // The resource manager: creation on request, sharing, purge, precache and balance.
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 
 #include "engine2d/tarnAnimation.h"
@@ -199,9 +198,17 @@ TEST_F(ManagerTest, TheSampleGameScriptDeclaresWhatTheGameNames)
     {
         std::ifstream in(std::string(VEILMARK_SOURCE_DIR) + "/data/Resource/main.res");
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const std::regex file("filename = \"([^\"]+\\.png)\"");
-        for (std::sregex_iterator it(text.begin(), text.end(), file), end; it != end; ++it)
-            fake().AddImage((*it)[1], 512, 512);
+        // Every picture the script names (filename = "....png").
+        const std::string key = "filename = \"";
+        for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at)) {
+            at += key.size();
+            const size_t end = text.find('"', at);
+            if (end == std::string::npos)
+                break;
+            const std::string name = text.substr(at, end - at);
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0)
+                fake().AddImage(name, 512, 512);
+        }
         fake().AddImage("data\\Font\\comics.png", 512, 512);
     }
     tarnResourceManager rm("data\\Resource\\main.res");
