@@ -730,6 +730,6 @@ def lantern_room_objects():
         ("WickScissors", ob.wick_scissors, 24, 348, 548, 10, "TASK_SCISSORS", None, None, "Foreground"),
         ("Bell", ob.bell, -14, 868, 566, 10, "TASK_BELL", None, None, "Foreground"),
         ("KeeperCap", ob.keeper_cap, -4, 584, 552, 10, "TASK_CAP", None, None, None),
-        ("Spectacles", ob.spectacles, -12, 566, 470, 10, "TASK_SPECTACLES", None, None, None),
+        ("Glasses", ob.spectacles, -12, 566, 470, 10, "TASK_SPECTACLES", None, None, None),
         ("Moth", lambda c: ob.moth(c, 0.0), 0, 600, 220, 12, "TASK_MOTH", None, None, None),
     ]

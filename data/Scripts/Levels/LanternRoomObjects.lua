@@ -19,7 +19,7 @@ LanternRoomObjects = {
         { name = "WickScissors", image = "data\\Textures\\Levels\\LanternRoom\\WickScissors.png", x = 353, y = 549, w = 54, h = 38, z = 10, layer = "field", task = "TASK_SCISSORS", hiddenBy = "Foreground", clickX = 362, clickY = 550 },
         { name = "Bell", image = "data\\Textures\\Levels\\LanternRoom\\Bell.png", x = 872, y = 559, w = 48, h = 60, z = 10, layer = "field", task = "TASK_BELL", hiddenBy = "Foreground", clickX = 867, clickY = 566 },
         { name = "KeeperCap", image = "data\\Textures\\Levels\\LanternRoom\\KeeperCap.png", x = 589, y = 553, w = 86, h = 46, z = 10, layer = "field", task = "TASK_CAP", clickX = 584, clickY = 550 },
-        { name = "Spectacles", image = "data\\Textures\\Levels\\LanternRoom\\Spectacles.png", x = 567, y = 470, w = 72, h = 28, z = 10, layer = "field", task = "TASK_SPECTACLES", clickX = 563, clickY = 469 },
+        { name = "Glasses", image = "data\\Textures\\Levels\\LanternRoom\\Glasses.png", x = 567, y = 470, w = 72, h = 28, z = 10, layer = "field", task = "TASK_SPECTACLES", clickX = 563, clickY = 469 },
         { name = "Moth", image = "data\\Textures\\Levels\\LanternRoom\\Moth.png", x = 600, y = 220, w = 64, h = 64, z = 12, layer = "field", task = "TASK_MOTH", clickX = 599, clickY = 221, frames = 8, fps = 12 },
     },
     extras = {
@@ -37,7 +37,7 @@ LanternRoomObjects = {
         { key = "TASK_SCISSORS", objects = { "WickScissors" } },
         { key = "TASK_BELL", objects = { "Bell" } },
         { key = "TASK_CAP", objects = { "KeeperCap" } },
-        { key = "TASK_SPECTACLES", objects = { "Spectacles" } },
+        { key = "TASK_SPECTACLES", objects = { "Glasses" } },
         { key = "TASK_JOURNAL", objects = { "Journal" } },
     },
     panelTaskSlots = {
