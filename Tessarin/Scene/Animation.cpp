@@ -169,6 +169,30 @@ float ScriptGetHotY(const tarnAnimation& animation)
 // Moves the rectangle's origin by the offset, wrapped into the image, so a
 // one-frame animation over a whole texture drawn with wrapping addressing
 // scrolls endlessly. The current frame is not shown again.
+// A new animation handed to a script belongs to the script value: every
+// taker of an animation from a script copies it, so an animation left with
+// nobody would otherwise stay alive for the rest of the run.
+luabind::object ScriptOwnedAnimation(Tessarin::CAnimation* animation)
+{
+    lua_State* L = ScriptHost::GetInstance()->GetState();
+    if (!animation)
+        return luabind::object();
+    luabind::detail::make_instance(L, Tessarin::ScriptRef<Tessarin::CAnimation>(animation));
+    luabind::object value(luabind::from_stack(L, -1));
+    lua_pop(L, 1);
+    return value;
+}
+
+luabind::object ScriptCreateAnimationByTextureName(const std::string& name)
+{
+    return ScriptOwnedAnimation(Tessarin::CreateAnimationByTextureName(name));
+}
+
+luabind::object ScriptCloneAnimation(const Tessarin::CAnimation* source)
+{
+    return ScriptOwnedAnimation(Tessarin::CloneAnimation(source));
+}
+
 void ScriptChangeTextureRect(tarnAnimation& animation, float dx, float dy)
 {
     const float w = static_cast<float>(Tessarin::TextureImageWidth(animation.GetTexture()));
@@ -198,9 +222,10 @@ void ScriptSetFlip(tarnSprite& sprite, bool x, bool y, bool hotSpot)
 // them; the resource-script manager's live for the whole run and go plain.
 // "spr" carries the comparison and printing of tracked values for all three
 // classes.
-// CreateAnimationByTextureName and CloneAnimation hand a new animation to the
-// script without ownership: it is meant for an owner (an element, an
-// entity), and one never handed on stays alive for the rest of the run.
+// "CreateAnimationByTextureName" and "CloneAnimation" hand a new animation
+// to the script value that receives it (ScriptRef ownership): every taker
+// of an animation from a script (a game object, an entity) keeps a copy, so
+// the animation goes with the last script value holding it.
 bool RegisterAnimationBindings()
 {
     lua_State* L = ScriptHost::GetInstance()->GetState();
@@ -236,10 +261,10 @@ bool RegisterAnimationBindings()
             .def("ChangeTextureRect", &ScriptChangeTextureRect)
             .def("SetTextureRect", &tarnAnimation::SetTextureRect),
         luabind::class_<CAnimation, tarnAnimation>("CAnimation"),
-        luabind::def("CreateAnimationByTextureName", &Tessarin::CreateAnimationByTextureName),
+        luabind::def("CreateAnimationByTextureName", &ScriptCreateAnimationByTextureName),
         luabind::def("SetSpriteColor", &Tessarin::SetSpriteColor),
         luabind::def("GetSpriteColorStr", &Tessarin::GetSpriteColorStr),
-        luabind::def("CloneAnimation", &Tessarin::CloneAnimation)
+        luabind::def("CloneAnimation", &ScriptCloneAnimation)
     ];
     return true;
 }

@@ -150,11 +150,11 @@ TEST_F(AnimationTest, ColourTexts)
 // lead into a division by zero or a read outside the vertices.
 TEST_F(AnimationTest, ScriptsUseAnimationsAndSprites)
 {
-    std::unique_ptr<CAnimation> holder;
+    // The script values own what the two functions make.
     ScriptHost* host = ScriptHost::GetInstance();
     Run("anim = CreateAnimationByTextureName([[" + wide + "]])");
     lua_State* L = host->GetState();
-    holder.reset(luabind::object_cast<CAnimation*>(luabind::globals(L)["anim"]));
+    CAnimation* holder = luabind::object_cast<CAnimation*>(luabind::globals(L)["anim"]);
     ASSERT_TRUE(holder);
 
     Run(R"(
@@ -204,8 +204,11 @@ TEST_F(AnimationTest, ScriptsUseAnimationsAndSprites)
     EXPECT_EQ(2.0f, y);
 
     Run("clone = CloneAnimation(anim)");
-    std::unique_ptr<CAnimation> clone(luabind::object_cast<CAnimation*>(luabind::globals(L)["clone"]));
+    const CAnimation* clone = luabind::object_cast<CAnimation*>(luabind::globals(L)["clone"]);
     ASSERT_TRUE(clone);
     EXPECT_EQ(256.0f, clone->GetWidth());
+    // Both go with their last script values, and the texture with them.
+    const HTEXTURE texture = holder->GetTexture();
     Run("anim = nil clone = nil collectgarbage('collect')");
+    EXPECT_FALSE(Loaded(texture));
 }

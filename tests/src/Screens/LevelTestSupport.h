@@ -93,7 +93,6 @@ protected:
     void TearDown() override
     {
         Clear();
-        FreeLooseAnimations();
         GameLog::GetInstance()->SetPath(std::string());
         fs::current_path(home);
         std::snprintf(tarn->szAppPath, sizeof tarn->szAppPath, "%s", appPath.c_str());
@@ -178,16 +177,6 @@ protected:
     {
         std::ifstream in(folder / "Log.html", std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-
-    void FreeLooseAnimations()
-    {
-        lua_State* L = ScriptHost::GetInstance()->GetState();
-        luabind::object loose = luabind::globals(L)["loose_animations"];
-        if (luabind::type(loose) == LUA_TTABLE)
-            for (luabind::iterator i(loose), end; i != end; ++i)
-                delete luabind::object_cast<Tessarin::CAnimation*>(*i);
-        Run("loose_animations = {}");
     }
 
     // Draws the render list over a cleared back buffer.

@@ -247,7 +247,6 @@ TEST_F(LevelScreenTest, TheCurveFollowsTheRandomGenerator)
         keys.insert(keys.end(), y.begin(), y.end());
         runs.push_back(keys);
         Clear();
-        FreeLooseAnimations();
     }
     ASSERT_EQ(runs[0].size(), runs[1].size());
     for (size_t i = 0; i < runs[0].size(); ++i) {
@@ -419,7 +418,6 @@ TEST_F(LevelScreenTest, FlightsSurviveMissingTasksAndPanelParts)
         Advance(2.0f);
         EXPECT_TRUE(level->GetObjectsInFlight().empty());
         Clear();
-        FreeLooseAnimations();
         Run("dofile('data/Scripts/Screens/Panel.lua')");
     }
     // GetTask of a name of no task answers an empty task.

@@ -143,14 +143,6 @@ public:
             e->Destroy();
         Step();
         Step();
-        // The panel's and the inventory's scripts keep the animations they
-        // made for their screens' copies.
-        lua_State* L = ScriptHost::GetInstance()->GetState();
-        luabind::object loose = luabind::globals(L)["loose_animations"];
-        if (luabind::type(loose) == LUA_TTABLE)
-            for (luabind::iterator i(loose), end; i != end; ++i)
-                delete luabind::object_cast<Tessarin::CAnimation*>(*i);
-        Run("loose_animations = {}");
         log.reset();
     }
 
