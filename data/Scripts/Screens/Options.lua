@@ -6,7 +6,7 @@
 local C = ScreenClass("COptionsScreen")
 
 local CX = SCR_W / 2
-local LEFT = CX - 300   -- the labels
+local LEFT = CX - 240   -- the labels, clear of the lighthouse
 local RIGHT = CX + 60   -- the controls start here
 
 local function Slider(screen, name, y, value, action)
