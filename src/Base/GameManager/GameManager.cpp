@@ -264,12 +264,13 @@ void CGameManager::MoveAside(const std::vector<std::string>& paths, const std::s
         std::error_code ec;
         fs::rename(file, nativeFolder / file.filename(), ec);
         if (ec)
-            log->Error("Unable to move \"" + file.string() + "\" to \"" + folder + "\": " + ec.message());
+            log->Error("Unable to move \"" + file.string() + "\" to \"" + nativeFolder.string() + "\": " +
+                       ec.message());
         else
             ++moved;
     }
     if (moved > 0)
-        log->Warning(why + " Moved to \"" + folder + "\".");
+        log->Warning(why + " Moved to \"" + nativeFolder.string() + "\".");
 }
 
 // --- loading ------------------------------------------------------------------
@@ -301,7 +302,7 @@ bool CGameManager::LoadPlayers()
                 if (it->is_regular_file(typeError) || it->is_symlink(typeError))
                     files.push_back(dataFolder + "\\" + it->path().filename().string());
             }
-            MoveAside(files, "The profile list \"" + m_usersFile +
+            MoveAside(files, "The profile list \"" + Tessarin::SaveFile::NativePath(m_usersFile) +
                                  "\" is damaged; it and the players' files beside it were not loaded.");
         } else {
             // The records leave the list but stay alive for whoever holds one.
@@ -347,7 +348,9 @@ bool CGameManager::LoadPlayers()
                         if (SamePlayerName(currentName, name))
                             currentName.clear();
                         last_players_load_result_ = kProfileCorrupted + name;
-                        MoveAside({statePath}, "The saved state \"" + statePath + "\" of the player \"" + name +
+                        MoveAside({statePath}, "The saved state \"" +
+                                                   Tessarin::SaveFile::NativePath(statePath) +
+                                                   "\" of the player \"" + name +
                                                    "\" is damaged; the player was not loaded.");
                         continue;
                     }

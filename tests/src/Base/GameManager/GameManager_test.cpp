@@ -419,7 +419,8 @@ TEST_F(GameManagerTest, ADamagedProfileListIsMovedAsideWithTheStateFiles)
                       FileNames(aside[0]));
             EXPECT_EQ(damaged, ReadFile(aside[0] / "users.xml"));
             EXPECT_EQ((std::vector<std::string>{"Levels"}), FileNames(g_root / "save" / "data"));
-            EXPECT_NE(std::string::npos, NewLog().find(aside[0].filename().string()));
+            // The log names the folder as the file system does.
+            EXPECT_NE(std::string::npos, NewLog().find("Moved to \"" + aside[0].string() + "\""));
             EXPECT_NE(std::string::npos, NewLog().find("Warning:"));
         } else {
             EXPECT_TRUE(aside.empty());
@@ -494,7 +495,8 @@ TEST_F(GameManagerTest, ADamagedStateFileDropsThatPlayerOnly)
             ASSERT_EQ(1u, aside.size());
             EXPECT_EQ(std::vector<std::string>{"Bob_state.xml"}, FileNames(aside[0]));
             EXPECT_EQ(damaged, ReadFile(aside[0] / "Bob_state.xml"));
-            EXPECT_NE(std::string::npos, NewLog().find(aside[0].filename().string()));
+            // The log names the folder as the file system does.
+            EXPECT_NE(std::string::npos, NewLog().find("Moved to \"" + aside[0].string() + "\""));
         } else {
             EXPECT_TRUE(aside.empty());
         }
