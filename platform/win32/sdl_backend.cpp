@@ -534,8 +534,7 @@ void PictureRect(HWND hwnd, int width, int height, int outW, int outH, int* x, i
     *h = outH;
     win32::Window* window = win32::FindWindowRecord(hwnd);
     if (!window) return;
-    window->pictureWidth = width;
-    window->pictureHeight = height;
+    win32::SetPictureSize(*window, width, height);
     const win32::Box b = win32::backend::PictureBox(*window, outW, outH);
     *x = b.x;
     *y = b.y;

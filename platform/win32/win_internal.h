@@ -75,7 +75,8 @@ struct Window {
     bool eraseBackground = false;
     bool destroying = false;
     // The picture shown in the client area: the last presented frame, or what
-    // FillRect painted, over black.
+    // FillRect painted, over black. Empty, or pictureWidth x pictureHeight
+    // pixels (SetPictureSize keeps the two together).
     std::vector<uint32_t> picture;
     int pictureWidth = 0;
     int pictureHeight = 0;
@@ -83,6 +84,9 @@ struct Window {
 };
 
 Window* FindWindowRecord(HWND hwnd);
+// The size of the pictures the window shows (a device's back buffer, or the
+// client area that FillRect paints). A new size drops the picture of the old.
+void SetPictureSize(Window& w, int width, int height);
 // Every window, oldest first.
 std::vector<Window*> AllWindows();
 bool IsTopLevel(const Window& w);

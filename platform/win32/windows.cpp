@@ -118,11 +118,15 @@ COLORREF BrushColor(HBRUSH brush, bool* paint) {
     return 0;
 }
 
+// A picture to paint on: the one shown, or black at the size of the pictures
+// presented (at first the client area's).
 void EnsurePicture(Window& w) {
     if (!w.picture.empty()) return;
-    const RECT c = ClientRectOnScreen(w);
-    w.pictureWidth = std::max(1, Width(c));
-    w.pictureHeight = std::max(1, Height(c));
+    if (w.pictureWidth <= 0 || w.pictureHeight <= 0) {
+        const RECT c = ClientRectOnScreen(w);
+        w.pictureWidth = std::max(1, Width(c));
+        w.pictureHeight = std::max(1, Height(c));
+    }
     w.picture.assign(size_t(w.pictureWidth) * size_t(w.pictureHeight), 0xFF000000u);
 }
 
@@ -196,6 +200,14 @@ RECT FrameInsets(DWORD style, DWORD exStyle, bool /*child*/) {
     RECT r{edge, edge, edge, edge};
     if ((style & WS_CAPTION) == WS_CAPTION) r.top += kCaption;
     return r;
+}
+
+void SetPictureSize(Window& w, int width, int height) {
+    if (width == w.pictureWidth && height == w.pictureHeight) return;
+    w.pictureWidth = width;
+    w.pictureHeight = height;
+    // A picture of the old size is no picture of the new one.
+    w.picture.clear();
 }
 
 RECT ClientRectOnScreen(const Window& w) {
@@ -1501,8 +1513,7 @@ bool PresentToWindow(HWND hwnd, const uint32_t* pixels, int width, int height, i
     Window* w = FindWindowRecord(hwnd);
     if (!w) return true;
     if (!pixels || width <= 0 || height <= 0 || pitch < width * 4) return false;
-    w->pictureWidth = width;
-    w->pictureHeight = height;
+    SetPictureSize(*w, width, height);
     w->picture.resize(size_t(width) * size_t(height));
     for (int y = 0; y < height; ++y) {
         const uint32_t* row = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(pixels) +

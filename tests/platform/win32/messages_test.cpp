@@ -1,6 +1,7 @@
 // Window creation, the message queue's order, the default window procedure's
 // close path, activation, painting and placement.
 #include "platform_internal.h"
+#include "win_internal.h"
 #include "win32_fixture.h"
 
 #include <csignal>
@@ -235,6 +236,36 @@ TEST_F(MessagesTest, PresentedFramesAndFillRectPaintTheWindowPicture) {
     EXPECT_TRUE(platform::PresentToWindow(hwnd, frame, 4, 2, 16));
     EXPECT_FALSE(platform::PresentToWindow(hwnd, frame, 4, 2, 8)) << "a pitch shorter than a row";
     EXPECT_TRUE(platform::PresentToWindow(nullptr, frame, 4, 2, 16)) << "no window: nothing to do";
+}
+
+// The engine's full-screen start: its window opens with no size and is
+// painted black (a 1 x 1 picture), the OpenGL device then presents a frame
+// of its own size (which only places the picture), and the engine paints the
+// now full-size window black again. The second fill must paint a picture of
+// the presented size, not write that size into the first one's pixels.
+TEST_F(MessagesTest, FillRectAfterAPresentOfAnotherSizePaintsAPictureOfThatSize) {
+    const HWND hwnd = MakeWindow(0, WS_POPUP | WS_VISIBLE, 0, 0, 0, 0);
+    auto fill = [&](int stock) {
+        PAINTSTRUCT ps;
+        const HDC dc = BeginPaint(hwnd, &ps);
+        RECT rc;
+        GetClientRect(hwnd, &rc);
+        EXPECT_EQ(FillRect(dc, &rc, static_cast<HBRUSH>(GetStockObject(stock))), 1);
+        EndPaint(hwnd, &ps);
+    };
+    fill(BLACK_BRUSH);
+    int x, y, w, h;
+    platform::PictureRect(hwnd, 64, 48, 64, 48, &x, &y, &w, &h);
+    SetWindowPos(hwnd, nullptr, 0, 0, 64, 48, SWP_NOZORDER);
+    fill(WHITE_BRUSH);
+    const win32::Window* window = win32::FindWindowRecord(hwnd);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->picture.size(), size_t(64 * 48));
+    EXPECT_EQ(window->picture.front(), 0xFFFFFFFFu);
+    EXPECT_EQ(window->picture.back(), 0xFFFFFFFFu);
+    // A present of yet another size drops the old picture with it.
+    platform::PictureRect(hwnd, 32, 24, 64, 48, &x, &y, &w, &h);
+    EXPECT_TRUE(window->picture.empty());
 }
 
 TEST_F(MessagesTest, HeadlessGetMessageFailsInsteadOfWaitingForever) {
