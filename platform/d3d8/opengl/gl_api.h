@@ -27,7 +27,8 @@ namespace gl {
     X(glAttachShader) X(glBindAttribLocation) X(glLinkProgram) X(glGetProgramiv)              \
     X(glGetProgramInfoLog) X(glUseProgram) X(glDeleteProgram) X(glGetUniformLocation)         \
     X(glUniform1i) X(glUniform1f) X(glUniform4f) X(glVertexAttribPointer)                     \
-    X(glEnableVertexAttribArray) X(glGenFramebuffers) X(glDeleteFramebuffers)                 \
+    X(glEnableVertexAttribArray) X(glDisableVertexAttribArray) X(glGenFramebuffers)            \
+    X(glDeleteFramebuffers)                                                                    \
     X(glBindFramebuffer) X(glFramebufferTexture2D) X(glFramebufferRenderbuffer)               \
     X(glCheckFramebufferStatus) X(glGenRenderbuffers) X(glDeleteRenderbuffers)                \
     X(glBindRenderbuffer) X(glRenderbufferStorage) X(glBlitFramebuffer)

@@ -76,15 +76,21 @@ bool Forced(OpenGLFault fault) {
     return true;
 }
 
-// One vertex as the shaders take it: window position (pixel centres at
-// half-integers) and depth, colour, both stages' texture coordinates, and
-// each stage's mip level for the triangle.
-struct GlVertex {
-    float x, y, z;
-    float r, g, b, a;
-    float u0, v0, u1, v1;
-    float lod0, lod1;
-};
+// What a draw's vertices carry beyond position and colour (bits): each
+// sampling stage's texture coordinates, and the stages' mip levels where a
+// shader takes them. Every attribute a vertex carries is work for the vertex
+// stage and, as a varying, for every triangle's set-up (done by the
+// processor on a software OpenGL), so a draw carries only what it reads.
+enum : unsigned { kLayoutTex0 = 1, kLayoutTex1 = 2, kLayoutLod = 4, kLayouts = 8 };
+
+// One vertex, as consecutive 32-bit words: window position (pixel centres
+// at half-integers) and depth; the colour as it is kept (D3DCOLOR, read as
+// four normalised bytes); then what the layout adds: stage 0's and stage 1's
+// texture coordinates, each stage's mip level for the triangle.
+int VertexWords(unsigned layout) {
+    return 4 + ((layout & kLayoutTex0) ? 2 : 0) + ((layout & kLayoutTex1) ? 2 : 0) +
+           ((layout & kLayoutLod) ? 2 : 0);
+}
 
 GLenum BlendFactor(DWORD f) {
     switch (f) {
@@ -116,22 +122,35 @@ GLenum DepthFunc(DWORD f) {
 
 // --- Shaders ------------------------------------------------------------------
 
-const char* const kVertexShader = R"(#version 120
-attribute vec3 aPos;
-attribute vec4 aColor;
-attribute vec4 aTex;
-attribute vec2 aLod;
-uniform vec4 uPlace;  // pixels to clip space: scale (xy) and offset (zw)
-varying vec4 vColor;
-varying vec4 vTex;
-varying vec2 vLod;
-void main() {
-    gl_Position = vec4(aPos.xy * uPlace.xy + uPlace.zw, aPos.z * 2.0 - 1.0, 1.0);
-    vColor = aColor;
-    vTex = aTex;
-    vLod = aLod;
+// Attribute locations, bound by name in every program.
+enum : GLuint { kPos, kColor, kTex0, kTex1, kLod, kAttributes };
+const char* const kAttributeNames[kAttributes] = {"aPos", "aColor", "aTex0", "aTex1", "aLod"};
+
+// The varyings of a layout, as both shader stages declare them.
+std::string Varyings(unsigned layout) {
+    std::string src = "varying vec4 vColor;\n";
+    if (layout & kLayoutTex0) src += "varying vec2 vTex0;\n";
+    if (layout & kLayoutTex1) src += "varying vec2 vTex1;\n";
+    if (layout & kLayoutLod) src += "varying vec2 vLod;\n";
+    return src;
 }
-)";
+
+std::string VertexShader(unsigned layout) {
+    std::string src = "#version 120\nattribute vec3 aPos;\nattribute vec4 aColor;\n";
+    if (layout & kLayoutTex0) src += "attribute vec2 aTex0;\n";
+    if (layout & kLayoutTex1) src += "attribute vec2 aTex1;\n";
+    if (layout & kLayoutLod) src += "attribute vec2 aLod;\n";
+    src += "uniform vec4 uPlace;  // pixels to clip space: scale (xy) and offset (zw)\n";
+    src += Varyings(layout);
+    src += "void main() {\n"
+           "    gl_Position = vec4(aPos.xy * uPlace.xy + uPlace.zw, aPos.z * 2.0 - 1.0, 1.0);\n"
+           // The colour's bytes in memory are blue, green, red, alpha.
+           "    vColor = aColor.zyxw;\n";
+    if (layout & kLayoutTex0) src += "    vTex0 = aTex0;\n";
+    if (layout & kLayoutTex1) src += "    vTex1 = aTex1;\n";
+    if (layout & kLayoutLod) src += "    vLod = aLod;\n";
+    return src + "}\n";
+}
 
 // What a fragment shader does, packed into one number.
 struct ProgramKey {
@@ -150,12 +169,14 @@ struct ShaderFacts {
     bool flatDiffuse = false;          // every triangle has one colour at its three corners
     bool alphaTest = false;
     int activeStages = 0;
+    unsigned layout = 0;               // what the vertices carry (kLayout...)
 };
 
 ProgramKey KeyFor(const DrawState& s, const ShaderFacts& f) {
     ProgramKey k;
     int at = 0;
     k.Put(uint64_t(f.activeStages), 2, &at);
+    k.Put(f.layout, 3, &at);
     k.Put(f.flatDiffuse, 1, &at);
     for (int i = 0; i < f.activeStages; ++i) {
         const StageSetup& st = s.stages[i];
@@ -211,13 +232,11 @@ std::string FragmentShader(const DrawState& s, const ShaderFacts& f) {
     src += R"(uniform sampler2D uTex0;
 uniform sampler2D uTex1;
 uniform float uAlphaRef;
-varying vec4 vColor;
-varying vec4 vTex;
-varying vec2 vLod;
 // To 8 bits, rounding to nearest, as the device keeps every colour.
 vec4 q(vec4 c) { return floor(clamp(c, 0.0, 1.0) * 255.0 + 0.5) * (1.0 / 255.0); }
-void main() {
 )";
+    src += Varyings(f.layout);
+    src += "void main() {\n";
     src += f.flatDiffuse ? "    vec4 diffuse = vColor;\n" : "    vec4 diffuse = q(vColor);\n";
     src += "    vec4 cur = diffuse;\n";
     int last = -1;  // the last stage that changes the colour
@@ -227,7 +246,7 @@ void main() {
         const StageSetup& st = s.stages[i];
         if (i > 0 && IdentityStage(st, samples[i])) continue;
         const std::string t = i == 0 ? "t0" : "t1";
-        const std::string coords = i == 0 ? "vTex.xy" : "vTex.zw";
+        const std::string coords = i == 0 ? "vTex0" : "vTex1";
         const std::string level = i == 0 ? "vLod.x" : "vLod.y";
         const std::string sampler = i == 0 ? "uTex0" : "uTex1";
         if (samples[i]) {
@@ -352,6 +371,8 @@ private:
     void InWindow(bool window);
     GLuint Program(const DrawState& s, const ShaderFacts& facts);
     void BindStage(int unit, const StageSetup& stage, bool point);
+    GLuint VertexShaderFor(unsigned layout);
+    void SetAttributes();
     void Emit(const RasterVertex& v, const float lod[2], uint32_t color);
     void EmitTriangle(const DrawState& s, const RasterVertex& a, const RasterVertex& b,
                       const RasterVertex& c, const ShaderFacts& facts);
@@ -366,7 +387,9 @@ private:
     SDL_GLContext context_;
     gl::Api gl_;
     bool explicitLod_;
-    GLuint fbo_ = 0, readFbo_ = 0, vbo_ = 0, vertexShader_ = 0;
+    GLuint fbo_ = 0, readFbo_ = 0, vbo_ = 0;
+    GLuint vertexShaders_[kLayouts] = {};  // made when first needed
+    unsigned enabledAttributes_ = 0;       // bit per attribute location
     GLuint boundColor_ = ~0u, boundDepth_ = ~0u;
     std::unordered_map<const Surface*, GlTarget> targets_;
     std::unordered_map<const Texture*, GlTexture> textures_;
@@ -379,7 +402,11 @@ private:
         float alphaRefValue = -1;
     };
     std::unordered_map<GLuint, Uniforms> uniforms_;
-    std::vector<GlVertex> vertices_;
+    // The draw's vertices, three a triangle: words of layout_, stride_ words each.
+    unsigned layout_ = 0;
+    int stride_ = 4;
+    std::vector<uint32_t> vertices_;
+    bool choosesLevel_[2] = {false, false};  // per stage: the level depends on the triangle
     // Consecutive triangles of a draw with the same stages sampling single
     // texels, drawn with one call each (in order).
     struct Run {
@@ -414,7 +441,8 @@ OpenGLRenderer::~OpenGLRenderer() {
     }
     for (auto& t : textures_) gl_.glDeleteTextures(1, &t.second.name);
     for (auto& p : programs_) gl_.glDeleteProgram(p.second);
-    if (vertexShader_) gl_.glDeleteShader(vertexShader_);
+    for (GLuint shader : vertexShaders_)
+        if (shader) gl_.glDeleteShader(shader);
     if (vbo_) gl_.glDeleteBuffers(1, &vbo_);
     if (fbo_) gl_.glDeleteFramebuffers(1, &fbo_);
     if (readFbo_) gl_.glDeleteFramebuffers(1, &readFbo_);
@@ -430,12 +458,7 @@ bool OpenGLRenderer::Init() {
     gl_.glGenFramebuffers(1, &fbo_);
     gl_.glGenFramebuffers(1, &readFbo_);
     gl_.glGenBuffers(1, &vbo_);
-    vertexShader_ = gl_.glCreateShader(GL_VERTEX_SHADER);
-    gl_.glShaderSource(vertexShader_, 1, &kVertexShader, nullptr);
-    gl_.glCompileShader(vertexShader_);
-    GLint ok = 0;
-    gl_.glGetShaderiv(vertexShader_, GL_COMPILE_STATUS, &ok);
-    if (!ok) return false;
+    if (!VertexShaderFor(kLayoutTex0)) return false;
     gl_.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     gl_.glPixelStorei(GL_PACK_ALIGNMENT, 4);
     gl_.glDisable(GL_CULL_FACE);
@@ -654,22 +677,42 @@ void OpenGLRenderer::Clear(Surface* color, Surface* depth, const RECT& r, DWORD 
     gl_.glClear(bits);
 }
 
+// The vertex shader of a layout, compiled when first asked for; 0 (with
+// the failure noted) where it does not compile.
+GLuint OpenGLRenderer::VertexShaderFor(unsigned layout) {
+    GLuint& shader = vertexShaders_[layout];
+    if (shader) return shader;
+    const std::string source = VertexShader(layout);
+    const char* text = source.c_str();
+    shader = gl_.glCreateShader(GL_VERTEX_SHADER);
+    gl_.glShaderSource(shader, 1, &text, nullptr);
+    gl_.glCompileShader(shader);
+    GLint ok = 0;
+    gl_.glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok) return shader;
+    char log[512] = {};
+    gl_.glGetShaderInfoLog(shader, sizeof(log) - 1, nullptr, log);
+    Fail(std::string("OpenGL device: a vertex shader did not compile: ") + log);
+    gl_.glDeleteShader(shader);
+    shader = 0;
+    return 0;
+}
+
 GLuint OpenGLRenderer::Program(const DrawState& s, const ShaderFacts& facts) {
     const ProgramKey key = KeyFor(s, facts);
     auto found = programs_.find(key.bits);
     if (found != programs_.end()) return found->second;
+    const GLuint vertexShader = VertexShaderFor(facts.layout);
+    if (!vertexShader) return 0;
     const std::string source = FragmentShader(s, facts);
     const char* text = source.c_str();
     GLuint fs = gl_.glCreateShader(GL_FRAGMENT_SHADER);
     gl_.glShaderSource(fs, 1, &text, nullptr);
     gl_.glCompileShader(fs);
     GLuint program = gl_.glCreateProgram();
-    gl_.glAttachShader(program, vertexShader_);
+    gl_.glAttachShader(program, vertexShader);
     gl_.glAttachShader(program, fs);
-    gl_.glBindAttribLocation(program, 0, "aPos");
-    gl_.glBindAttribLocation(program, 1, "aColor");
-    gl_.glBindAttribLocation(program, 2, "aTex");
-    gl_.glBindAttribLocation(program, 3, "aLod");
+    for (GLuint a = 0; a < kAttributes; ++a) gl_.glBindAttribLocation(program, a, kAttributeNames[a]);
     gl_.glLinkProgram(program);
     gl_.glDeleteShader(fs);
     GLint ok = 0;
@@ -712,23 +755,54 @@ void OpenGLRenderer::BindStage(int unit, const StageSetup& stage, bool point) {
     if (t.wrapT != wrapT) gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, t.wrapT = wrapT);
 }
 
+// Points the attributes of the current layout into the vertex buffer, and
+// switches off the arrays it does not carry.
+void OpenGLRenderer::SetAttributes() {
+    const GLsizei stride = GLsizei(stride_ * 4);
+    size_t at = 0;
+    unsigned enabled = 0;
+    auto put = [&](GLuint location, GLint size, GLenum type, GLboolean normalised, size_t bytes) {
+        gl_.glVertexAttribPointer(location, size, type, normalised, stride, reinterpret_cast<void*>(at));
+        at += bytes;
+        enabled |= 1u << location;
+    };
+    put(kPos, 3, GL_FLOAT, GL_FALSE, 12);
+    put(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, 4);
+    if (layout_ & kLayoutTex0) put(kTex0, 2, GL_FLOAT, GL_FALSE, 8);
+    if (layout_ & kLayoutTex1) put(kTex1, 2, GL_FLOAT, GL_FALSE, 8);
+    if (layout_ & kLayoutLod) put(kLod, 2, GL_FLOAT, GL_FALSE, 8);
+    for (GLuint a = 0; a < kAttributes; ++a) {
+        const unsigned bit = 1u << a;
+        if ((enabled & bit) && !(enabledAttributes_ & bit)) gl_.glEnableVertexAttribArray(a);
+        if (!(enabled & bit) && (enabledAttributes_ & bit)) gl_.glDisableVertexAttribArray(a);
+    }
+    enabledAttributes_ = enabled;
+}
+
+// Appends the draw's vertex for corner v in colour c.
 void OpenGLRenderer::Emit(const RasterVertex& v, const float lod[2], uint32_t c) {
-    GlVertex g;
-    g.x = float(double(v.X) / 16.0 + 0.5);
-    g.y = float(double(v.Y) / 16.0 + 0.5);
-    g.z = float(v.z);
-    g.r = float((c >> 16) & 0xff) / 255.0f;
-    g.g = float((c >> 8) & 0xff) / 255.0f;
-    g.b = float(c & 0xff) / 255.0f;
-    g.a = float(c >> 24) / 255.0f;
-    g.u0 = float(v.tc[0][0]);
-    g.v0 = float(v.tc[0][1]);
-    g.u1 = float(v.tc[1][0]);
-    g.v1 = float(v.tc[1][1]);
-    g.lod0 = lod[0];
-    g.lod1 = lod[1];
     if ((c >> 24) != 0xff) opaqueDiffuse_ = false;
-    vertices_.push_back(g);
+    float g[10];
+    int k = 0;
+    g[k++] = float(double(v.X) / 16.0 + 0.5);
+    g[k++] = float(double(v.Y) / 16.0 + 0.5);
+    g[k++] = float(v.z);
+    std::memcpy(&g[k++], &c, 4);
+    if (layout_ & kLayoutTex0) {
+        g[k++] = float(v.tc[0][0]);
+        g[k++] = float(v.tc[0][1]);
+    }
+    if (layout_ & kLayoutTex1) {
+        g[k++] = float(v.tc[1][0]);
+        g[k++] = float(v.tc[1][1]);
+    }
+    if (layout_ & kLayoutLod) {
+        g[k++] = lod[0];
+        g[k++] = lod[1];
+    }
+    const size_t at = vertices_.size();
+    vertices_.resize(at + size_t(k));
+    std::memcpy(vertices_.data() + at, g, size_t(k) * 4);
 }
 
 namespace {
@@ -811,8 +885,9 @@ void OpenGLRenderer::Cover(int i, const RasterVertex& v) {
 }
 
 void OpenGLRenderer::AddToRun(unsigned texelStages, GLsizei vertexCount) {
+    const GLint made = GLint(vertices_.size() / size_t(stride_));
     if (runs_.empty() || runs_.back().texelStages != texelStages)
-        runs_.push_back(Run{GLint(vertices_.size()) - vertexCount, 0, texelStages});
+        runs_.push_back(Run{made - vertexCount, 0, texelStages});
     runs_.back().count += vertexCount;
 }
 
@@ -829,7 +904,10 @@ void OpenGLRenderer::EmitTriangle(const DrawState& s, const RasterVertex& a, con
     unsigned texelStages = 0;
     for (int i = 0; i < f.activeStages; ++i) {
         if (!f.samples[i]) continue;
-        const LevelChoice choice = ChooseLevel(s.stages[i], i, a, b, c);
+        // Level 0 where the stage has no levels to choose between and one
+        // filter for both ways (nothing in the triangle's scale matters).
+        const LevelChoice choice =
+            choosesLevel_[i] ? ChooseLevel(s.stages[i], i, a, b, c) : LevelChoice{0, false};
         // A level of exactly 0 would count as magnified; a hair above it
         // keeps the minification filter that the device chose.
         lod[i] = choice.level == 0 && choice.minify ? 1.0f / 1024.0f : float(choice.level);
@@ -875,6 +953,19 @@ void OpenGLRenderer::Draw(const DrawState& s, D3DPRIMITIVETYPE type, UINT count,
         f.activeStages = i + 1;
         f.samples[i] = StageSamples(st) && st.texture && st.texture->levelCount() > 0;
     }
+    // What the vertices carry: texture coordinates where a stage samples;
+    // mip levels where a stage has several to choose between or a filter
+    // for each way, and the context takes explicit levels.
+    f.layout = 0;
+    for (int i = 0; i < 2; ++i) {
+        const StageSetup& st = s.stages[i];
+        choosesLevel_[i] = f.samples[i] && ((st.mipFilter == D3DTEXF_POINT && st.texture->levelCount() > 1) ||
+                                            (st.minFilter == D3DTEXF_LINEAR) != (st.magFilter == D3DTEXF_LINEAR));
+        if (f.samples[i]) f.layout |= i == 0 ? kLayoutTex0 : kLayoutTex1;
+        if (choosesLevel_[i] && explicitLod_) f.layout |= kLayoutLod;
+    }
+    layout_ = f.layout;
+    stride_ = VertexWords(layout_);
 
     vertices_.clear();
     runs_.clear();
@@ -957,14 +1048,8 @@ void OpenGLRenderer::Draw(const DrawState& s, D3DPRIMITIVETYPE type, UINT count,
     }
 
     gl_.glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    gl_.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices_.size() * sizeof(GlVertex)), vertices_.data(),
-                     GL_STREAM_DRAW);
-    const GLsizei stride = sizeof(GlVertex);
-    for (GLuint a = 0; a < 4; ++a) gl_.glEnableVertexAttribArray(a);
-    gl_.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GlVertex, x)));
-    gl_.glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GlVertex, r)));
-    gl_.glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GlVertex, u0)));
-    gl_.glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GlVertex, lod0)));
+    gl_.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices_.size() * 4), vertices_.data(), GL_STREAM_DRAW);
+    SetAttributes();
     // Every run's program first: where one cannot be made, nothing is drawn.
     runPrograms_.clear();
     for (const Run& run : runs_) {
