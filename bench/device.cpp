@@ -36,6 +36,7 @@
 #include <vector>
 
 #include <SDL_opengl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <windows.h>
 
@@ -465,6 +466,14 @@ Stats Summarise(std::vector<double> t) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Fixed allocator thresholds for the whole run. Mesa's software OpenGL
+    // takes and frees its triangle bins every frame; with glibc's moving
+    // thresholds (raised by the largest block freed so far, by whichever
+    // renderer freed it) those pages are either kept or handed back and
+    // faulted in again each frame, so that one renderer's figure doubled
+    // or halved with what the other allocated. Neither returns memory now.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
     // "device N opengl": the OpenGL comparison only (for profiling it).
     const bool openglOnly = argc > 2 && std::strcmp(argv[2], "opengl") == 0;
