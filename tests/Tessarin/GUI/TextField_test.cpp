@@ -1,9 +1,12 @@
 // The text field: typed bytes through its filters, Backspace, Enter, length
 // limits, "TextChanged" once per change, two fields typing at once, the
-// caret against the frame clock, and the text centred at any screen scale.
+// caret against the frame clock, and the text centred at any screen scale
+// and spread by the field's tracking.
 #include "Tessarin/GUI/TextField.h"
 
 #include "Tessarin/Core/NotificationCenter.h"
+#include "Tessarin/Resources/ResourceManager.h"
+#include "engine2d/tarnFont.h"
 #include "tests/Tessarin/GUI/WidgetTestSupport.h"
 #include "tests/Tessarin/Scene/SceneTestSupport.h"
 
@@ -234,6 +237,32 @@ TEST_F(TextFieldTest, TextIsCentredAtEveryScale)
     field->SetText("%s%s");
     Draw();
     EXPECT_EQ(std::make_pair(80, 119), Columns(75));
+}
+
+// The field's tracking spreads the glyphs while it draws, in both modes:
+// "ab" with tracking 5 is 30 wide, centred on 100. The shared font keeps
+// its own tracking.
+TEST_F(TextFieldTest, TrackingSpreadsTheDrawnText)
+{
+    CTextField* field = Make();
+    const std::string fontFile = File("field.fnt", kFont);
+    field->SetAttribute("Font name", fontFile);
+    field->SetText("ab");
+    for (int frame = 0; frame < 6; ++frame)
+        Step(0.1f);  // the caret is off
+    ASSERT_FALSE(field->IsCaretVisible());
+    field->SetTracking(5.0f);
+    for (bool editable : {false, true}) {
+        SCOPED_TRACE(editable ? "editable" : "fixed");
+        field->SetEditable(editable);
+        Draw();
+        EXPECT_EQ(std::make_pair(85, 109), Columns(75));
+        EXPECT_EQ(0x000000u, Pixel(97, 75)) << "the gap after the first glyph";
+    }
+    Tessarin::CResourceManager::FontHandle font;
+    Tessarin::CResourceManager::GetInstance()->GetFont(font, fontFile, false, true);
+    ASSERT_NE(nullptr, font.Get());
+    EXPECT_EQ(0.0f, font.Get()->fTracking);
 }
 
 TEST_F(TextFieldTest, AMissingFontDrawsNothingAndSaysSo)

@@ -1,6 +1,7 @@
 // Game objects: construction from the animation's colour and speed, hidden
 // objects standing still, the particle trail, the owner told of the end,
-// and the overlap of opaque pixels on one atlas, flips included.
+// and the overlap of opaque pixels on one atlas, flips included, with frames
+// apart told by their corners alone.
 #include "Tessarin/Scene/GameObjectBase.h"
 
 #include "Tessarin/Scene/ParticleSystemEntity.h"
@@ -171,6 +172,39 @@ TEST_F(GameObjectBaseTest, OverlapOfOpaqueTexelsOnOneAtlas)
     }
     Step();
     EXPECT_EQ(std::string::npos, LogText().find("lock"));
+}
+
+// Frames whose corners all lie on one side outside the other frame are apart
+// without a texel read: with the atlas held locked by the test, any lock
+// the overlap test takes fails and leaves "Can't lock texture" as the
+// engine's last error. a covers 16 to 24 across and 6 to 14 down.
+TEST_F(GameObjectBaseTest, FramesApartAreToldWithoutReadingATexel)
+{
+    const struct {
+        const char* what;
+        float bx, by;
+        bool reads;
+    } cases[] = {
+        {"far to the right", 100, 10, false},
+        {"far below", 20, 100, false},
+        {"a's last column just left of b", 28, 10, false},
+        {"a's last column on b's first", 27, 10, true},
+    };
+    ASSERT_NE(nullptr, tarn->Texture_Lock(atlas.Get(), true, 0, 0, 0, 0));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CGameObjectBase* a = Object("a", 0, 20, 10);
+        CGameObjectBase* b = Object("b", 0, c.bx, c.by);
+        for (bool swapped : {false, true}) {
+            tarn->Resource_Load("no such resource");  // another error is the last one
+            EXPECT_FALSE(swapped ? Tessarin::IsIntersect(b, a, 0) : Tessarin::IsIntersect(a, b, 0));
+            EXPECT_EQ(c.reads, std::string(tarn->System_GetErrorMessage()) == "Can't lock texture") << swapped;
+        }
+        a->Destroy();
+        b->Destroy();
+    }
+    tarn->Texture_Unlock(atlas.Get());
+    Step();
 }
 
 // Scripts receive objects from the program (the factory makes them) and use

@@ -1,6 +1,6 @@
 // Particle-system entities: when the emitter starts, where it stands, the
-// entity's angle turning the emission, hidden entities standing still, and
-// the script class.
+// entity's angle turning the emission and its opacity fading the particles,
+// hidden entities standing still, and the script class.
 #include "Tessarin/Scene/ParticleSystemEntity.h"
 
 #include "tests/Tessarin/Scene/ParticleTestSupport.h"
@@ -88,6 +88,66 @@ TEST_F(ParticleSystemEntityTest, EmitterAtTheScaledScreenPosition)
     EXPECT_EQ(100.0f, y);
     e->Destroy();
     Step();
+}
+
+// One white particle born within two pixels of the emitter, drawn over
+// black: following
+// the opacity, its alpha is multiplied by the entity's screen opacity (its
+// parent's opacity times its own), so it shows at half its brightness;
+// otherwise it is drawn as the file says, whatever the opacity.
+TEST_F(ParticleSystemEntityTest, FollowingTheOpacityFadesTheParticles)
+{
+    const HTEXTURE white =
+        tarn->Texture_Load(File("white.tga", scenetest::MakeTga(4, 4, [](int, int) { return 0xFFFFFFFFu; })).c_str());
+    ASSERT_NE(0u, white);
+    tarnSprite sprite(white, 0, 0, 4, 4);
+    sprite.SetHotSpot(2, 2);
+    EbrelFramework::CEntity* parent = new EbrelFramework::CEntity();
+    engine.Manager().AddEntity(parent);
+    CParticleSystemEntity* e = new CParticleSystemEntity();
+    e->SetParticleSystem(File("still.psi", scenetest::MakeParticleFile(10, -1.0f, 0.0f, 0.0f)), &sprite);
+    engine.Manager().AddEntity(e);
+    e->AttachTo(parent);
+    e->SetXY(20, 20);
+    Step();  // admitted
+    Draw();  // the emitter moves to the entity
+    Step();  // started
+    Step();  // one particle born
+    ASSERT_EQ(1, e->GetParticleSystem()->GetParticlesAlive());
+    // The colour of the particle's pixels around the emitter, 0 for none.
+    auto Ink = [&] {
+        for (int y = 14; y < 27; ++y)
+            for (int x = 14; x < 27; ++x)
+                if (Pixel(x, y) != 0)
+                    return Pixel(x, y);
+        return 0u;
+    };
+
+    const struct {
+        const char* what;
+        bool follows;
+        float parentOpacity, ownOpacity;
+        uint32_t pixel;
+    } cases[] = {
+        {"not following: opaque", false, 0.5f, 0.5f, 0xFFFFFF},
+        {"following, opaque entity", true, 1.0f, 1.0f, 0xFFFFFF},
+        {"following its own opacity", true, 1.0f, 0.5f, 0x7F7F7F},
+        {"following the parent's opacity", true, 0.5f, 1.0f, 0x7F7F7F},
+        {"following, transparent", true, 1.0f, 0.0f, 0x000000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        e->AffectedByOpacity(c.follows);
+        parent->SetOpacity(c.parentOpacity);
+        e->SetOpacity(c.ownOpacity);
+        Draw();
+        EXPECT_EQ(c.pixel, Ink());
+        EXPECT_EQ(0xFFFFFFFFu, sprite.GetColor(0)) << "the sprite's colour is put back";
+    }
+    parent->Destroy();
+    e->Destroy();
+    Step();
+    tarn->Texture_Free(white);
 }
 
 TEST_F(ParticleSystemEntityTest, ScriptsCreateAndSteerParticleEntities)

@@ -1,6 +1,7 @@
 // The text entity: word wrap and pages that fit their box, drawing by pixel
-// (alignment, boxes, clipping, opacity, literal text), the measures, the
-// highlight, and the script's vocabulary with its two kinds of ownership.
+// (alignment, boxes, line spacing, clipping, opacity, literal text), the
+// measures, the colours and highlight, and the script's vocabulary with its
+// two kinds of ownership.
 #include "Tessarin/Scene/TextEntity.h"
 
 #include "Tessarin/Resources/Localization.h"
@@ -109,6 +110,9 @@ TEST_F(TextEntityTest, ExplodeTextFillsPagesWithSentences)
         {"sentences share a page", "ab. cd! ef?", 100, 100, {"ab. cd! ef?"}},
         {"a sentence moves to the next page whole", "ab cd. ef gh.", 70, 10, {"ab cd.", "ef gh."}},
         {"an ellipsis stays whole", "ab... cd.", 60, 10, {"ab...", "cd."}},
+        // "x ab.." would fit a line, "x ab..." does not: the ellipsis ends
+        // one sentence and moves to the next page with its word.
+        {"a page never ends inside an ellipsis", "x ab... cd.", 65, 10, {"x", "ab...", "cd."}},
         {"a long sentence gives all its pages", "ab cd ef gh. xy.", 50, 10, {"ab", "cd", "ef", "gh.", "xy."}},
         {"its last page is filled up", "ab cd ef gh ab cd. ef.", 80, 20, {"ab cd ef gh", "ab cd. ef."}},
     };
@@ -211,6 +215,54 @@ TEST_F(TextEntityTest, BoxModeWrapsInsideTheBox)
     EXPECT_EQ(std::make_pair(100, 119), Columns(85));
 }
 
+// In box mode the first line's top is half a line above the entity's y,
+// truncated toward zero to a whole row.
+TEST_F(TextEntityTest, BoxModeTopIsAWholeRow)
+{
+    CTextEntity* entity = Make("ab");
+    entity->SetBorderSize(40, 40);
+    entity->SetTextAlignment(TARNTEXT_LEFT);
+    const struct {
+        float y;
+        std::pair<int, int> rows;
+    } cases[] = {
+        {75.5f, {70, 79}},  // 70.5 drawn from row 70, not 71
+        {3.5f, {0, 8}},     // -1.5 drawn from row -1, not -2
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.y);
+        entity->SetXY(100, c.y);
+        Draw();
+        EXPECT_EQ(c.rows, Rows(105));
+    }
+}
+
+// The spacing override sets the distance of the lines while the entity
+// draws, in both modes; the shared font keeps its own spacing.
+TEST_F(TextEntityTest, SpacingOverrideSpreadsTheDrawnLines)
+{
+    CTextEntity* entity = Make("ab\nab");
+    entity->SetTextAlignment(TARNTEXT_LEFT);
+    const struct {
+        const char* what;
+        float border, spacing;
+        std::pair<int, int> rows;
+    } cases[] = {
+        {"point, the font's spacing", -1, 1, {70, 89}},
+        {"point, doubled", -1, 2, {70, 99}},
+        {"box, doubled", 40, 2, {70, 99}},
+        {"box, halved", 40, 0.5f, {70, 84}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        entity->SetBorderSize(c.border, c.border);
+        entity->SetSpacing(c.spacing);
+        Draw();
+        EXPECT_EQ(c.rows, Rows(105));
+        EXPECT_EQ(1.0f, entity->GetFont()->fSpacing);
+    }
+}
+
 TEST_F(TextEntityTest, ClippingOpacityAndLiteralText)
 {
     CTextEntity* entity = Make("ab");
@@ -289,6 +341,43 @@ TEST_F(TextEntityTest, HighlightWhileTheMouseIsOver)
     entity->Stop();
     entity->OnMouseOver(true);
     EXPECT_EQ(0xFF00FF00u, entity->GetCurrentColor());
+}
+
+// The script's "SetFont" takes the normal, the highlight and the current
+// colour from the font; the program's form only the normal colour.
+TEST_F(TextEntityTest, TheScriptsSetFontTakesEveryColourFromTheFont)
+{
+    CTextEntity* entity = Make("ab");
+    tarnFont* shared = entity->GetFont();
+    const uint32_t fontColour = shared->dwCol;
+    shared->SetColor(0xFF3060A0);
+    luabind::globals(ScriptHost::GetInstance()->GetState())["FONT"] = font;
+    ScriptHost::GetInstance()->SetGlobal("text", entity);
+    const struct {
+        const char* what;
+        bool script;
+        uint32_t highlight, current;
+    } cases[] = {
+        {"the script's form", true, 0xFF3060A0, 0xFF3060A0},
+        {"the program's form", false, 0xFFFF0000, 0xFF00FF00},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        entity->SetColor("FF00FF00");
+        entity->SetHighlightColor("FFFF0000");
+        if (c.script)
+            ASSERT_TRUE(scenetest::RunToEnd("text:SetFont(FONT)"));
+        else
+            entity->SetFont(font, false);
+        EXPECT_EQ(0xFF3060A0u, entity->GetNormalColor());
+        EXPECT_EQ(c.current, entity->GetCurrentColor());
+        entity->OnMouseOver(true);
+        EXPECT_EQ(c.highlight, entity->GetCurrentColor());
+        entity->OnMouseOver(false);
+        EXPECT_EQ(0xFF3060A0u, entity->GetCurrentColor());
+    }
+    Run("text = nil");
+    shared->SetColor(fontColour);
 }
 
 // Script-made text entities belong to their script value; those of the
