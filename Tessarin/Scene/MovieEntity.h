@@ -98,9 +98,6 @@ public:
     // One packed source word (Y' << 16 | Cb << 8 | Cr) to an ARGB texel,
     // with the chroma key.
     static uint32_t ConvertPixel(uint32_t word, const SMovieKey& key);
-    // The soft-edge alpha of picture pixel (x, y) of a pw x ph picture, given
-    // the pixel's converted alpha.
-    static int SoftEdgeAlpha(int x, int y, int pw, int ph, const SMovieKey& key, int alpha);
     // Converts the picture of a decoded frame into texels, rows `pitch`
     // texels apart.
     static void WriteFrame(const th_ycbcr_buffer frame, const SMoviePicture& picture, const SMovieKey& key,

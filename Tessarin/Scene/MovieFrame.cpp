@@ -159,7 +159,7 @@ movieframe::RowsFunctions RowsOf(movieframe::Lanes lanes)
 // The form in use.
 movieframe::RowsFunctions g_rows = RowsOf(Widest());
 
-// Ramp values above 240 are raised to opaque.
+// Soft-edge alphas above 240 are raised to opaque.
 inline int Raise(int alpha)
 {
     return alpha > 240 ? 255 : alpha;
@@ -177,7 +177,9 @@ public:
     SoftEdges(int pw, int ph, const SMovieKey& key) : m_pw(pw), m_ph(ph), m_key(key)
     {
         const int sx = key.softX, sy = key.softY;
-        m_on = key.softEdges && (sx > 0 || sy > 0);
+        // Keyed alphas between the strips are raised as the ramps are, so
+        // soft edges without any strip still have work with the key on.
+        m_on = key.softEdges && (sx > 0 || sy > 0 || key.alpha);
         // A size of 0 or less has no strip in that direction. The left strip
         // wins over the right one where they meet.
         m_leftEnd = sx > 0 ? std::min(sx, pw) : 0;
@@ -214,6 +216,11 @@ public:
             out[x] = (out[x] & 0x00FFFFFFu) | alpha[x];
         for (int x = m_rightStart; x < m_pw; ++x)
             out[x] = (out[x] & 0x00FFFFFFu) | alpha[x];
+        // Between the strips the converted alpha stays, raised like a ramp
+        // value; without the key it is opaque already.
+        if (m_key.alpha)
+            for (int x = m_leftEnd; x < m_rightStart; ++x)
+                SetTexelAlpha(out[x], Raise(int(out[x] >> 24)));
     }
 
 private:
@@ -265,23 +272,6 @@ uint32_t CMovieEntity::ConvertPixel(uint32_t word, const SMovieKey& key)
 {
     const int y = int(word >> 16 & 0xFF), cb = int(word >> 8 & 0xFF), cr = int(word & 0xFF);
     return key.alpha ? ConvertOne<true>(y, cb, cr, key) : ConvertOne<false>(y, cb, cr, key);
-}
-
-int CMovieEntity::SoftEdgeAlpha(int x, int y, int pw, int ph, const SMovieKey& key, int alpha)
-{
-    // A size of 0 or less has no strip in that direction (and no corners).
-    const int sx = key.softX, sy = key.softY;
-    const bool left = sx > 0 && x < sx, right = sx > 0 && !left && x > pw - sx;
-    const bool top = sy > 0 && y < sy, bottom = sy > 0 && !top && y > ph - sy;
-    // 64-bit products: sizes are not bounded by the picture.
-    const long long fx = left ? x : pw - x, fy = top ? y : ph - y;
-    if ((left || right) && (top || bottom))
-        return int(fx * fy * 255 / (static_cast<long long>(sx) * sy));
-    if (left || right)
-        alpha = int(fx * 255 / sx);
-    else if (top || bottom)
-        alpha = int(fy * 255 / sy);
-    return alpha > 240 ? 255 : alpha;
 }
 
 void CMovieEntity::WriteFrame(const th_ycbcr_buffer frame, const SMoviePicture& picture, const SMovieKey& key,

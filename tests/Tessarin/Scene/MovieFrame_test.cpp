@@ -44,6 +44,23 @@ SMovieKey Keyed(int mode, int threshold = 50, int offset = 10, int limit = 200)
     return key;
 }
 
+// The soft-edge alpha of picture pixel (x, y) of a pw x ph picture, worked
+// out for that pixel alone: the reference the frame conversion must match.
+int ReferenceSoftEdgeAlpha(int x, int y, int pw, int ph, const SMovieKey& key, int alpha)
+{
+    const int sx = key.softX, sy = key.softY;
+    const bool left = sx > 0 && x < sx, right = sx > 0 && !left && x > pw - sx;
+    const bool top = sy > 0 && y < sy, bottom = sy > 0 && !top && y > ph - sy;
+    const long long fx = left ? x : pw - x, fy = top ? y : ph - y;
+    if ((left || right) && (top || bottom))
+        return int(fx * fy * 255 / (static_cast<long long>(sx) * sy));
+    if (left || right)
+        alpha = int(fx * 255 / sx);
+    else if (top || bottom)
+        alpha = int(fy * 255 / sy);
+    return alpha > 240 ? 255 : alpha;
+}
+
 }  // namespace
 
 // Words are Y' << 16 | Cb << 8 | Cr; the comment gives the converted (R, G, B).
@@ -130,41 +147,77 @@ TEST(MovieFrame, FrameConversionMatchesThePerPixelOneForEveryTriple)
     }
 }
 
+namespace {
+
+// A 640 x 480 picture of one colour through the frame conversion the player
+// uses, soft edges on: the alpha of one texel.
+int SoftAlphaOfFrame(uint32_t word, SMovieKey key, int sx, int sy, int x, int y)
+{
+    const int w = 640, h = 480;
+    std::vector<unsigned char> luma(size_t(w * h), (unsigned char)(word >> 16));
+    std::vector<unsigned char> cb(size_t(w * h), (unsigned char)(word >> 8)), cr(size_t(w * h), (unsigned char)word);
+    th_ycbcr_buffer frame;
+    frame[0] = {w, h, w, luma.data()};
+    frame[1] = {w, h, w, cb.data()};
+    frame[2] = {w, h, w, cr.data()};
+    SMoviePicture picture;
+    picture.width = w;
+    picture.height = h;
+    picture.chromaShiftX = picture.chromaShiftY = 0;
+    key.softEdges = true;
+    key.softX = sx;
+    key.softY = sy;
+    std::vector<uint32_t> texels(size_t(w * h));
+    CMovieEntity::WriteFrame(frame, picture, key, texels.data(), w);
+    return int(texels[size_t(y * w + x)] >> 24);
+}
+
+}  // namespace
+
 TEST(MovieFrame, SoftEdgesRampTheAlphaTowardsTheBorders)
 {
+    // Pictures converted to alpha 255 (alpha off), 85 and 245 (green keyed).
+    const struct {
+        uint32_t word;
+        SMovieKey key;
+    } colours[] = {{0xEB8080, SMovieKey()}, {0x7C5245, Keyed(1)}, {0x787980, Keyed(1, 0, 0, 200)}};
+    ASSERT_EQ(0xFFFFFFFFu, CMovieEntity::ConvertPixel(colours[0].word, colours[0].key));
+    ASSERT_EQ(85u, CMovieEntity::ConvertPixel(colours[1].word, colours[1].key) >> 24);
+    ASSERT_EQ(245u, CMovieEntity::ConvertPixel(colours[2].word, colours[2].key) >> 24);
     struct Case {
-        int x, y, sx, sy, alpha, expected;
+        int x, y, sx, sy, colour, expected;
     };
-    // A 640 x 480 picture.
     const Case cases[] = {
-        {10, 240, 20, 20, 255, 127},   // left strip
-        {19, 240, 20, 20, 255, 255},   // 242, raised to 255
-        {0, 240, 20, 20, 255, 0},      // left column
-        {639, 240, 20, 20, 255, 12},   // right column: 255 / sx
-        {320, 0, 20, 20, 255, 0},      // top row
-        {320, 479, 20, 20, 255, 12},   // bottom row: 255 / sy
-        {10, 10, 20, 20, 255, 63},     // top-left corner: 10 * 10 * 255 / 400
-        {635, 475, 20, 20, 255, 15},   // bottom-right corner
-        {10, 470, 20, 20, 255, 63},    // bottom-left corner
-        {320, 240, 20, 20, 255, 255},  // inside: the converted alpha stays
-        {320, 240, 20, 20, 85, 85},    // a keyed inner pixel keeps its own alpha
-        {10, 240, 20, 20, 85, 127},    // the ramp replaces the keyed alpha
+        {10, 240, 20, 20, 0, 127},   // left strip
+        {19, 240, 20, 20, 0, 255},   // 242, raised to 255
+        {0, 240, 20, 20, 0, 0},      // left column
+        {639, 240, 20, 20, 0, 12},   // right column: 255 / sx
+        {621, 240, 20, 20, 0, 255},  // right strip: 242, raised to 255
+        {320, 0, 20, 20, 0, 0},      // top row
+        {320, 479, 20, 20, 0, 12},   // bottom row: 255 / sy
+        {320, 19, 20, 20, 0, 255},   // top strip: 242, raised to 255
+        {10, 10, 20, 20, 0, 63},     // top-left corner: 10 * 10 * 255 / 400
+        {19, 19, 20, 20, 0, 230},    // a corner value is final, never raised
+        {635, 475, 20, 20, 0, 15},   // bottom-right corner
+        {10, 470, 20, 20, 0, 63},    // bottom-left corner
+        {320, 240, 20, 20, 0, 255},  // inside: the converted alpha stays
+        {320, 240, 20, 20, 1, 85},   // a keyed inner pixel keeps its own alpha
+        {320, 240, 20, 20, 2, 255},  // ... raised when above 240
+        {10, 240, 20, 20, 1, 127},   // the ramp replaces the keyed alpha
         // Sizes of 0 or less: no strip in that direction and no corners.
-        {0, 240, 0, 20, 255, 255},
-        {10, 10, 0, 20, 255, 127},
-        {10, 10, -5, -5, 200, 200},
-        {0, 0, 0, 0, 255, 255},
+        {0, 240, 0, 20, 0, 255},
+        {10, 10, 0, 20, 0, 127},
+        {10, 10, -5, -5, 1, 85},
+        {10, 10, -5, -5, 2, 255},
+        {0, 0, 0, 0, 0, 255},
         // Sizes beyond the picture ramp over all of it.
-        {10, 240, 1000, 0, 255, 2},
+        {10, 240, 1000, 0, 0, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + " soft " + std::to_string(c.sx) + "," +
-                     std::to_string(c.sy));
-        SMovieKey key;
-        key.softEdges = true;
-        key.softX = c.sx;
-        key.softY = c.sy;
-        EXPECT_EQ(c.expected, CMovieEntity::SoftEdgeAlpha(c.x, c.y, 640, 480, key, c.alpha));
+                     std::to_string(c.sy) + " colour " + std::to_string(c.colour));
+        EXPECT_EQ(c.expected,
+                  SoftAlphaOfFrame(colours[c.colour].word, colours[c.colour].key, c.sx, c.sy, c.x, c.y));
     }
 }
 
@@ -194,7 +247,8 @@ TEST(MovieFrame, ReadsThePictureRegionInEveryChromaFormat)
     };
     const SMovieKey keys[] = {SMovieKey(),          Keyed(0),         Keyed(1),
                               Keyed(2, 20, 40, 90), soft(Keyed(1), 5, 3), soft(SMovieKey(), 0, 4),
-                              soft(SMovieKey(), 50, 50)};
+                              soft(SMovieKey(), 50, 50), soft(Keyed(1, 0, 0, 200), 20, 2),
+                              soft(Keyed(1, 0, 0, 200), 0, 0)};
     unsigned seed = 12345;
     auto next = [&seed] {
         seed = seed * 1103515245u + 12345u;
@@ -236,7 +290,7 @@ TEST(MovieFrame, ReadsThePictureRegionInEveryChromaFormat)
                         uint32_t& texel = expected[size_t(py * pitch + px)];
                         texel = CMovieEntity::ConvertPixel(word, keys[k]);
                         if (keys[k].softEdges)
-                            texel = (texel & 0xFFFFFFu) | uint32_t(CMovieEntity::SoftEdgeAlpha(
+                            texel = (texel & 0xFFFFFFu) | uint32_t(ReferenceSoftEdgeAlpha(
                                                               px, py, r.width, r.height, keys[k], int(texel >> 24)))
                                                               << 24;
                     }
