@@ -5,14 +5,17 @@
 #include "Tessarin/Core/RenderContext.h"
 #include "Tessarin/Entities/EntityManager.h"
 #include "Tessarin/Resources/Localization.h"
+#include "Tessarin/Resources/ResourceManager.h"
 #include "Tessarin/Scene/MovieEntity.h"
 #include "Tessarin/Script/Console.h"
 #include "Tessarin/Script/ScriptHost.h"
 #include "engine2d/TARN_Impl.h"
 #include "engine2d/tarnAnimation.h"
+#include "engine2d/tarnFont.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <string>
@@ -146,6 +149,15 @@ public:
     bool handles;
 };
 
+// Notes that it was drawn.
+class DrawProbe : public CElement {
+public:
+    DrawProbe(const std::string& name, std::vector<std::string>* journal) : name(name), journal(journal) {}
+    void Render(int) override { journal->push_back(name); }
+    std::string name;
+    std::vector<std::string>* journal;
+};
+
 const char kForcing[] =
     "Your screen resolution is not supported for windowed game mode.\nGame will be automatically switched to full screen.";
 
@@ -210,7 +222,10 @@ TEST_F(AppTest, FullScreenIsForcedUnlessTheDesktopIsLargerBothWays) {
         int width, height;
         bool forced;
     };
-    const Case cases[] = {{800, 600, true}, {1024, 768, true}, {1280, 768, true}, {1280, 800, false}, {1280, 1024, false}};
+    // 1024 x 768 game: an equal side forces it, and so does a desktop that is
+    // taller but not wider.
+    const Case cases[] = {{800, 600, true},   {1024, 768, true},   {1280, 768, true},  {1024, 1024, true},
+                          {1000, 1280, true}, {1280, 800, false}, {1280, 1024, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         ResetDesktop();
@@ -277,6 +292,24 @@ TEST_F(AppTest, AltEnterSwitchesUnlessWindowedIsForbidden) {
     EXPECT_TRUE(app->IsFullScreen());
     EXPECT_EQ(2, app->modeChanges);
     EXPECT_TRUE(app->messages.empty());
+}
+
+// The root's children are drawn in z-order: a child given a lower z-order
+// after the last sort is drawn before the others at the next drawing.
+TEST_F(AppTest, TheRootsChildrenAreSortedByZOrderBeforeTheyAreDrawn) {
+    Start();
+    std::vector<std::string> drawn;
+    CPointer<DrawProbe> first(new DrawProbe("first", &drawn));
+    CPointer<DrawProbe> second(new DrawProbe("second", &drawn));
+    app->AddChild(first.Get());
+    app->AddChild(second.Get());
+    app->Render();
+    EXPECT_EQ((std::vector<std::string>{"first", "second"}), drawn);
+
+    drawn.clear();
+    second->SetZOrder(-1);
+    app->Render();
+    EXPECT_EQ((std::vector<std::string>{"second", "first"}), drawn);
 }
 
 TEST_F(AppTest, TheQuitFrameIsUpdatedAndDrawnAndTheNextStepEndsTheLoop) {
@@ -633,6 +666,55 @@ protected:
     ScriptHost* host = nullptr;
 };
 
+// Draws texts with "SystemFont" where it is told, as the console draws its
+// output lines; the font is left as it was.
+class TextProbe : public CElement {
+public:
+    struct Text {
+        float x, y;
+        std::string text;
+    };
+    void Render(int) override
+    {
+        Tessarin::CResourceManager::FontHandle handle;
+        Tessarin::CResourceManager::GetInstance()->GetFont(handle, "SystemFont", true, false);
+        tarnFont* font = handle.Get();
+        const float oldScale = font->GetScale();
+        const uint32_t oldColor = font->dwCol;
+        font->SetScale(scale);
+        font->SetColor(color);
+        for (const Text& t : texts)
+            font->printf(t.x, t.y, TARNTEXT_LEFT, "%s", t.text.c_str());
+        font->SetScale(oldScale);
+        font->SetColor(oldColor);
+    }
+    float scale = 1.0f;
+    uint32_t color = 0xFFFFFFFF;
+    std::vector<Text> texts;
+};
+
+// The back buffer's colours, row after row.
+std::vector<uint32_t> BackBuffer(TARN_Impl* tarn)
+{
+    std::vector<uint32_t> pixels;
+    IDirect3DSurface8* surf = nullptr;
+    tarn->pD3DDevice->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &surf);
+    if (!surf)
+        return pixels;
+    D3DSURFACE_DESC desc;
+    D3DLOCKED_RECT lr;
+    if (SUCCEEDED(surf->GetDesc(&desc)) && SUCCEEDED(surf->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {
+        for (UINT y = 0; y < desc.Height; ++y) {
+            const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<const char*>(lr.pBits) + y * lr.Pitch);
+            for (UINT x = 0; x < desc.Width; ++x)
+                pixels.push_back(row[x] & 0xFFFFFF);
+        }
+        surf->UnlockRect();
+    }
+    surf->Release();
+    return pixels;
+}
+
 const char kWait[] = "function console_wait()\n  console_after = 'no'\n  Console:BlockExecution()\n"
                      "  console_after = 'yes'\nend";
 
@@ -732,4 +814,84 @@ TEST_F(ConsoleInAppTest, BlockedScriptWaitsForTheAnswerYOrTheEnd)
     EXPECT_TRUE(a.IsQuit());
     EXPECT_FALSE(c->IsBlocked());
     EXPECT_EQ(frame, a.Tarn()->System_GetStateFunc(TARN_FRAMEFUNC));
+}
+
+// The output lines go up from the prompt, newest first, 0.7 of a font line
+// apart, from the console's position; drawing leaves the shared font's scale
+// and colour as they were.
+TEST_F(ConsoleInAppTest, OutputLinesAreDrawnUpwardsFromThePromptAndTheFontIsLeftAsItWas)
+{
+    ConsoleApp& a = StartConsoleApp();
+    Tessarin::CConsole* c = Tessarin::CConsole::GetInstance();
+    Tessarin::CResourceManager::FontHandle handle;
+    Tessarin::CResourceManager::GetInstance()->GetFont(handle, "SystemFont", true, false);
+    tarnFont* font = handle.Get();
+    ASSERT_NE(nullptr, font);
+    const float h = font->GetHeight();
+    font->SetScale(1.25f);
+    font->SetColor(0xFF102030);
+
+    const std::vector<std::string> lines = {"oldest", "a longer line in the middle", "newest"};
+    for (const std::string& line : lines)
+        c->Print(line);
+    c->SetPosition(30, 40);
+    c->SetHeight(150);
+    c->SetVisible(true);
+    a.RunFrames(1);
+    EXPECT_EQ(1.25f, font->GetScale());
+    EXPECT_EQ(0xFF102030u, font->dwCol);
+    const std::vector<uint32_t> drawn = BackBuffer(a.Tarn());
+
+    // The same lines where they belong, drawn over the panel of a console
+    // that has printed nothing.
+    c->SetVisible(false);
+    CPointer<Tessarin::CConsole> empty(new Tessarin::CConsole("empty"));
+    empty->SetPosition(30, 40);
+    empty->SetHeight(150);
+    a.AddChild(empty.Get());
+    CPointer<TextProbe> expected(new TextProbe);
+    expected->SetZOrder(1);
+    expected->scale = 0.7f;
+    expected->color = 0xFF00CC00;
+    const float prompt = 40.0f + 150.0f;
+    for (size_t i = 1; i <= lines.size(); ++i)
+        expected->texts.push_back({40.0f, prompt - h * 0.7f * float(i), lines[lines.size() - i]});
+    a.AddChild(expected.Get());
+    a.RunFrames(1);
+    const std::vector<uint32_t> reference = BackBuffer(a.Tarn());
+    ASSERT_EQ(reference.size(), drawn.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < reference.size(); ++i)
+        differing += reference[i] != drawn[i];
+    EXPECT_EQ(0u, differing);
+    // The lines themselves are there, green.
+    EXPECT_NE(drawn.end(), std::find(drawn.begin(), drawn.end(), 0x00CC00u));
+}
+
+// A script that asks to wait while a wait is on (here the completion script,
+// which Tab runs during the wait) goes on at once: the one answer "y" ends
+// the first wait and the program's frames come back.
+TEST_F(ConsoleInAppTest, AWaitAskedForDuringAWaitGoesOnAtOnce)
+{
+    ConsoleApp& a = StartConsoleApp();
+    Tessarin::CConsole* c = Tessarin::CConsole::GetInstance();
+    host->RunString(kWait);
+    host->RunString("function GetAutocompletion() Console:BlockExecution() inner_after = 'yes' return '' end");
+    PostKeys("x");
+    PostKey("Tab");
+    PostKeys("y");
+    PostKey("Return");
+    const tarnCallback frame = a.Tarn()->System_GetStateFunc(TARN_FRAMEFUNC);
+    host->CallFunction("console_wait");
+    EXPECT_EQ("yes", Global("inner_after"));
+    EXPECT_EQ("yes", Global("console_after"));
+    EXPECT_FALSE(c->IsBlocked());
+    ASSERT_EQ(frame, a.Tarn()->System_GetStateFunc(TARN_FRAMEFUNC));
+    size_t waits = 0;
+    for (const std::string& line : c->GetOutput())
+        waits += line.rfind("Script execution blocked at ", 0) == 0;
+    EXPECT_EQ(1u, waits);
+    const int updates = a.updates;
+    a.RunFrames(1);
+    EXPECT_EQ(updates + 1, a.updates);
 }

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <utility>
 
 using EbrelFramework::CEngine;
 
@@ -97,6 +99,8 @@ public:
     bool Update(float dt) override
     {
         updates.push_back(dt);
+        if (onUpdate)
+            onUpdate();
         if (int(updates.size()) == quitAt)
             m_quit = true;
         return false;
@@ -110,6 +114,7 @@ public:
     void SetPack(const std::string& pack) { m_resourcePack = pack; }
 
     std::vector<float> updates;
+    std::function<void()> onUpdate;
     int renders = 0;
     int quitAt = 0;
 };
@@ -119,6 +124,13 @@ public:
     explicit DtEntity(std::vector<float>* seen) : seen(seen) {}
     void Update(float dt) override { seen->push_back(dt); }
     std::vector<float>* seen;
+};
+
+class CallbackEntity : public EbrelFramework::CEntity {
+public:
+    explicit CallbackEntity(std::function<void()> onUpdate) : onUpdate(std::move(onUpdate)) {}
+    void Update(float) override { onUpdate(); }
+    std::function<void()> onUpdate;
 };
 
 class EngineStartTest : public startup::StartupTest {};
@@ -295,6 +307,31 @@ TEST_F(EngineStartTest, TheTimeScaleReachesEntitiesAudioAndUpdate) {
     EXPECT_EQ((std::vector<float>{0.02f, 0.02f}), engine.updates);
     EXPECT_EQ(std::vector<float>{0.02f}, entityDts);
     EXPECT_FLOAT_EQ(level + audio->GetFadeSpeed() * 0.02f, music->GetFadeLevel());
+}
+
+// A frame updates the entities, then the audio, then the program's own
+// Update: the entity sees the music's fade level before the audio step moves
+// it, the program's Update after.
+TEST_F(EngineStartTest, AFrameUpdatesTheEntitiesThenTheAudioThenTheProgram) {
+    StartedEngine engine(SaveFolder());
+    ASSERT_TRUE(engine.Init());
+    AudioManager* audio = engine.GetAudioManager();
+    ASSERT_TRUE(audio->LoadMusic("Tune", VEILMARK_FIXTURES "/audio/tone.ogg", 1.0f));
+    audio->PlayMusic("Tune", true);
+    const auto music = audio->FindMusic("Tune");
+    std::vector<std::pair<std::string, float>> seen;
+    engine.GetEntityManager()->AddEntity(
+        new CallbackEntity([&] { seen.emplace_back("entity", music->GetFadeLevel()); }));
+    engine.onUpdate = [&] { seen.emplace_back("program", music->GetFadeLevel()); };
+    engine.GetTarn()->fDeltaTime = 0.01f;
+    engine.Frame();  // admits the entity
+    seen.clear();
+
+    const float before = music->GetFadeLevel();
+    engine.Frame();
+    const float after = music->GetFadeLevel();
+    ASSERT_LT(before, after);
+    EXPECT_EQ((std::vector<std::pair<std::string, float>>{{"entity", before}, {"program", after}}), seen);
 }
 
 TEST_F(EngineStartTest, TheFrameThatFindsTheQuitFlagEndsTheLoopUndrawn) {

@@ -97,6 +97,32 @@ TEST_F(CompositionElementTest, ChainMatchesTheSameChainOfPlainEntities)
     }
 }
 
+// Attached below entities, the element is scaled by its entity parent's
+// screen scale (the whole chain above it) times its own scale.
+TEST_F(CompositionElementTest, ScalesByItsEntityParentsScreenScale)
+{
+    CEntity grandparent, parent;
+    grandparent.SetXY(100, 50);
+    grandparent.SetScaleX(2.0f);
+    grandparent.SetScaleY(3.0f);
+    parent.AttachTo(&grandparent);
+    parent.SetXY(10, 10);
+    parent.SetScaleX(1.5f);
+    CCompositionElement element(Tile());
+    element.AttachTo(&parent);
+    element.SetScaleY(0.5f);
+    element.SetHotSpot(2, 2);
+    Frame([&] { element.Render(); });
+
+    // The 8 x 8 tile about its hot spot at the element's screen position,
+    // scaled 2 * 1.5 across and 3 * 0.5 down.
+    const tarnQuad& quad = element.GetQuad();
+    EXPECT_NEAR(element.GetScrXUnrotated() - 2 * 3.0f, quad.v[0].x, 1e-3f);
+    EXPECT_NEAR(element.GetScrYUnrotated() - 2 * 1.5f, quad.v[0].y, 1e-3f);
+    EXPECT_NEAR(8 * 3.0f, quad.v[2].x - quad.v[0].x, 1e-3f);
+    EXPECT_NEAR(8 * 1.5f, quad.v[2].y - quad.v[0].y, 1e-3f);
+}
+
 // At most one rebuild per render frame, and only when an input changed, the
 // dirty flag was set or the parent element changed in the same frame.
 TEST_F(CompositionElementTest, RebuildsOnlyWhenSomethingItDependsOnChanged)
