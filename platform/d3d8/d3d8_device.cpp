@@ -25,6 +25,15 @@ bool IsPow2(UINT v) { return v && !(v & (v - 1)); }
 // guard band; primitives touching them are dropped.
 constexpr double kGuardBand = 16777216.0;
 
+// std::llround (nearest, halves away from zero) without a library call, for
+// positions inside the guard band in 1/16 pixel (far below 2^52, where the
+// fraction x - trunc(x) is exact).
+int64_t RoundToSixteenth(double x) {
+    const int64_t whole = int64_t(x);
+    const double fraction = x - double(whole);
+    return whole + (fraction >= 0.5 ? 1 : 0) - (fraction <= -0.5 ? 1 : 0);
+}
+
 int TexCoordCount(DWORD fvf) { return int((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT); }
 
 UINT FvfSize(DWORD fvf) {
@@ -798,8 +807,8 @@ void Device::TransformVertices(const uint8_t* data, UINT stride, UINT first, UIN
             r.culled = true;
             sx = sy = 0;
         }
-        r.X = std::llround(sx * 16.0);
-        r.Y = std::llround(sy * 16.0);
+        r.X = RoundToSixteenth(sx * 16.0);
+        r.Y = RoundToSixteenth(sy * 16.0);
         if (fvf_ & D3DFVF_DIFFUSE)
             std::memcpy(&r.diffuse, v + diffuseOffset, 4);
         else

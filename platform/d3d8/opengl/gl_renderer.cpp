@@ -373,14 +373,14 @@ private:
     void BindStage(int unit, const StageSetup& stage, bool point);
     GLuint VertexShaderFor(unsigned layout);
     void SetAttributes();
+    void Prepare(const std::vector<RasterVertex>& v);
     void Emit(const RasterVertex& v, const float lod[2], uint32_t color);
-    void EmitTriangle(const DrawState& s, const RasterVertex& a, const RasterVertex& b,
-                      const RasterVertex& c, const ShaderFacts& facts);
+    void EmitTriangle(const DrawState& s, const std::vector<RasterVertex>& v, UINT ia, UINT ib, UINT ic,
+                      const ShaderFacts& facts);
     void EmitPixel(const RasterVertex& m);
     void AddToRun(unsigned texelStages, GLsizei vertexCount);
     bool OpaqueResult(const DrawState& s, const ShaderFacts& facts);
     bool SamplesOpaque(const StageSetup& stage, int i);
-    void Cover(int i, const RasterVertex& v);
 
     HWND hwnd_;
     SDL_Window* window_;
@@ -402,10 +402,30 @@ private:
         float alphaRefValue = -1;
     };
     std::unordered_map<GLuint, Uniforms> uniforms_;
-    // The draw's vertices, three a triangle: words of layout_, stride_ words each.
+    // 32-bit words that are written before they are read, grown without
+    // being cleared.
+    struct Words {
+        std::unique_ptr<uint32_t[]> data;
+        size_t size = 0, capacity = 0;
+        uint32_t* Append(size_t n) {
+            if (size + n > capacity) {
+                capacity = std::max(size + n, capacity * 2);
+                std::unique_ptr<uint32_t[]> grown(new uint32_t[capacity]);
+                if (size) std::memcpy(grown.get(), data.get(), size * 4);
+                data = std::move(grown);
+            }
+            uint32_t* at = data.get() + size;
+            size += n;
+            return at;
+        }
+    };
+    // The draw's vertices, three a triangle, in words of layout_ (stride_
+    // words each); and each of the device's vertices as it is sent
+    // (prepared_, in the same words; the mip levels are the triangle's).
     unsigned layout_ = 0;
-    int stride_ = 4;
-    std::vector<uint32_t> vertices_;
+    size_t stride_ = 4;
+    Words vertices_, prepared_;
+    const std::vector<RasterVertex>* drawn_ = nullptr;  // the device's vertices of the draw
     bool choosesLevel_[2] = {false, false};  // per stage: the level depends on the triangle
     // Consecutive triangles of a draw with the same stages sampling single
     // texels, drawn with one call each (in order).
@@ -417,9 +437,7 @@ private:
     std::vector<Run> runs_;
     bool flatDiffuse_ = true;  // every triangle emitted so far is one colour
     bool opaqueDiffuse_ = true;  // ... and every corner's alpha is 255
-    // Per stage: the texture coordinates of the draw's triangles span
-    // [texMin_, texMax_]; every triangle samples texel centres only.
-    double texMin_[2][2] = {}, texMax_[2][2] = {};
+    // Per stage: every triangle of the draw samples texel centres only.
     bool texelsOnly_[2] = {true, true};
     int swapInterval_ = -1;
     // The window's own framebuffer keeps 8 bits a channel: the back buffer
@@ -779,30 +797,45 @@ void OpenGLRenderer::SetAttributes() {
     enabledAttributes_ = enabled;
 }
 
-// Appends the draw's vertex for corner v in colour c.
-void OpenGLRenderer::Emit(const RasterVertex& v, const float lod[2], uint32_t c) {
-    if ((c >> 24) != 0xff) opaqueDiffuse_ = false;
-    float g[10];
-    int k = 0;
+namespace {
+// The words of vertex v in colour c for a layout (the mip levels left out).
+size_t VertexWordsOf(const RasterVertex& v, uint32_t c, unsigned layout, uint32_t* out) {
+    float g[8];
+    size_t k = 0;
     g[k++] = float(double(v.X) / 16.0 + 0.5);
     g[k++] = float(double(v.Y) / 16.0 + 0.5);
     g[k++] = float(v.z);
     std::memcpy(&g[k++], &c, 4);
-    if (layout_ & kLayoutTex0) {
+    if (layout & kLayoutTex0) {
         g[k++] = float(v.tc[0][0]);
         g[k++] = float(v.tc[0][1]);
     }
-    if (layout_ & kLayoutTex1) {
+    if (layout & kLayoutTex1) {
         g[k++] = float(v.tc[1][0]);
         g[k++] = float(v.tc[1][1]);
     }
-    if (layout_ & kLayoutLod) {
-        g[k++] = lod[0];
-        g[k++] = lod[1];
+    std::memcpy(out, g, k * 4);
+    return k;
+}
+}  // namespace
+
+// Each of the device's vertices in the draw's words, once (triangles share
+// them: the engine's quads are two triangles over four vertices).
+void OpenGLRenderer::Prepare(const std::vector<RasterVertex>& v) {
+    prepared_.size = 0;
+    uint32_t* out = prepared_.Append(v.size() * stride_);
+    for (const RasterVertex& r : v) {
+        VertexWordsOf(r, r.diffuse, layout_, out);
+        out += stride_;
     }
-    const size_t at = vertices_.size();
-    vertices_.resize(at + size_t(k));
-    std::memcpy(vertices_.data() + at, g, size_t(k) * 4);
+}
+
+// Appends the draw's vertex for corner v in colour c.
+void OpenGLRenderer::Emit(const RasterVertex& v, const float lod[2], uint32_t c) {
+    if ((c >> 24) != 0xff) opaqueDiffuse_ = false;
+    uint32_t* out = vertices_.Append(stride_);
+    const size_t k = VertexWordsOf(v, c, layout_, out);
+    if (layout_ & kLayoutLod) std::memcpy(out + k, lod, 8);
 }
 
 namespace {
@@ -839,11 +872,22 @@ bool SamplesTexelCentres(const StageSetup& stage, int i, const RasterVertex& a,
 bool OpenGLRenderer::SamplesOpaque(const StageSetup& st, int i) {
     if (st.mipFilter == D3DTEXF_POINT && st.texture->levelCount() > 1) return false;
     const GlTexture& t = TextureOf(st.texture);
+    if (t.opaqueW == 0 || t.opaqueH == 0) return false;
+    // The span of the texture coordinates: over all the device's vertices
+    // of the draw (what its triangles and lines reach lies within them).
+    double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+    for (const RasterVertex& r : *drawn_)
+        for (int axis = 0; axis < 2; ++axis) {
+            const double c = r.tc[i][axis];
+            if (!std::isfinite(c)) return false;  // nothing known: not inside any rectangle
+            lo[axis] = std::min(lo[axis], c);
+            hi[axis] = std::max(hi[axis], c);
+        }
     const Image& base = st.texture->levelImage(0);
     const bool filtered = !texelsOnly_[i] && (st.magFilter == D3DTEXF_LINEAR || st.minFilter == D3DTEXF_LINEAR);
     const double margin = filtered ? 0.5 : 0.0;
-    return texMin_[i][0] * base.width >= margin && texMin_[i][1] * base.height >= margin &&
-           texMax_[i][0] * base.width <= t.opaqueW - margin && texMax_[i][1] * base.height <= t.opaqueH - margin;
+    return lo[0] * base.width >= margin && lo[1] * base.height >= margin && hi[0] * base.width <= t.opaqueW - margin &&
+           hi[1] * base.height <= t.opaqueH - margin;
 }
 
 // Every pixel of the draw leaves the stages with alpha 255, so that blending
@@ -872,27 +916,16 @@ bool OpenGLRenderer::OpaqueResult(const DrawState& s, const ShaderFacts& f) {
     return current;
 }
 
-void OpenGLRenderer::Cover(int i, const RasterVertex& v) {
-    for (int axis = 0; axis < 2; ++axis) {
-        const double c = v.tc[i][axis];
-        if (!std::isfinite(c)) {
-            texMin_[i][axis] = -1e300;  // nothing known: not inside any rectangle
-            continue;
-        }
-        texMin_[i][axis] = std::min(texMin_[i][axis], c);
-        texMax_[i][axis] = std::max(texMax_[i][axis], c);
-    }
-}
-
 void OpenGLRenderer::AddToRun(unsigned texelStages, GLsizei vertexCount) {
-    const GLint made = GLint(vertices_.size() / size_t(stride_));
+    const GLint made = GLint(vertices_.size / stride_);
     if (runs_.empty() || runs_.back().texelStages != texelStages)
         runs_.push_back(Run{made - vertexCount, 0, texelStages});
     runs_.back().count += vertexCount;
 }
 
-void OpenGLRenderer::EmitTriangle(const DrawState& s, const RasterVertex& a, const RasterVertex& b,
-                                  const RasterVertex& c, const ShaderFacts& f) {
+void OpenGLRenderer::EmitTriangle(const DrawState& s, const std::vector<RasterVertex>& v, UINT ia, UINT ib,
+                                  UINT ic, const ShaderFacts& f) {
+    const RasterVertex &a = v[ia], &b = v[ib], &c = v[ic];
     if (a.culled || b.culled || c.culled) return;
     const int64_t area = (b.X - a.X) * (c.Y - a.Y) - (c.X - a.X) * (b.Y - a.Y);
     if (area == 0) return;
@@ -915,13 +948,20 @@ void OpenGLRenderer::EmitTriangle(const DrawState& s, const RasterVertex& a, con
             texelStages |= 1u << i;
         else
             texelsOnly_[i] = false;
-        for (const RasterVertex* corner : {&a, &b, &c}) Cover(i, *corner);
     }
     const bool flat = s.flatShade;
     if (!flat && (a.diffuse != b.diffuse || a.diffuse != c.diffuse)) flatDiffuse_ = false;
-    Emit(a, lod, a.diffuse);
-    Emit(b, lod, flat ? a.diffuse : b.diffuse);
-    Emit(c, lod, flat ? a.diffuse : c.diffuse);
+    const uint32_t alphas = flat ? a.diffuse : a.diffuse & b.diffuse & c.diffuse;
+    if ((alphas >> 24) != 0xff) opaqueDiffuse_ = false;
+    // The prepared corners; flat shading takes the first corner's colour.
+    uint32_t* out = vertices_.Append(3 * stride_);
+    const size_t lodAt = stride_ - 2;
+    for (UINT k : {ia, ib, ic}) {
+        std::memcpy(out, prepared_.data.get() + size_t(k) * stride_, stride_ * 4);
+        if (flat) out[3] = a.diffuse;
+        if (layout_ & kLayoutLod) std::memcpy(out + lodAt, lod, 8);
+        out += stride_;
+    }
     AddToRun(texelStages, 3);
 }
 
@@ -935,10 +975,7 @@ void OpenGLRenderer::EmitPixel(const RasterVertex& m) {
         corners[k].Y += dy[k];
     }
     for (int k : {0, 1, 2, 2, 3, 0}) Emit(corners[k], lod, m.diffuse);
-    for (int i = 0; i < 2; ++i) {
-        Cover(i, m);
-        texelsOnly_[i] = false;
-    }
+    for (int i = 0; i < 2; ++i) texelsOnly_[i] = false;
     AddToRun(0, 6);
 }
 
@@ -967,30 +1004,29 @@ void OpenGLRenderer::Draw(const DrawState& s, D3DPRIMITIVETYPE type, UINT count,
     layout_ = f.layout;
     stride_ = VertexWords(layout_);
 
-    vertices_.clear();
+    vertices_.size = 0;
+    drawn_ = &v;
     runs_.clear();
     flatDiffuse_ = true;
     opaqueDiffuse_ = true;
-    for (int i = 0; i < 2; ++i) {
-        texMin_[i][0] = texMin_[i][1] = 1e300;
-        texMax_[i][0] = texMax_[i][1] = -1e300;
-        texelsOnly_[i] = true;
-    }
-    auto at = [&](UINT i) -> const RasterVertex& { return v[idx ? idx[i] - indexBase : i]; };
+    for (int i = 0; i < 2; ++i) texelsOnly_[i] = true;
+    auto index = [&](UINT i) -> UINT { return idx ? idx[i] - indexBase : i; };
+    auto at = [&](UINT i) -> const RasterVertex& { return v[index(i)]; };
+    if (type == D3DPT_TRIANGLELIST || type == D3DPT_TRIANGLESTRIP || type == D3DPT_TRIANGLEFAN) Prepare(v);
     switch (type) {
     case D3DPT_TRIANGLELIST:
-        for (UINT t = 0; t < count; ++t) EmitTriangle(s, at(3 * t), at(3 * t + 1), at(3 * t + 2), f);
+        for (UINT t = 0; t < count; ++t) EmitTriangle(s, v, index(3 * t), index(3 * t + 1), index(3 * t + 2), f);
         break;
     case D3DPT_TRIANGLESTRIP:
         for (UINT t = 0; t < count; ++t) {
             if (t & 1)
-                EmitTriangle(s, at(t + 1), at(t), at(t + 2), f);
+                EmitTriangle(s, v, index(t + 1), index(t), index(t + 2), f);
             else
-                EmitTriangle(s, at(t), at(t + 1), at(t + 2), f);
+                EmitTriangle(s, v, index(t), index(t + 1), index(t + 2), f);
         }
         break;
     case D3DPT_TRIANGLEFAN:
-        for (UINT t = 0; t < count; ++t) EmitTriangle(s, at(0), at(t + 1), at(t + 2), f);
+        for (UINT t = 0; t < count; ++t) EmitTriangle(s, v, index(0), index(t + 1), index(t + 2), f);
         break;
     case D3DPT_LINELIST:
     case D3DPT_LINESTRIP:
@@ -1004,7 +1040,7 @@ void OpenGLRenderer::Draw(const DrawState& s, D3DPRIMITIVETYPE type, UINT count,
     default:
         return;
     }
-    if (vertices_.empty()) return;
+    if (vertices_.size == 0) return;
     if (!BindFramebuffer(s.colorSurface, s.zEnable ? s.depthSurface : nullptr)) return;
 
     const Image& target = *s.color;
@@ -1048,7 +1084,7 @@ void OpenGLRenderer::Draw(const DrawState& s, D3DPRIMITIVETYPE type, UINT count,
     }
 
     gl_.glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    gl_.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices_.size() * 4), vertices_.data(), GL_STREAM_DRAW);
+    gl_.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices_.size * 4), vertices_.data.get(), GL_STREAM_DRAW);
     SetAttributes();
     // Every run's program first: where one cannot be made, nothing is drawn.
     runPrograms_.clear();
