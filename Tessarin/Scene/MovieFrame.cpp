@@ -177,9 +177,12 @@ public:
     SoftEdges(int pw, int ph, const SMovieKey& key) : m_pw(pw), m_ph(ph), m_key(key)
     {
         const int sx = key.softX, sy = key.softY;
-        // Keyed alphas between the strips are raised as the ramps are, so
-        // soft edges without any strip still have work with the key on.
-        m_on = key.softEdges && (sx > 0 || sy > 0 || key.alpha);
+        // Keyed alphas between the strips are raised as the ramps are. The
+        // key gives alphas from 241 to 254 only where the dominance plus the
+        // offset stays below 15, and the dominance exceeds the threshold:
+        // with the usual settings there is nothing to raise.
+        m_raiseInner = key.alpha && !(key.threshold >= 0 && key.offset >= 0 && key.threshold + key.offset >= 14);
+        m_on = key.softEdges && (sx > 0 || sy > 0 || m_raiseInner);
         // A size of 0 or less has no strip in that direction. The left strip
         // wins over the right one where they meet.
         m_leftEnd = sx > 0 ? std::min(sx, pw) : 0;
@@ -217,10 +220,10 @@ public:
         for (int x = m_rightStart; x < m_pw; ++x)
             out[x] = (out[x] & 0x00FFFFFFu) | alpha[x];
         // Between the strips the converted alpha stays, raised like a ramp
-        // value; without the key it is opaque already.
-        if (m_key.alpha)
+        // value.
+        if (m_raiseInner)
             for (int x = m_leftEnd; x < m_rightStart; ++x)
-                SetTexelAlpha(out[x], Raise(int(out[x] >> 24)));
+                out[x] |= (out[x] >> 24) > 240 ? 0xFF000000u : 0u;
     }
 
 private:
@@ -248,6 +251,7 @@ private:
     int m_pw, m_ph;
     const SMovieKey& m_key;
     bool m_on = false;
+    bool m_raiseInner = false;
     int m_leftEnd = 0, m_rightStart = 0;
     std::vector<uint32_t> m_columnAlpha;
 };

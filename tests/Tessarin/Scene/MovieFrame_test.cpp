@@ -176,14 +176,18 @@ int SoftAlphaOfFrame(uint32_t word, SMovieKey key, int sx, int sy, int x, int y)
 
 TEST(MovieFrame, SoftEdgesRampTheAlphaTowardsTheBorders)
 {
-    // Pictures converted to alpha 255 (alpha off), 85 and 245 (green keyed).
+    // Pictures converted to alpha 255 (alpha off), 85, 245 and 241 (green
+    // keyed; the last at the least threshold and offset that give it).
     const struct {
         uint32_t word;
         SMovieKey key;
-    } colours[] = {{0xEB8080, SMovieKey()}, {0x7C5245, Keyed(1)}, {0x787980, Keyed(1, 0, 0, 200)}};
-    ASSERT_EQ(0xFFFFFFFFu, CMovieEntity::ConvertPixel(colours[0].word, colours[0].key));
-    ASSERT_EQ(85u, CMovieEntity::ConvertPixel(colours[1].word, colours[1].key) >> 24);
-    ASSERT_EQ(245u, CMovieEntity::ConvertPixel(colours[2].word, colours[2].key) >> 24);
+    } colours[] = {{0xEB8080, SMovieKey()},
+                   {0x7C5245, Keyed(1)},
+                   {0x787980, Keyed(1, 0, 0, 200)},
+                   {0x787581, Keyed(1, 13, 0, 200)}};
+    const uint32_t converted[] = {255, 85, 245, 241};
+    for (size_t i = 0; i < 4; ++i)
+        ASSERT_EQ(converted[i], CMovieEntity::ConvertPixel(colours[i].word, colours[i].key) >> 24);
     struct Case {
         int x, y, sx, sy, colour, expected;
     };
@@ -203,6 +207,7 @@ TEST(MovieFrame, SoftEdgesRampTheAlphaTowardsTheBorders)
         {320, 240, 20, 20, 0, 255},  // inside: the converted alpha stays
         {320, 240, 20, 20, 1, 85},   // a keyed inner pixel keeps its own alpha
         {320, 240, 20, 20, 2, 255},  // ... raised when above 240
+        {320, 240, 20, 20, 3, 255},  // 241 raised too
         {10, 240, 20, 20, 1, 127},   // the ramp replaces the keyed alpha
         // Sizes of 0 or less: no strip in that direction and no corners.
         {0, 240, 0, 20, 0, 255},
