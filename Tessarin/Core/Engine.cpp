@@ -1,5 +1,7 @@
 #include "Tessarin/Core/Engine.h"
 
+#include <cstring>
+
 #include "Tessarin/Audio/AudioManager.h"
 #include "Tessarin/Audio/Track.h"
 #include "Tessarin/Core/Conversions.h"
@@ -15,7 +17,26 @@ namespace EbrelFramework {
 
 namespace {
 // The graphics device giving up its OpenGL back end (it goes on in software).
-void ReportDeviceProblem(const char* text) { GameLog::GetInstance()->Warning(text); }
+// "app.log" named the device at start; it names the one drawing from now on.
+void ReportDeviceProblem(const char* text)
+{
+    GameLog::GetInstance()->Warning(text);
+    CEngine* engine = CEngine::GetInstance();
+    TARN_Impl* tarn = engine ? engine->GetTarn() : nullptr;
+    if (!tarn)
+        return;
+    tarn->System_Log("-WARNING: %s", text);
+    IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+    if (!d3d)
+        return;
+    D3DADAPTER_IDENTIFIER8 id;
+    std::memset(&id, 0, sizeof id);
+    if (SUCCEEDED(d3d->GetAdapterIdentifier(D3DADAPTER_DEFAULT, D3DENUM_NO_WHQL_LEVEL, &id))) {
+        tarn->System_Log("D3D Driver: %s", id.Driver);
+        tarn->System_Log("Description: %s", id.Description);
+    }
+    d3d->Release();
+}
 }  // namespace
 
 CEngine::CEngine()

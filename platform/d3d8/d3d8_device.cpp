@@ -278,6 +278,11 @@ bool Device::RendererFailed() {
     return true;
 }
 
+void Device::BeforeLock(Surface* surface) {
+    renderer_->BeforeLock(surface);
+    if (RendererFailed()) renderer_->BeforeLock(surface);
+}
+
 HRESULT Device::TestCooperativeLevel() {
     switch (coop_) {
     case Coop::Lost: return D3DERR_DEVICELOST;

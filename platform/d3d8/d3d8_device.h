@@ -121,6 +121,9 @@ public:
     void FailBuffers(bool fail) { failBuffers_ = fail; }
     unsigned long long pixels() const { return renderer_->PixelsShaded(); }
     Renderer& renderer() { return *renderer_; }
+    // The surface is about to be locked: its CPU copy brought up to date by
+    // the renderer, or by the software one where the renderer fails at it.
+    void BeforeLock(Surface* surface);
     // The implicit back buffer (null while a reset has none).
     const Surface* backBuffer() const { return backBuffer_; }
 

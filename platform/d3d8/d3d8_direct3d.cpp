@@ -4,6 +4,7 @@
 // otherwise, and always headless.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "d3d8_device.h"
 #include "d3d8_report.h"
@@ -21,6 +22,7 @@ constexpr D3DFORMAT kDisplayFormat = D3DFMT_X8R8G8B8;
 void (*g_report)(const char*) = nullptr;
 // The OpenGL back end failed once: the rest of the session draws in software.
 bool g_openGLFailed = false;
+std::string g_openGLFailure;  // why
 }  // namespace
 
 void SetDeviceProblemReport(void (*report)(const char* text)) { g_report = report; }
@@ -28,6 +30,7 @@ void SetDeviceProblemReport(void (*report)(const char* text)) { g_report = repor
 void OpenGLFailed(const char* why) {
     if (g_openGLFailed) return;
     g_openGLFailed = true;
+    g_openGLFailure = why;
     const std::string text = std::string(why) + "; drawing in software from now on";
     if (g_report)
         g_report(text.c_str());
@@ -53,16 +56,17 @@ UINT Direct3D::GetAdapterCount() { return 1; }
 HRESULT Direct3D::GetAdapterIdentifier(UINT adapter, DWORD, D3DADAPTER_IDENTIFIER8* id) {
     if (adapter != 0 || !id) return D3DERR_INVALIDCALL;
     std::memset(id, 0, sizeof(*id));
-    // The engine logs these: they name the back end and, for OpenGL, the renderer.
+    // The engine logs these: they name the back end that draws and, for
+    // OpenGL, the renderer; after OpenGL failed, the software one and why.
     const platform::OpenGLInfo& gl = platform::ProbeOpenGL();
-    if (gl.available) {
+    if (gl.available && !g_openGLFailed) {
         std::snprintf(id->Driver, sizeof(id->Driver), "%s", "veilmark_opengl");
         std::snprintf(id->Description, sizeof(id->Description), "OpenGL: %s (%s)", gl.renderer.c_str(),
                       gl.version.c_str());
     } else {
         std::snprintf(id->Driver, sizeof(id->Driver), "%s", "veilmark_sw");
         std::snprintf(id->Description, sizeof(id->Description), "Veilmark software rasterizer (%s)",
-                      gl.why.c_str());
+                      (g_openGLFailed ? g_openGLFailure : gl.why).c_str());
     }
     // Version 1.0.0.1: product and version in the high part, build in the low.
     id->DriverVersion.u.HighPart = LONG((1 << 16) | 0);
@@ -201,6 +205,7 @@ const char* DeviceBackend(IDirect3DDevice8* device) { return AsDevice(device)->r
 void ForceOpenGLFault(OpenGLFault fault) {
     gl::forcedFault = fault;
     g_openGLFailed = false;
+    g_openGLFailure.clear();
 }
 
 void UseDriverRowInversion(bool use) { gl::driverRowInversion = use; }

@@ -71,10 +71,11 @@ unsigned long long PixelsShaded(IDirect3DDevice8* device);
 const char* DeviceBackend(IDirect3DDevice8* device);
 
 // Makes the OpenGL back end meet a driver's failure at its next chance: a
-// framebuffer object that is not complete, a shader that does not link, or
-// presenting that fails. Also forgets that an earlier failure sent this
-// process to the software device.
-enum class OpenGLFault { None, IncompleteFramebuffer, ShaderLink, Present };
+// framebuffer object that is not complete, a shader that does not link,
+// presenting that fails, or reading a drawn surface back for a lock that
+// fails. Also forgets that an earlier failure sent this process to the
+// software device.
+enum class OpenGLFault { None, IncompleteFramebuffer, ShaderLink, Present, ReadBack };
 void ForceOpenGLFault(OpenGLFault fault);
 // Whether OpenGL devices made from now on let the driver turn rows over when
 // they read the window back (where it offers GL_MESA_pack_invert), or turn

@@ -206,7 +206,7 @@ HRESULT Surface::LockInternal(D3DLOCKED_RECT* lockedRect, const RECT* rect, DWOR
             return D3DERR_INVALIDCALL;
         r = *rect;
     }
-    device()->renderer().BeforeLock(this);
+    device()->BeforeLock(this);
     const int bpp = BytesPerPixel(image_.format);
     lockedRect->Pitch = image_.pitch;
     lockedRect->pBits = image_.Row(int(r.top)) + size_t(r.left) * size_t(bpp);

@@ -355,6 +355,7 @@ public:
 
 private:
     bool Presented();
+    bool ReadBackFailed();
     void Fail(const std::string& why) {
         if (failure_.empty()) failure_ = why;
     }
@@ -1216,6 +1217,9 @@ void OpenGLRenderer::BeforeLock(Surface* surface) {
     auto found = targets_.find(surface);
     if (found == targets_.end() || !found->second.drawn) return;
     Current();
+    // Errors of earlier calls are not this one's.
+    for (int i = 0; i < 8 && gl_.glGetError() != GL_NO_ERROR; ++i) {
+    }
     GlTarget& t = found->second;
     Image& img = surface->image();
     if (t.home == Home::Window) {
@@ -1236,7 +1240,7 @@ void OpenGLRenderer::BeforeLock(Surface* surface) {
                 std::memcpy(img.Row(y), rows_.data() + row * size_t(img.height - 1 - y), row);
         }
         gl_.glBindFramebuffer(GL_FRAMEBUFFER, inWindow_ ? 0 : fbo_);
-        t.drawn = false;
+        t.drawn = ReadBackFailed();
         return;
     }
     gl_.glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
@@ -1254,7 +1258,20 @@ void OpenGLRenderer::BeforeLock(Surface* surface) {
     gl_.glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     gl_.glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     inWindow_ = false;
-    t.drawn = false;
+    t.drawn = ReadBackFailed();
+}
+
+// Whether the read-back just made failed: the CPU copy is then not the
+// surface's picture, and the renderer cannot go on.
+bool OpenGLRenderer::ReadBackFailed() {
+    GLenum error = gl_.glGetError();
+    if (Forced(OpenGLFault::ReadBack)) error = GL_INVALID_OPERATION;
+    if (error == GL_NO_ERROR) return false;
+    char why[80];
+    std::snprintf(why, sizeof(why), "OpenGL device: reading a surface back failed (error 0x%04x)",
+                  unsigned(error));
+    Fail(why);
+    return true;
 }
 
 void OpenGLRenderer::AfterWrite(Surface* surface, const RECT& r) {

@@ -5,6 +5,8 @@
 #include "Tessarin/Entities/Entity.h"
 #include "Tessarin/Entities/EntityManager.h"
 #include "engine2d/TARN_Impl.h"
+#include "platform/d3d8/d3d8_device.h"
+#include "platform/d3d8/d3d8_drawlog.h"
 
 #include <gtest/gtest.h>
 
@@ -231,6 +233,28 @@ TEST_F(EngineStartTest, WithoutAnAudioDeviceTheStartWarnsOnceAndGoesOnSilent) {
     EXPECT_EQ("-WARNING: Audio device is NOT created.", lines[3]);
     const std::vector<std::string> rows = LogRows();
     EXPECT_NE(rows.end(), std::find(rows.begin(), rows.end(), "Warning: Audio device is NOT created."));
+}
+
+// The graphics device giving up OpenGL for the software device: the game log
+// warns, and "app.log", which named OpenGL at start, names the device that
+// draws from then on.
+TEST_F(EngineStartTest, AnOpenGLFailureNamesTheSoftwareDeviceInBothLogs) {
+    {
+        StartedEngine engine(SaveFolder());
+        ASSERT_TRUE(engine.Init());
+        platform::d3d8::OpenGLFailed("OpenGL device: presenting failed");
+    }
+    platform::d3d8::ForceOpenGLFault(platform::d3d8::OpenGLFault::None);
+    const std::string said = "OpenGL device: presenting failed; drawing in software from now on";
+    const std::string log = ReadFile(SavePath("app.log"));
+    const size_t at = log.find("-WARNING: " + said);
+    ASSERT_NE(std::string::npos, at) << log;
+    EXPECT_NE(std::string::npos, log.find("D3D Driver: veilmark_sw", at)) << log;
+    EXPECT_NE(std::string::npos,
+              log.find("Description: Veilmark software rasterizer (OpenGL device: presenting failed)", at))
+        << log;
+    const std::vector<std::string> rows = LogRows();
+    EXPECT_NE(rows.end(), std::find(rows.begin(), rows.end(), "Warning: " + said));
 }
 
 TEST_F(EngineStartTest, AFailedEngineStartStillTearsDownInOrder) {

@@ -415,7 +415,8 @@ TEST_P(BothDevices, OpenGLFailureIsReportedOnceAndDrawingGoesOnInSoftware) {
         const char* says;
     } cases[] = {{OpenGLFault::IncompleteFramebuffer, "a framebuffer object is not complete"},
                  {OpenGLFault::ShaderLink, "a shader did not link"},
-                 {OpenGLFault::Present, "presenting failed"}};
+                 {OpenGLFault::Present, "presenting failed"},
+                 {OpenGLFault::ReadBack, "reading a surface back failed"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.says);
         reports.clear();
@@ -443,13 +444,19 @@ TEST_P(BothDevices, OpenGLFailureIsReportedOnceAndDrawingGoesOnInSoftware) {
         dev_->SetTexture(0, nullptr);
         EXPECT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
 
+        // The first lock reads the picture back (where the read-back fails).
+        EXPECT_EQ(Pixel(1, 1), 0xffff0000u);
         EXPECT_STREQ(platform::d3d8::DeviceBackend(dev_), "software");
         ASSERT_EQ(reports.size(), 1u);
         EXPECT_NE(reports[0].find(c.says), std::string::npos) << reports[0];
-        EXPECT_EQ(Pixel(1, 1), 0xffff0000u);
         EXPECT_EQ(Pixel(6, 6), 0xff000000u);
         EXPECT_EQ(Pixel(9, 9), 0xff00ff00u);
         EXPECT_EQ(Pixel(13, 9), 0xff0000ffu);
+        // The adapter names the device that draws now, and why.
+        D3DADAPTER_IDENTIFIER8 id{};
+        ASSERT_EQ(d3d_->GetAdapterIdentifier(0, 0, &id), D3D_OK);
+        EXPECT_STREQ(id.Driver, "veilmark_sw");
+        EXPECT_NE(std::string(id.Description).find(c.says), std::string::npos) << id.Description;
         // Nothing more to report; a new device draws in software too.
         Quad(4, 0, 8, 4, 0, 0, 1, 1, 0xffffffff);
         EXPECT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
