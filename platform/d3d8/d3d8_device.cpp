@@ -803,7 +803,8 @@ void Device::TransformVertices(const uint8_t* data, UINT stride, UINT first, UIN
             for (int j = 0; j < 4; ++j)
                 c[j] = p[0] * wvp[0][j] + p[1] * wvp[1][j] + p[2] * wvp[2][j] + wvp[3][j];
             r.culled = !(c[3] > 1e-9);
-            const double iw = r.culled ? 0.0 : 1.0 / c[3];
+            // An affine projection leaves w at exactly one: no division.
+            const double iw = r.culled ? 0.0 : c[3] == 1.0 ? 1.0 : 1.0 / c[3];
             sx = vx + (1.0 + c[0] * iw) * vw * 0.5;
             sy = vy + (1.0 - c[1] * iw) * vh * 0.5;
             r.z = zmin + c[2] * iw * zrange;

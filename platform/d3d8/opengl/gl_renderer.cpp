@@ -849,18 +849,22 @@ bool SamplesTexelCentres(const StageSetup& stage, int i, const RasterVertex& a,
                          const RasterVertex& b, const RasterVertex& c) {
     const Image& base = stage.texture->levelImage(0);
     const RasterVertex* corners[3] = {&a, &b, &c};
-    double offset[2] = {0, 0};
+    const double size[2] = {double(base.width), double(base.height)};
+    double d[3][2];
     for (int k = 0; k < 3; ++k) {
         const double pixel[2] = {double(corners[k]->X) / 16.0, double(corners[k]->Y) / 16.0};
-        const double size[2] = {double(base.width), double(base.height)};
-        for (int axis = 0; axis < 2; ++axis) {
-            const double d = corners[k]->tc[i][axis] * size[axis] - pixel[axis] - 0.5;
-            if (k == 0) {
-                offset[axis] = std::nearbyint(d);
-                if (!(std::fabs(offset[axis]) < 1e9)) return false;
-            }
-            if (!(std::fabs(d - offset[axis]) <= 1.0 / 4096)) return false;
-        }
+        for (int axis = 0; axis < 2; ++axis) d[k][axis] = corners[k]->tc[i][axis] * size[axis] - pixel[axis] - 0.5;
+    }
+    // Most triangles are told apart by the corners' differences alone (no
+    // rounding needed): the test below implies these within 2/4096.
+    for (int k = 1; k < 3; ++k)
+        for (int axis = 0; axis < 2; ++axis)
+            if (!(std::fabs(d[k][axis] - d[0][axis]) <= 3.0 / 4096)) return false;
+    for (int axis = 0; axis < 2; ++axis) {
+        const double offset = std::nearbyint(d[0][axis]);
+        if (!(std::fabs(offset) < 1e9)) return false;
+        for (int k = 0; k < 3; ++k)
+            if (!(std::fabs(d[k][axis] - offset) <= 1.0 / 4096)) return false;
     }
     return true;
 }
