@@ -801,21 +801,25 @@ void OpenGLRenderer::SetAttributes() {
 namespace {
 // The words of vertex v in colour c for a layout (the mip levels left out).
 size_t VertexWordsOf(const RasterVertex& v, uint32_t c, unsigned layout, uint32_t* out) {
-    float g[8];
+    // Word by word (a copy of a whole array of them would wait on each word
+    // written just before).
     size_t k = 0;
-    g[k++] = float(double(v.X) / 16.0 + 0.5);
-    g[k++] = float(double(v.Y) / 16.0 + 0.5);
-    g[k++] = float(v.z);
-    std::memcpy(&g[k++], &c, 4);
+    auto put = [&](double value) {
+        const float f = float(value);
+        std::memcpy(out + k++, &f, 4);
+    };
+    put(double(v.X) / 16.0 + 0.5);
+    put(double(v.Y) / 16.0 + 0.5);
+    put(v.z);
+    out[k++] = c;
     if (layout & kLayoutTex0) {
-        g[k++] = float(v.tc[0][0]);
-        g[k++] = float(v.tc[0][1]);
+        put(v.tc[0][0]);
+        put(v.tc[0][1]);
     }
     if (layout & kLayoutTex1) {
-        g[k++] = float(v.tc[1][0]);
-        g[k++] = float(v.tc[1][1]);
+        put(v.tc[1][0]);
+        put(v.tc[1][1]);
     }
-    std::memcpy(out, g, k * 4);
     return k;
 }
 }  // namespace
