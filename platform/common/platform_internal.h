@@ -32,6 +32,10 @@ struct OpenGLInfo {
 };
 const OpenGLInfo& ProbeOpenGL();
 
+// Asks the program's window to close, as its close button or a termination
+// signal does (taken when the window's messages are next pumped).
+void RequestWindowClose();
+
 // The window's SDL window (null headless, or for an unknown window).
 void* NativeWindow(HWND hwnd);
 // Where a picture of width x height goes in the window's drawable of outW x

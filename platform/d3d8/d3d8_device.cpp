@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform_internal.h"
@@ -329,6 +330,20 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* params) {
     return hr;
 }
 
+namespace {
+// Tests of the whole program let it end itself: with VEILMARK_CLOSE_AFTER_FRAMES
+// set to a count, the window is asked to close once the process presented
+// that many frames, as its close button does, so the normal exit path runs.
+void CountFrameForTests() {
+    static const long limit = [] {
+        const char* text = std::getenv("VEILMARK_CLOSE_AFTER_FRAMES");
+        return text ? std::strtol(text, nullptr, 10) : 0L;
+    }();
+    static long presented = 0;
+    if (limit > 0 && ++presented == limit) platform::RequestWindowClose();
+}
+}  // namespace
+
 HRESULT Device::Present(const RECT*, const RECT*, HWND destWindowOverride, const void*) {
     if (inScene_) return Fail(DrawLogKind::Present);
     if (coop_ != Coop::Ok) return D3DERR_DEVICELOST;
@@ -341,6 +356,7 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND destWindowOverride, const
                            : params_.FullScreen_PresentationInterval != D3DPRESENT_INTERVAL_IMMEDIATE;
     if (!renderer_->Present(target, backBuffer_, vsync) && RendererFailed())
         renderer_->Present(target, backBuffer_, vsync);
+    CountFrameForTests();
     return D3D_OK;
 }
 

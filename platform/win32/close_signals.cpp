@@ -7,6 +7,7 @@
 #include <atomic>
 #include <csignal>
 
+#include "platform_internal.h"
 #include "win_internal.h"
 
 namespace win32 {
@@ -40,3 +41,9 @@ bool TakeCloseSignal() {
 }
 
 }  // namespace win32
+
+namespace platform {
+
+void RequestWindowClose() { win32::g_pending = true; }
+
+}  // namespace platform

@@ -142,3 +142,62 @@ TEST(Program, WithoutADisplayItSaysSoAndEndsWithAFailure) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string ReadWhole(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A start in full screen, as every start after one switch to it (Alt+Enter)
+// is, and as a missing "Windowed" setting asks: the program runs under a
+// private Xvfb of the given size with a fresh home, draws frames on the
+// device, closes itself after 30 of them (VEILMARK_CLOSE_AFTER_FRAMES, as by
+// its close button) and ends cleanly, still in full screen. The OpenGL device
+// once wrote past the window's picture at this start and crashed.
+TEST(Program, StartsInFullScreenOnBothDevicesAndEndsCleanly) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run here";
+    const struct {
+        const char* device;  // VEILMARK_DEVICE
+        const char* desktop;
+        const char* settings;  // the save folder's "app.ini"
+        const char* driver;    // as "app.log" names it
+    } cases[] = {
+        {"", "1024x768", "[SYSTEM]\r\nWindowed=0\r\n", "veilmark_opengl"},
+        {"", "1280x1024", "", "veilmark_opengl"},
+        {"software", "1280x1024", "[SYSTEM]\r\nWindowed=0\r\n", "veilmark_sw"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.device) + " " + c.desktop + " \"" + c.settings + "\"");
+        const fs::path scratch = fs::temp_directory_path() / "full_screen";
+        fs::remove_all(scratch);
+        const fs::path save = scratch / "data" / "Quelvane" / "Veilmark" / "SE";
+        fs::create_directories(save);
+        std::ofstream(save / "app.ini", std::ios::binary) << c.settings;
+        const fs::path output = scratch / "output.txt";
+        const fs::path status = scratch / "status.txt";
+        // Killed, not asked to close, if it hangs: a hang is no clean end.
+        const std::string command =
+            std::string("cd '") + VEILMARK_BIN_DIR + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "
+            "-u VEILMARK_HEADLESS VEILMARK_DEVICE='" + c.device + "' VEILMARK_CLOSE_AFTER_FRAMES=30 "
+            "LSAN_OPTIONS=suppressions='" VEILMARK_SOURCE_DIR "/tests/lsan.supp' HOME='" + scratch.string() +
+            "' XDG_DATA_HOME='" + (scratch / "data").string() + "' XDG_CONFIG_HOME='" +
+            (scratch / "config").string() + "' xvfb-run -a -s '-screen 0 " + c.desktop +
+            "x24 -nolisten tcp' timeout -s KILL 120 ./veilmark >'" + output.string() + "' 2>&1; echo $? >'" +
+            status.string() + "'";
+        ASSERT_EQ(0, std::system(command.c_str()));
+        int code = -1;
+        std::ifstream(status) >> code;
+        EXPECT_EQ(0, code) << ReadWhole(output);
+        const std::string log = ReadWhole(save / "app.log");
+        for (const std::string& line : {std::string("D3D Driver: ") + c.driver, std::string("Mode: 1024 x 768"),
+                                       std::string("----HINT: EntityManager is created."),
+                                       std::string("----HINT: TARN is destroyed."), std::string("The End.")})
+            EXPECT_NE(std::string::npos, log.find(line)) << line << " in\n" << log;
+        EXPECT_EQ(std::string::npos, log.find("drawing in software from now on")) << log;
+        EXPECT_NE(std::string::npos, ReadWhole(save / "app.ini").find("Windowed=0"));
+    }
+}
+
+}  // namespace
