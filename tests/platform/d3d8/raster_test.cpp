@@ -581,4 +581,76 @@ TEST_P(BothDevices, LinesCoverTheirPixels) {
     EXPECT_EQ(px[size_t(5 * w_ + 10)], kBlack);
 }
 
+TEST_P(BothDevices, IndexedStripAndFanDrawsCoverTheListsPixelsAndFlatShadingTakesTheFirstCorner) {
+    // The quad (2.25, 1.5)-(9.5, 8.75) as the engine sends it (an indexed
+    // list over vertices after others in the buffer, from a base vertex) and
+    // as a strip and a fan: each covers what the plain list covers.
+    const DWORD colour = 0xff336699;
+    const Vertex a = V(2.25f, 1.5f, 0, 0, colour), b = V(9.5f, 1.5f, 0, 0, colour),
+                 c = V(9.5f, 8.75f, 0, 0, colour), d = V(2.25f, 8.75f, 0, 0, colour);
+    Triangles({a, b, c, c, d, a});
+    const std::vector<uint32_t> list = Pixels();
+    EXPECT_EQ(list[size_t(2 * w_ + 3)], colour);
+
+    IDirect3DIndexBuffer8* ib = nullptr;
+    ASSERT_EQ(dev_->CreateIndexBuffer(12, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &ib), D3D_OK);
+    BYTE* p = nullptr;
+    ASSERT_EQ(ib->Lock(0, 0, &p, 0), D3D_OK);
+    const uint16_t quad[6] = {1, 2, 3, 3, 4, 1};  // from minIndex 1; base vertex 2
+    std::memcpy(p, quad, sizeof(quad));
+    ib->Unlock();
+    const Vertex off = V(0, 0, 0, 0, 0xffff0000);  // never drawn
+    struct Form {
+        const char* name;
+        D3DPRIMITIVETYPE type;
+        std::vector<Vertex> v;
+        bool indexed;
+    } forms[] = {
+        {"indexed list", D3DPT_TRIANGLELIST, {off, off, off, a, b, c, d}, true},
+        {"strip", D3DPT_TRIANGLESTRIP, {a, b, d, c}, false},
+        {"fan", D3DPT_TRIANGLEFAN, {a, b, c, d}, false},
+    };
+    for (const Form& form : forms) {
+        dev_->Clear(0, nullptr, D3DCLEAR_TARGET, kBlack, 1, 0);
+        Upload(form.v);
+        ASSERT_EQ(dev_->BeginScene(), D3D_OK);
+        if (form.indexed) {
+            dev_->SetIndices(ib, 2);
+            EXPECT_EQ(dev_->DrawIndexedPrimitive(form.type, 1, 4, 0, 2), D3D_OK);
+        } else {
+            EXPECT_EQ(dev_->DrawPrimitive(form.type, 0, 2), D3D_OK);
+        }
+        ASSERT_EQ(dev_->EndScene(), D3D_OK);
+        EXPECT_EQ(Pixels(), list) << form.name;
+    }
+
+    // Flat shading: each triangle in its first corner's colour, the corners
+    // shared by the two triangles included.
+    dev_->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+    const Vertex fa = V(0, 0, 0, 0, 0xffff0000), fb = V(8, 0, 0, 0, 0xff00ff00),
+                 fc = V(8, 8, 0, 0, 0xff0000ff), fd = V(0, 8, 0, 0, 0xffffffff);
+    for (const bool indexed : {false, true}) {
+        dev_->Clear(0, nullptr, D3DCLEAR_TARGET, kBlack, 1, 0);
+        if (indexed) {
+            Upload({off, off, off, fa, fb, fc, fd});
+            ASSERT_EQ(dev_->BeginScene(), D3D_OK);
+            dev_->SetIndices(ib, 2);
+            EXPECT_EQ(dev_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 1, 4, 0, 2), D3D_OK);
+            ASSERT_EQ(dev_->EndScene(), D3D_OK);
+        } else {
+            Triangles({fa, fb, fc, fc, fd, fa});
+        }
+        const auto px = Pixels();
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                // Pixel centres on the diagonal belong to the upper triangle
+                // (the diagonal is its left edge).
+                const uint32_t want = x >= y ? 0xffff0000u : 0xff0000ffu;
+                ASSERT_EQ(px[size_t(y * w_ + x)], want) << (indexed ? "indexed " : "") << x << "," << y;
+            }
+    }
+    dev_->SetIndices(nullptr, 0);
+    ib->Release();
+}
+
 }  // namespace
