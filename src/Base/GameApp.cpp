@@ -97,11 +97,14 @@ GameApp* GetGameApp()
     return dynamic_cast<GameApp*>(EbrelFramework::CEngine::GetInstance());
 }
 
+// 0 when the game ran; 1 when the engine could not start (its log says why),
+// so that whoever started the program can tell.
 int GameMain()
 {
     GameApp app;
-    if (app.Initiate())
-        app.Run();
+    if (!app.Initiate())
+        return 1;
+    app.Run();
     return 0;
 }
 

@@ -1,12 +1,12 @@
 // The program: the game's application, started through its scripts and run
 // until it ends. Without a desktop (VEILMARK_HEADLESS=1) time is a manual
-// clock that every reading moves on, so the frame loop's waits end. Without a
-// desktop and not headless it ends at once, with status 1.
+// clock that every reading moves on, so the frame loop's waits end. An engine
+// that cannot start (without a desktop and not headless, among others) ends
+// the program at once, with status 1.
 #include <cstdlib>
 #include <cstring>
 
 #include "clock.h"
-#include "display.h"
 #include "src/Base/GameApp.h"
 
 int main()
@@ -14,8 +14,7 @@ int main()
     const char* env = std::getenv("VEILMARK_HEADLESS");
     if (env && *env && std::strcmp(env, "0") != 0)
         platform::SetManualClockAutoStep(1);
-    const int status = GameMain();
     // Without a desktop the engine could not open its window: the program has
     // said why on standard error, and its caller learns it from the status.
-    return platform::NoDisplayFound() ? 1 : status;
+    return GameMain();
 }

@@ -176,7 +176,7 @@ protected:
 // An engine that cannot open its window: no game manager is made (so
 // "GameInit.lua" never runs), no script function is called, the run is
 // skipped and the program still ends with 0 after the engine's teardown.
-TEST_F(GameAppStartDeathTest, AnEngineThatCannotStartRunsNoGameScriptAndEndsWithZero)
+TEST_F(GameAppStartDeathTest, AnEngineThatCannotStartRunsNoGameScriptAndEndsWithAFailure)
 {
     EXPECT_EXIT(
         {
@@ -188,7 +188,7 @@ TEST_F(GameAppStartDeathTest, AnEngineThatCannotStartRunsNoGameScriptAndEndsWith
             RegisterClassA(&wc);
             std::exit(GameMain());
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(1), "");
     const std::vector<std::string> journal = Journal(root);
     ASSERT_EQ(1u, journal.size());
     EXPECT_EQ(0u, journal[0].rfind("Constants.lua", 0));
