@@ -447,6 +447,16 @@ double ProcessSeconds() {
            double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
+// Processor time of the calling thread alone, in seconds: the renderer's own
+// work and the driver's work on the caller's thread, without the driver's
+// worker threads (which do what a graphics card does in hardware).
+double ThreadSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
 template <typename F>
 double Seconds(F&& work) {
     const auto t0 = std::chrono::steady_clock::now();
@@ -567,23 +577,27 @@ int main(int argc, char** argv) {
         // Mesa's software OpenGL draws on as many threads as there are cores,
         // so on a busy machine the wall time says as much about the neighbours.
         struct Measured {
-            Stats ours, sdl, oursCpu, sdlCpu;
+            Stats ours, sdl, oursCpu, sdlCpu, oursThread, sdlThread;
         };
         auto measure = [&](const std::vector<BQuad>& quads) {
             oursGl.Frame(quads);
             sdlGl.Frame(quads);
-            std::vector<double> oursGlT, sdlGlT, oursCpu, sdlCpu;
+            std::vector<double> oursGlT, sdlGlT, oursCpu, sdlCpu, oursThread, sdlThread;
             for (int i = 0; i < frames; ++i) {
                 MSG msg;
                 while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-                double cpu = ProcessSeconds();
+                double cpu = ProcessSeconds(), thread = ThreadSeconds();
                 oursGlT.push_back(Seconds([&] { oursGl.Frame(quads); }));
                 oursCpu.push_back(ProcessSeconds() - cpu);
+                oursThread.push_back(ThreadSeconds() - thread);
                 cpu = ProcessSeconds();
+                thread = ThreadSeconds();
                 sdlGlT.push_back(Seconds([&] { sdlGl.Frame(quads); }));
                 sdlCpu.push_back(ProcessSeconds() - cpu);
+                sdlThread.push_back(ThreadSeconds() - thread);
             }
-            return Measured{Summarise(oursGlT), Summarise(sdlGlT), Summarise(oursCpu), Summarise(sdlCpu)};
+            return Measured{Summarise(oursGlT), Summarise(sdlGlT),    Summarise(oursCpu),
+                            Summarise(sdlCpu),  Summarise(oursThread), Summarise(sdlThread)};
         };
         const Measured m = measure(scene);
         std::printf("device, OpenGL: %8.3f / %8.3f ms   %6.1f / %6.1f frames/s\n", m.ours.best * 1e3,
@@ -605,6 +619,9 @@ int main(int argc, char** argv) {
                     "%.3f ms; ratio (SDL2 / device) %.2fx  (target: 1.50x or more: %s)\n",
                     c.oursCpu.median * 1e3, c.sdlCpu.median * 1e3, c.sdlCpu.median / c.oursCpu.median,
                     Verdict(c.sdlCpu.median / c.oursCpu.median >= 1.5));
+        std::printf("processor time per frame, drawing thread only, median: device, OpenGL %.3f ms, SDL2 "
+                    "OpenGL %.3f ms; ratio (SDL2 / device) %.2fx\n",
+                    c.oursThread.median * 1e3, c.sdlThread.median * 1e3, c.sdlThread.median / c.oursThread.median);
     }
     SDL_DestroyWindow(sdlWindow);
     DestroyWindow(hwnd);
