@@ -1388,13 +1388,13 @@ std::vector<platform::DisplayMode> ModeList() {
     if (!platform::IsHeadless()) backend::DisplayModes(&modes);
     if (!modes.empty()) {
         // Full screen never changes the desktop's mode: the picture is scaled
-        // into it. So the common modes that fit the desktop are offered too,
-        // where the desktop itself does not list them.
+        // into it, down as well as up. So the common modes are offered too,
+        // where the desktop itself does not list them, also those larger than
+        // a small desktop: a game of 1024 x 768 still plays on 800 x 600.
         platform::DisplayMode desktop{0, 0, 60};
         if (!backend::DesktopMode(&desktop)) DesktopDims(&desktop.width, &desktop.height);
         const platform::DisplayMode common[] = {{640, 480, 0}, {800, 600, 0}, {1024, 768, 0}, {1280, 1024, 0}};
         for (platform::DisplayMode m : common) {
-            if (m.width > desktop.width || m.height > desktop.height) continue;
             const bool listed = std::any_of(modes.begin(), modes.end(), [&](const platform::DisplayMode& o) {
                 return o.width == m.width && o.height == m.height;
             });

@@ -69,7 +69,9 @@ TEST_F(SdlBackendTest, PresentScalesThePictureIntoTheClientArea) {
     EXPECT_EQ(origin.y, 45);
 }
 
-TEST_F(SdlBackendTest, ModeListOffersTheCommonModesThatFitTheDesktop) {
+// Full screen scales the picture into the desktop, so the game's mode is
+// offered on any desktop, also one smaller than the game.
+TEST_F(SdlBackendTest, ModeListOffersTheCommonModesOnAnyDesktop) {
     platform::DisplayMode desktop, m;
     ASSERT_TRUE(platform::GetDesktopDisplayMode(&desktop));
     bool has1024 = false, hasDesktop = false;
@@ -78,7 +80,7 @@ TEST_F(SdlBackendTest, ModeListOffersTheCommonModesThatFitTheDesktop) {
         has1024 = has1024 || (m.width == 1024 && m.height == 768);
         hasDesktop = hasDesktop || (m.width == desktop.width && m.height == desktop.height);
     }
-    EXPECT_EQ(has1024, desktop.width >= 1024 && desktop.height >= 768);
+    EXPECT_TRUE(has1024);
     EXPECT_TRUE(hasDesktop);
 }
 

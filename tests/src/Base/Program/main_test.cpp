@@ -155,7 +155,9 @@ std::string ReadWhole(const fs::path& path) {
 // private Xvfb of the given size with a fresh home, draws frames on the
 // device, closes itself after 30 of them (VEILMARK_CLOSE_AFTER_FRAMES, as by
 // its close button) and ends cleanly, still in full screen. The OpenGL device
-// once wrote past the window's picture at this start and crashed.
+// once wrote past the window's picture at this start and crashed. A desktop
+// smaller than the game forces full screen with the picture scaled down; it
+// once offered no mode of the game's size, and the program ended at once.
 TEST(Program, StartsInFullScreenOnBothDevicesAndEndsCleanly) {
     if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run here";
     const struct {
@@ -167,6 +169,7 @@ TEST(Program, StartsInFullScreenOnBothDevicesAndEndsCleanly) {
         {"", "1024x768", "[SYSTEM]\r\nWindowed=0\r\n", "veilmark_opengl"},
         {"", "1280x1024", "", "veilmark_opengl"},
         {"software", "1280x1024", "[SYSTEM]\r\nWindowed=0\r\n", "veilmark_sw"},
+        {"", "800x600", "[SYSTEM]\r\nWindowed=1\r\n", "veilmark_opengl"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.device) + " " + c.desktop + " \"" + c.settings + "\"");
