@@ -1,7 +1,6 @@
 #include "src/Screens/ScriptedGameScreen.h"
 
 #include "Tessarin/Core/Engine.h"
-#include "Tessarin/Scene/HitTest.h"
 #include "Tessarin/Script/BindingRegistry.h"
 #include "engine2d/TARN_Impl.h"
 #include "src/Screens/Level/PlayField/GameObject.h"
@@ -88,23 +87,7 @@ void CScriptedGameScreen::Render() {}
 
 CGameObject* CScriptedGameScreen::FindObjectAt(float x, float y) const
 {
-    const tarnVector point(x, y);
-    CGameObject* best = nullptr;
-    float bestZ = 0.0f;
-    for (Tessarin::CGameObjectBase* base : GetObjects()) {
-        CGameObject* object = dynamic_cast<CGameObject*>(base);
-        if (!object || !object->IsVisible() || !(object->GetScrOpacity() > 0.0f) ||
-            m_ignored.count(object->GetName()))
-            continue;
-        if (!Tessarin::HitTestAnimationPixel(*object, object->GetAnimation(), point))
-            continue;
-        const float z = object->GetScrZ();
-        if (!best || z > bestZ) {
-            best = object;
-            bestZ = z;
-        }
-    }
-    return best;
+    return TopmostObjectTakingClick(GetObjects(), tarnVector(x, y), m_ignored);
 }
 
 CGameObject* CScriptedGameScreen::GetObjectUnderMouse() const

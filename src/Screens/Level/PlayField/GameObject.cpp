@@ -1,5 +1,6 @@
 #include "src/Screens/Level/PlayField/GameObject.h"
 
+#include "Tessarin/Scene/HitTest.h"
 #include "Tessarin/Script/BindingRegistry.h"
 #include "Tessarin/Script/ScriptHost.h"
 
@@ -19,6 +20,12 @@ void CGameObject::Update(float dt)
 void CGameObject::Render()
 {
     CGameObjectBase::Render();
+}
+
+bool CGameObject::TakesClickAt(const tarnVector& point, const std::set<std::string>& ignored) const
+{
+    return IsVisible() && GetScrOpacity() > 0.0f && !ignored.count(GetName()) &&
+           Tessarin::HitTestAnimationPixel(*this, GetAnimation(), point);
 }
 
 namespace {

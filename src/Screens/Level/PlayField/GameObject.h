@@ -5,7 +5,9 @@
 #pragma once
 
 #include "Tessarin/Scene/GameObjectBase.h"
+#include "engine2d/tarnVector.h"
 
+#include <set>
 #include <string>
 
 class CGameObject : public Tessarin::CGameObjectBase {
@@ -17,4 +19,24 @@ public:
 
     void Update(float dt) override;
     void Render() override;
+
+    // Whether a click at the screen point takes this object: it is shown,
+    // not wholly transparent, not named among the ignored, and its picture
+    // is not transparent there.
+    bool TakesClickAt(const tarnVector& point, const std::set<std::string>& ignored) const;
 };
+
+// The game object with the highest screen z among those of the list that a
+// click at the point takes (the first of equals); null when none does.
+template <class Objects>
+CGameObject* TopmostObjectTakingClick(const Objects& objects, const tarnVector& point,
+                                      const std::set<std::string>& ignored)
+{
+    CGameObject* best = nullptr;
+    for (auto* candidate : objects) {
+        CGameObject* object = dynamic_cast<CGameObject*>(candidate);
+        if (object && object->TakesClickAt(point, ignored) && (!best || object->GetScrZ() > best->GetScrZ()))
+            best = object;
+    }
+    return best;
+}

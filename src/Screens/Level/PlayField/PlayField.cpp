@@ -12,7 +12,6 @@
 #include "Tessarin/Core/Engine.h"
 #include "Tessarin/Entities/EntityManager.h"
 #include "Tessarin/Scene/Animation.h"
-#include "Tessarin/Scene/HitTest.h"
 #include "Tessarin/Scene/MovieEntity.h"
 #include "Tessarin/Scene/SoundEntity.h"
 #include "Tessarin/Script/BindingRegistry.h"
@@ -236,20 +235,7 @@ void CPlayField::UpdateObjectUnderMouse()
 CGameObject* CPlayField::FindObjectByPos(const tarnVector& point)
 {
     Forget(true);
-    CGameObject* best = nullptr;
-    float bestZ = 0.0f;
-    for (CGameObject* object : m_objects) {
-        if (!object->IsVisible() || !(object->GetScrOpacity() > 0.0f) || m_ignored.count(object->GetName()))
-            continue;
-        if (!HitTestAnimationPixel(*object, object->GetAnimation(), point))
-            continue;
-        const float z = object->GetScrZ();
-        if (!best || z > bestZ) {
-            best = object;
-            bestZ = z;
-        }
-    }
-    return best;
+    return TopmostObjectTakingClick(m_objects, point, m_ignored);
 }
 
 // --- Objects -----------------------------------------------------------------
