@@ -3,9 +3,7 @@
 // fixture that works inside a scratch folder whose "data" holds the test
 // levels of tests/fixtures/levels (the screens' scripts open fixed relative
 // paths such as "data/Scripts/Screens/Panel.lua"). The fixture drives frames
-// by hand, reads the list `calls` that the test scripts write, and frees the
-// animations that the scripts made for screens' CreateObject (which copies
-// them).
+// by hand and reads the list `calls` that the test scripts write.
 #pragma once
 
 #include "Tessarin/Core/Application.h"

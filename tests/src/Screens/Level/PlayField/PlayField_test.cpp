@@ -13,6 +13,7 @@
 #include "Tessarin/Scene/SoundEntity.h"
 #include "Tessarin/Script/Console.h"
 #include "tests/Tessarin/Scene/SceneTestSupport.h"
+#include "tests/src/Screens/LevelTestSupport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,25 +31,13 @@ namespace fs = std::filesystem;
 
 const std::string kLevelScript = std::string(VEILMARK_FIXTURES) + "/playfield/FieldLevel.lua";
 
-// The application with the headless engine, an entity manager and the game's
-// object factory, without start-up. One serves the whole program and is never
-// deleted: its destructor would close the script host, whose bindings the
-// later tests go on using.
-class FieldApp : public Tessarin::CApplication {
+// The screen tests' application (the headless engine, an entity manager and
+// the game's object factory, without start-up), which can also be closed but
+// for the scripts: one serves the whole program and is never deleted, since
+// its destructor would close the script host, whose bindings the later tests
+// go on using.
+class FieldApp : public leveltest::LevelApp {
 public:
-    FieldApp()
-    {
-        platform::headless::Enable();
-        TARN_Impl* tarn = GetTarn();
-        tarn->System_SetStateBool(TARN_WINDOWED, true);
-        tarn->System_SetStateBool(TARN_USESOUND, false);
-        tarn->System_SetStateInt(TARN_SCREENWIDTH, 1024);
-        tarn->System_SetStateInt(TARN_SCREENHEIGHT, 768);
-        started = tarn->System_Initiate();
-        m_entityManager = new EntityManager();
-        SetObjectFactory(boost::shared_ptr<Tessarin::CFactoryBase>(new Tessarin::CFactory()));
-    }
-    EntityManager& Manager() { return *m_entityManager; }
     // What the destructor would do but closing the scripts.
     void Close()
     {
@@ -57,7 +46,6 @@ public:
         if (started)
             GetTarn()->System_Shutdown();
     }
-    bool started = false;
 };
 
 // Sound, music, movie and plain entities that note Stop and Go.
