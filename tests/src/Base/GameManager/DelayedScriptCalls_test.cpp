@@ -12,6 +12,7 @@
 #include "Tessarin/Entities/EntityManager.h"
 #include "Tessarin/Scene/ScreenEx.h"
 #include "Tessarin/Script/ScriptHost.h"
+#include "tests/Tessarin/Scene/SceneTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,17 +21,7 @@
 
 namespace {
 
-bool RunScript(const std::string& code)
-{
-    ScriptHost* host = ScriptHost::GetInstance();
-    host->RunString("finished = false");
-    host->RunString(code + "\nfinished = true");
-    lua_State* L = host->GetState();
-    lua_getglobal(L, "finished");
-    const bool finished = lua_toboolean(L, -1) != 0;
-    lua_pop(L, 1);
-    return finished;
-}
+using scenetest::RunToEnd;
 
 std::string Calls()
 {
@@ -81,14 +72,14 @@ const char* const kSetUp =
 TEST(DelayedScriptCallsDeathTest, ScreenTimerCallsWhileTheScreenUpdatesAndNeverAfterItIsDestroyed)
 {
     IN_CHILD({
-        ASSERT_TRUE(RunScript(kSetUp));
+        ASSERT_TRUE(RunToEnd(kSetUp));
         CGameManager* manager = CGameManager::GetInstance();
         Tessarin::CScreenEx* screen = Tessarin::CreateScreen();
         manager->SetCurrentScreen(screen);
         Frame(0.0f);
 
         // Delay 1.0 with frames of 0.5: the third update makes the call.
-        ASSERT_TRUE(RunScript("Timer('Note', 1.0, nil)"));
+        ASSERT_TRUE(RunToEnd("Timer('Note', 1.0, nil)"));
         Frame(0.5f);
         Frame(0.5f);
         EXPECT_EQ("", Calls());
@@ -98,7 +89,7 @@ TEST(DelayedScriptCallsDeathTest, ScreenTimerCallsWhileTheScreenUpdatesAndNeverA
         EXPECT_EQ("note", Calls()) << "one call only";
 
         // A paused screen holds its calls back.
-        ASSERT_TRUE(RunScript("TimerDoString('table.insert(calls, \"text\")', 0.5, nil)"));
+        ASSERT_TRUE(RunToEnd("TimerDoString('table.insert(calls, \"text\")', 0.5, nil)"));
         screen->Stop();
         Frames(4, 0.5f);
         EXPECT_EQ("note", Calls());
@@ -107,14 +98,14 @@ TEST(DelayedScriptCallsDeathTest, ScreenTimerCallsWhileTheScreenUpdatesAndNeverA
         EXPECT_EQ("note,text", Calls());
 
         // A call that raises is reported and removed; the next still runs.
-        ASSERT_TRUE(RunScript("Timer('Raise', 0, nil) Timer('Note', 0, nil)"));
+        ASSERT_TRUE(RunToEnd("Timer('Raise', 0, nil) Timer('Note', 0, nil)"));
         Frames(3, 0.5f);
         EXPECT_EQ("note,text,raise,note", Calls());
         EXPECT_EQ(0u, screen->GetTimer().GetActionCount());
 
         // Destroyed before its calls are due, the screen makes none of them,
         // neither while it fades out nor after.
-        ASSERT_TRUE(RunScript("Timer('Note', 0.5, nil)\n"
+        ASSERT_TRUE(RunToEnd("Timer('Note', 0.5, nil)\n"
                         "TimerDoString('table.insert(calls, \"late\")', 1.0, GM:GetCurrentScreen():GetTimer())"));
         screen->ScreenDestroy();
         Frames(20, 0.5f);
@@ -125,15 +116,15 @@ TEST(DelayedScriptCallsDeathTest, ScreenTimerCallsWhileTheScreenUpdatesAndNeverA
 TEST(DelayedScriptCallsDeathTest, WithoutACurrentScreenNilIsAScriptError)
 {
     IN_CHILD({
-        ASSERT_TRUE(RunScript(kSetUp));
+        ASSERT_TRUE(RunToEnd(kSetUp));
         ASSERT_EQ(nullptr, CGameManager::GetInstance()->GetCurrentScreen());
-        EXPECT_TRUE(RunScript("assert(not pcall(Timer, 'Note', 1.0, nil))\n"
+        EXPECT_TRUE(RunToEnd("assert(not pcall(Timer, 'Note', 1.0, nil))\n"
                         "assert(not pcall(TimerDoString, 'x = 1', 1.0, nil))\n"
                         "assert(not pcall(Timer, 'Note', 1.0))"));
         // "Timer" is the function now; a timer from a screen keeps its class.
         Tessarin::CScreenEx* screen = Tessarin::CreateScreen();
         CGameManager::GetInstance()->SetCurrentScreen(screen);
-        EXPECT_TRUE(RunScript("assert(type(Timer) == 'function')\n"
+        EXPECT_TRUE(RunToEnd("assert(type(Timer) == 'function')\n"
                         "local t = GM:GetCurrentScreen():GetTimer()\n"
                         "Timer('Note', 5, t)\n"
                         "t:Clear()"));
@@ -145,39 +136,39 @@ TEST(DelayedScriptCallsDeathTest, WithoutACurrentScreenNilIsAScriptError)
 TEST(DelayedScriptCallsDeathTest, GlobalTimerPausedContinuedAndCleared)
 {
     IN_CHILD({
-        ASSERT_TRUE(RunScript(kSetUp));
+        ASSERT_TRUE(RunToEnd(kSetUp));
         Tessarin::Timer& global = CGameManager::GetInstance()->GetGlobalTimer();
 
-        ASSERT_TRUE(RunScript("text = 'table.insert(calls, \"global\")'\n"
+        ASSERT_TRUE(RunToEnd("text = 'table.insert(calls, \"global\")'\n"
                         "GTimerDoString(text, 1.0)\n"
                         "text = 'table.insert(calls, \"changed\")'\n"
                         "GTimerPause()\n"
                         "assert(GTimerPaused())"));
         Frames(10, 0.5f);
         EXPECT_EQ("", Calls());
-        ASSERT_TRUE(RunScript("GTimerContinue() assert(not GTimerPaused())"));
+        ASSERT_TRUE(RunToEnd("GTimerContinue() assert(not GTimerPaused())"));
         Frames(2, 0.5f);
         EXPECT_EQ("", Calls());
         Frame(0.5f);
         EXPECT_EQ("global", Calls());
 
         // Across screen changes: a new current screen does not touch it.
-        ASSERT_TRUE(RunScript("GTimerDoString('table.insert(calls, \"across\")', 0.5)"));
+        ASSERT_TRUE(RunToEnd("GTimerDoString('table.insert(calls, \"across\")', 0.5)"));
         CGameManager::GetInstance()->SetCurrentScreen(Tessarin::CreateScreen());
         Frames(2, 0.5f);
         EXPECT_EQ("global,across", Calls());
 
         // Cleared while paused: paused and empty.
-        ASSERT_TRUE(RunScript("GTimerDoString('table.insert(calls, \"cleared\")', 0.5)\n"
+        ASSERT_TRUE(RunToEnd("GTimerDoString('table.insert(calls, \"cleared\")', 0.5)\n"
                         "GTimerPause() GTimerClear()\n"
                         "assert(GTimerPaused())"));
         EXPECT_EQ(0u, global.GetActionCount());
-        ASSERT_TRUE(RunScript("GTimerContinue()"));
+        ASSERT_TRUE(RunToEnd("GTimerContinue()"));
         Frames(4, 0.5f);
         EXPECT_EQ("global,across", Calls());
 
         // A text that raises is reported and removed.
-        ASSERT_TRUE(RunScript("GTimerDoString('error(\"raised on purpose\")', 0)"));
+        ASSERT_TRUE(RunToEnd("GTimerDoString('error(\"raised on purpose\")', 0)"));
         Frames(2, 0.5f);
         EXPECT_EQ(0u, global.GetActionCount());
     });

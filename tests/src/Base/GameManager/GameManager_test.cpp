@@ -9,6 +9,7 @@
 #include "engine2d/TARN_Impl.h"
 #include "clock.h"
 #include "headless.h"
+#include "tests/Tessarin/Saving/SavingTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -27,11 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using savingtest::ReadFile;
 
 void WriteFile(const fs::path& path, const std::string& bytes)
 {
@@ -39,16 +36,7 @@ void WriteFile(const fs::path& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-std::string Crlf(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
+using savingtest::CrLf;
 
 std::string Signed(uint32_t value)
 {
@@ -184,7 +172,7 @@ protected:
             if (c == '\n')
                 indented += "    ";
         }
-        return Crlf("<Players>\n    " + indented + "\n    <Checksum Value=\"" + Signed(sum) + "\"/>\n</Players>");
+        return CrLf("<Players>\n    " + indented + "\n    <Checksum Value=\"" + Signed(sum) + "\"/>\n</Players>");
     }
     // A valid state file written by hand, with one state in the tag "Level".
     static std::string StateText(const std::string& state, const std::string& music = "0.5")
@@ -208,7 +196,7 @@ protected:
             if (c == '\n')
                 indented += "    ";
         }
-        return Crlf("<GameState>\n    " + indented + "\n    <Checksum Value=\"" +
+        return CrLf("<GameState>\n    " + indented + "\n    <Checksum Value=\"" +
                     Signed(CGameManager::Checksum(data)) + "\"/>\n</GameState>");
     }
     // Two players, Anna and Bob (current), written by hand.
@@ -396,7 +384,7 @@ TEST_F(GameManagerTest, ADamagedProfileListIsMovedAsideWithTheStateFiles)
              return out;
          },
          true},
-        {"no Profiles", [](const std::string&) { return Crlf("<Players>\n    <Other/>\n</Players>"); }, false},
+        {"no Profiles", [](const std::string&) { return CrLf("<Players>\n    <Other/>\n</Players>"); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
