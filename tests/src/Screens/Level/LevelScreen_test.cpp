@@ -283,6 +283,8 @@ TEST_F(LevelScreenTest, ADeactivatedLevelHoldsItsFlights)
 
     app->Manager().RemoveScreen(cover);
     EXPECT_FALSE(level->GetPlayField()->IsPaused());
+    EXPECT_FALSE(level->GetPanel()->IsPaused());
+    EXPECT_FALSE(level->GetInventory()->IsPaused());
     EXPECT_FALSE(key->IsPaused());
     EXPECT_FALSE(Noted("Panel OnGainFocus"));
     Advance(0.4f);
