@@ -57,22 +57,38 @@ function C:OnOtherObject(object)
     end
 end
 
-function C:OpenCurtain(curtain)
-    self:Trace("CurtainOpened")
+-- The curtain slides aside (`atOnce`: it is shown aside, as it was left in
+-- an earlier visit).
+function C:OpenCurtain(curtain, atOnce)
     self.curtainOpen = true
     local o = self.info[CURTAIN]
     local open = self.data.curtainOpen or { x = -150, y = 0 }
-    local effector = CreateAnimationEffector()
-    effector:AttachTo(curtain)
-    effector:SetKey(CH_X, 0, o.x)
-    effector:SetKey(CH_X, 0.8, o.x + (open.x or 0))
-    effector:SetKey(CH_Y, 0, o.y)
-    effector:SetKey(CH_Y, 0.8, o.y + (open.y or 0))
-    effector:Play()
-    PlaySound("Curtain")
-    APP:SetCustomCursor("CursorDefault")
+    if atOnce then
+        curtain:SetXY(o.x + (open.x or 0), o.y + (open.y or 0))
+    else
+        self:Trace("CurtainOpened")
+        self:Keep("Opened", CURTAIN)
+        local effector = CreateAnimationEffector()
+        effector:AttachTo(curtain)
+        effector:SetKey(CH_X, 0, o.x)
+        effector:SetKey(CH_X, 0.8, o.x + (open.x or 0))
+        effector:SetKey(CH_Y, 0, o.y)
+        effector:SetKey(CH_Y, 0.8, o.y + (open.y or 0))
+        effector:Play()
+        PlaySound("Curtain")
+        APP:SetCustomCursor("CursorDefault")
+    end
     self.field:IgnoreOnTestPoint(CURTAIN)
     self.field:DoNotIgnoreOnTestPoint(BEHIND)
+end
+
+-- A curtain drawn aside in an earlier visit stays aside.
+function C:Restore()
+    for _, name in ipairs(self:Kept("Opened")) do
+        if name == CURTAIN and self.field:HasObject(CURTAIN) then
+            self:OpenCurtain(self.field:GetObject(CURTAIN), true)
+        end
+    end
 end
 
 function C:AddHintObjects(list)

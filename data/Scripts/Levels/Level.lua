@@ -1,8 +1,8 @@
 -- What the two rooms share: building the room from its object table (the
 -- picture, the objects, the foreground over them, the tasks), finding
 -- objects, the tool in the hand, misses on empty ground, remarks, the door
--- cursors, the way back to the menu, and every callback the play field and
--- the level screen make. A room's own script adds what is particular to it.
+-- cursors, the way back to the menu, what is kept of a room left before it
+-- is finished, and every callback the play field and the level screen make. A room's own script adds what is particular to it.
 
 LevelBase = LevelBase or {}
 local B = LevelBase
@@ -70,7 +70,11 @@ function B:Construct()
         end
     end
 
-    -- The task list.
+    -- The task list; what was found in an earlier visit is no longer asked for.
+    local found = {}
+    for _, name in ipairs(self:Kept("Found")) do
+        found[name] = true
+    end
     for _, t in ipairs(data.tasks or {}) do
         local task
         if t.plural and t.plural ~= "" then
@@ -79,7 +83,9 @@ function B:Construct()
             task = CTask(t.key)
         end
         for _, name in ipairs(t.objects) do
-            task:AddObject(name)
+            if not found[name] then
+                task:AddObject(name)
+            end
         end
         screen:AddTask(task)
     end
@@ -99,10 +105,87 @@ function B:Construct()
     sea:PlaySound(true)
 
     self:Setup()
+    self:RestoreKept()
 end
 
 -- What a room's script adds after the common part.
 function B:Setup() end
+
+---------------------------------------------------------------------------
+-- What the player did in a room not yet finished: the objects found, the
+-- tools picked up, the misses, and what the room's own script keeps (a
+-- curtain drawn aside). It lives in the current player's game state under a
+-- tag named after the room, so it is saved with the profile whenever the
+-- players are saved (leaving through the menu, the next room, the end of the
+-- game), and the room is rebuilt from it when it is entered again. A
+-- finished room forgets it.
+
+-- The values kept under `name` for this room, in the order kept.
+function B:Kept(name)
+    local values = {}
+    local state = Progress()
+    local tag = self.data.name
+    if state and state:HasState(name, tag) then
+        local record = state:GetState(name, tag)
+        for i = 0, record:GetSize() - 1 do
+            table.insert(values, record:Get(i))
+        end
+    end
+    return values
+end
+
+-- Adds a value to what is kept under `name` (once).
+function B:Keep(name, value)
+    local state = Progress()
+    local tag = self.data.name
+    if state and not (state:HasState(name, tag) and state:GetState(name, tag):HasValue(value)) then
+        state:AddState(name, value, tag)
+    end
+end
+
+-- Makes `value` the one value kept under `name`.
+function B:SetKept(name, value)
+    local state = Progress()
+    if state then
+        state:SetState(name, tostring(value), self.data.name)
+    end
+end
+
+-- Drops a value kept under `name`.
+function B:Unkeep(name, value)
+    local state = Progress()
+    local tag = self.data.name
+    if state and state:HasState(name, tag) and state:GetState(name, tag):HasValue(value) then
+        state:RemoveStateValue(name, value, tag)
+    end
+end
+
+-- The room as the player left it: the objects found are gone (the task list
+-- left them out already), the tools picked up are in the box, the misses
+-- counted; then what the room's own script restores.
+function B:RestoreKept()
+    for _, name in ipairs(self:Kept("Found")) do
+        if self.field:HasObject(name) then
+            self.field:DeleteObject(name)
+        end
+    end
+    for _, name in ipairs(self:Kept("Tool")) do
+        -- A tool the room has taken away already (used up) stays away.
+        if self.field:HasObject(name) and CurrentInventory then
+            CurrentInventory:AddTool(name)
+            self.field:DeleteObject(name)
+        end
+    end
+    local misses = tonumber(self:Kept("Misses")[1] or "")
+    if misses and misses > 0 then
+        self.misses = misses
+        self.missLabel:SetText(string.format(GetString("LEVEL_MISSES"), misses))
+    end
+    self:Restore()
+end
+
+-- What a room's script restores of its own.
+function B:Restore() end
 
 -- The pictures of a tool, for the inventory: its icon in the box and the
 -- picture it shows in the hand, held at its working end.
@@ -183,6 +266,11 @@ function B:OnLoaded()
     self.screen:ScreenShow()
     if GetCurrentMusicTrackName() ~= "Theme" then
         PlayMusic("Theme", true)
+    end
+    -- Left during the last object's flight: everything was found, and the
+    -- room ends now.
+    if self.screen:GetNTasks() > 0 and not self.screen:HasTaskObjects() then
+        self:Finish()
     end
 end
 
@@ -291,6 +379,7 @@ function B:OnToolApply(tool, object)
             return
         end
         self.misses = self.misses + 1
+        self:SetKept("Misses", self.misses)
         PlaySound("WrongClick")
         self.missLabel:SetText(string.format(GetString("LEVEL_MISSES"), self.misses))
         return
@@ -317,19 +406,26 @@ end
 
 function B:OnObjectFound(object)
     self:Trace("OnObjectFound " .. object:GetName())
+    self:Keep("Found", object:GetName())
 end
 
 -- A tool picked up in the room goes into the box and leaves the room.
 function B:OnToolFound(object)
     local name = object:GetName()
     self:Trace("OnToolFound " .. name)
+    self:Keep("Tool", name)
     self.field:DeleteObject(name)
     PlaySound("ToolTake")
 end
 
--- Every task done: the room is marked done and saved; what follows is the
+-- Every task done: the room is marked done, what was kept of it while it was
+-- being played is dropped, and the players are saved; what follows is the
 -- room's own.
 function B:Finish()
     MarkDone(self.data.name)
+    local state = Progress()
+    if state then
+        state:Clear(self.data.name)
+    end
     GM:SavePlayers()
 end

@@ -52,6 +52,7 @@ function C:ApplyTool(tool, object)
     if CurrentInventory then
         CurrentInventory:RemoveTool(TOOL)
     end
+    self:Unkeep("Tool", TOOL)
     APP:SetCustomCursor("CursorDefault")
     PlaySound("ChestOpen")
     self:OpenChest()

@@ -629,4 +629,201 @@ TEST_F(Playthrough, FromTheFirstPlayerToTheCreditsAndBackToTheMenu)
     }
 }
 
+// A thing of a room's table, clicked where the player sees it.
+void ClickThing(Session& s, const std::string& table, const std::string& list, const std::string& name)
+{
+    for (const Thing& t : Things(s, table, list))
+        if (t.name == name)
+            s.Click(t.x, t.y);
+}
+
+// The menu's question in a room, and its answer.
+void AnswerMenu(Session& s, const char* answer)
+{
+    s.ClickUi("Level.Menu");
+    s.Frames(3);
+    EXPECT_EQ("CMessageScreen", s.Screen());
+    s.ClickUi(std::string("Message.") + answer);
+    s.Frames(10);
+}
+
+// The study, from a new player: two objects found, the crowbar picked up, a
+// miss and a hint; then the menu's question, answered No (the room goes on
+// with its hint button, the button's recharge and the tool box), then Yes.
+void LeaveTheStudyMidway()
+{
+    Session s;
+    s.Frames(10);
+    s.ClickUi("Profiles.Name");
+    s.Type("Keeper");
+    s.ClickUi("Profiles.New");
+    s.Frames(10);
+    s.ClickUi("Menu.Play");
+    s.Frames(15);
+    ASSERT_EQ("CLevelStudy", s.Screen());
+    for (const char* name : {"Feather1", "Spyglass"})
+        ClickThing(s, "StudyObjects", "objects", name);
+    ClickThing(s, "StudyObjects", "extras", "Crowbar");
+    const auto ground = EmptyGround(s);
+    s.Click(ground.first, ground.second);
+    s.ClickUi("Panel.Hint");
+    EXPECT_EQ("false", s.Lua("CurrentPanel.hint:IsEnabled()"));
+
+    AnswerMenu(s, "No");
+    EXPECT_EQ("CLevelStudy", s.Screen());
+    s.Seconds(10);
+    EXPECT_EQ("true", s.Lua("CurrentPanel.recharge:IsVisible()"));
+    EXPECT_LE(4, s.Number("CurrentPanel.recharge:GetAnimation():GetFrame()")) << "the hint does not recharge";
+    s.Seconds(11);
+    EXPECT_EQ("true", s.Lua("CurrentPanel.hint:IsEnabled()")) << "the hint does not recharge";
+    s.ClickUi("Inventory");
+    EXPECT_EQ("Crowbar", s.Lua("play_field:GetTool()")) << "the tool box does not answer";
+    s.ClickUi("Inventory");
+    EXPECT_EQ("", s.Lua("play_field:GetTool()"));
+
+    AnswerMenu(s, "Yes");
+    EXPECT_EQ("CMainMenu", s.Screen());
+    s.ClickUi("Menu.Exit");
+    s.Frames(1);
+}
+
+// The study as it was left; the crowbar from the box opens the chest, the
+// rest is found, and the room is left again (Escape) while the last object
+// flies; the window is closed.
+void EndTheStudyInFlight()
+{
+    Session s;
+    s.Frames(10);
+    s.ClickUi("Menu.Play");
+    s.Frames(15);
+    ASSERT_EQ("CLevelStudy", s.Screen());
+    s.Shot("15_study_as_left");
+    for (const char* name : {"Feather1", "Spyglass", "Crowbar"})
+        EXPECT_EQ("false", s.Lua(std::string("play_field:HasObject('") + name + "')")) << name;
+    for (const char* name : {"Feather1", "Spyglass"})
+        EXPECT_FALSE(IsTask(s, name)) << name;
+    EXPECT_EQ("2", s.Lua("play_field:GetLevelScreen():GetTask('Feather2'):GetNumberOfObjects()"));
+    EXPECT_EQ(s.Lua("string.format(GetString('TASK_FEATHERS'), 2)"),
+              s.Lua("CurrentPanel.captions.TASK_FEATHER.label:GetText()"));
+    EXPECT_EQ("0", s.Lua("CurrentPanel.captions.TASK_SPYGLASS.left"));
+    EXPECT_EQ(s.Lua("string.format(GetString('LEVEL_MISSES'), 1)"), s.Lua("CurrentLevel.missLabel:GetText()"));
+
+    s.ClickUi("Inventory");
+    EXPECT_EQ("Crowbar", s.Lua("play_field:GetTool()")) << "the crowbar is not in the box";
+    ClickThing(s, "StudyObjects", "extras", "SeaChestClosed");
+    EXPECT_EQ("true", s.Lua("play_field:GetObject('Matchbox'):IsVisible()"));
+    for (const Thing& t : Things(s, "StudyObjects", "objects"))
+        if (t.name != "Matchbox" && s.Lua("play_field:HasObject('" + t.name + "')") == "true")
+            s.Click(t.x, t.y);
+    s.Seconds(2);
+    ClickThing(s, "StudyObjects", "objects", "Matchbox");
+    EXPECT_EQ("false", s.Lua("play_field:GetLevelScreen():HasTaskObjects()"));
+    s.Key("Escape");
+    s.ClickUi("Message.Yes");
+    s.Frames(10);
+    EXPECT_EQ("CMainMenu", s.Screen());
+    platform::headless::Event close;
+    close.type = platform::headless::Event::Close;
+    platform::headless::PostEvent(close);
+    s.Frames(1);
+}
+
+// The study ends as soon as it is entered; in the lantern room the curtain
+// is drawn and the oil can found, and the room is left.
+void LeaveTheLanternRoomMidway()
+{
+    Session s;
+    s.Frames(10);
+    s.ClickUi("Menu.Play");
+    s.Frames(15);
+    EXPECT_EQ("CLevelStudy", s.Screen());
+    s.Seconds(4);
+    ASSERT_EQ("CLevelLanternRoom", s.Screen()) << "the study found complete did not end";
+    ClickThing(s, "LanternRoomObjects", "extras", "Curtain");
+    s.Seconds(1.5);
+    ClickThing(s, "LanternRoomObjects", "objects", "OilCan");
+    EXPECT_EQ("false", s.Lua("play_field:HasObject('OilCan')"));
+    s.Seconds(2);
+    AnswerMenu(s, "Yes");
+    EXPECT_EQ("CMainMenu", s.Screen());
+    s.ClickUi("Menu.Exit");
+    s.Frames(1);
+}
+
+// The lantern room as it was left, then played to the credits.
+void EndTheLanternRoom()
+{
+    Session s;
+    s.Frames(10);
+    s.ClickUi("Menu.Play");
+    s.Frames(15);
+    ASSERT_EQ("CLevelLanternRoom", s.Screen());
+    s.Shot("16_lantern_room_as_left");
+    EXPECT_EQ("false", s.Lua("play_field:HasObject('OilCan')"));
+    EXPECT_EQ("true", s.Lua("play_field:IsIgnoredOnTestPoint('Curtain')"));
+    EXPECT_EQ("false", s.Lua("play_field:IsIgnoredOnTestPoint('Journal')"));
+    EXPECT_EQ(s.Number("CurrentLevel.info.Curtain.x + LanternRoomObjects.curtainOpen.x"),
+              s.Number("play_field:GetObject('Curtain'):GetX()"));
+    for (const Thing& t : Things(s, "LanternRoomObjects", "objects")) {
+        if (!IsTask(s, t.name) || s.Lua("play_field:HasObject('" + t.name + "')") != "true")
+            continue;
+        const std::string o = "play_field:GetObject('" + t.name + "')";
+        if (t.name == "Moth")
+            s.Click(int(s.Number(o + ":GetScrX()")), int(s.Number(o + ":GetScrY()")));
+        else
+            s.Click(t.x, t.y);
+        EXPECT_EQ("false", s.Lua("play_field:HasObject('" + t.name + "')")) << t.name << " was not found";
+    }
+    s.Seconds(9);
+    EXPECT_EQ("CCreditsScreen", s.Screen());
+    s.ClickUi("Credits.Back");
+    s.Frames(10);
+    s.ClickUi("Menu.Exit");
+    s.Frames(1);
+}
+
+// The tags of the player's saved state, as the file prints them.
+std::string SavedTags()
+{
+    Tessarin::XMLDocument state("GameState");
+    EXPECT_TRUE(state.Load((SaveFolder() / "data" / "Keeper_state.xml").string()));
+    EXPECT_TRUE(ChecksumHolds(state, "Data"));
+    const Element tags = Child(Child(state.GetRoot(), "Data"), "Tags");
+    return tags ? tags->GetString("") : std::string();
+}
+
+// A room left through the menu before it is finished is as the player left
+// it at the next start: the objects found are gone from the room and the
+// task list, the crowbar picked up is in the box, the misses are counted, the
+// curtain hangs aside. A room whose last object was still flying when it was
+// left ends as soon as it is entered again. Each start is a new program over
+// the same save folder; none writes an error row.
+TEST_F(Playthrough, ARoomLeftBeforeItsEndIsAsItWasLeftAtTheNextStart)
+{
+    fs::remove_all(SaveFolder());
+    const auto play = [](const char* name, void (*start)()) {
+        const bool ran = RunInChild(start) == 0;
+        EXPECT_TRUE(ran) << name << " failed (its messages are above)";
+        EXPECT_EQ(std::string::npos, ReadFile(SaveFolder() / "Log.html").find(">Error:<"))
+            << "an error row in Log.html after " << name;
+        return ran;
+    };
+    ASSERT_TRUE(play("LeaveTheStudyMidway", LeaveTheStudyMidway));
+    ASSERT_TRUE(play("EndTheStudyInFlight", EndTheStudyInFlight));
+    std::string tags = SavedTags();
+    // Left before its end: the next start must end it.
+    EXPECT_EQ(std::string::npos, tags.find("\"Study\" Value=\"1\"")) << tags;
+
+    ASSERT_TRUE(play("LeaveTheLanternRoomMidway", LeaveTheLanternRoomMidway));
+    tags = SavedTags();
+    EXPECT_EQ(std::string::npos, tags.find("<Tag Name=\"Study\">")) << "the ended study is still kept\n" << tags;
+    EXPECT_NE(std::string::npos, tags.find("<Tag Name=\"LanternRoom\">")) << tags;
+
+    ASSERT_TRUE(play("EndTheLanternRoom", EndTheLanternRoom));
+    tags = SavedTags();
+    for (const char* done : {"\"Study\" Value=\"1\"", "\"LanternRoom\" Value=\"1\""})
+        EXPECT_NE(std::string::npos, tags.find(done)) << done << "\n" << tags;
+    EXPECT_EQ(std::string::npos, tags.find("\"Found\"")) << "the ended rooms are still kept\n" << tags;
+}
+
 }  // namespace
