@@ -11,6 +11,25 @@
 
 namespace Tessarin {
 
+namespace {
+
+// The largest offset, in texels, that the particle trail is placed at from
+// the hot spot: far beyond any texture.
+const float kMaxTrailOffset = 65536.0f;
+
+// A bound of the trail's random offset as a whole number of texels, toward
+// zero. A hot spot or frame size that a script made no number (0/0) or a
+// number beyond any texture is held inside the range: converting such a
+// value to an integer is undefined.
+int TrailOffsetBound(float v)
+{
+    if (std::isnan(v))
+        return 0;
+    return static_cast<int>(std::trunc(std::fmax(-kMaxTrailOffset, std::fmin(kMaxTrailOffset, v))));
+}
+
+}  // namespace
+
 CGameObjectBase::CGameObjectBase(const std::string& name, CAnimation* animation, float x, float y, float z,
                                  float angle, float scaleX, float scaleY)
     : m_animation(animation)
@@ -99,9 +118,8 @@ void CGameObjectBase::Update(float dt)
         return;
     // A random texel of the frame around the hot spot.
     const CAnimation& a = *m_animation;
-    const int rx = tarn->Random_Int(static_cast<int>(std::trunc(-a.hotX)), static_cast<int>(std::trunc(a.GetWidth() - a.hotX)));
-    const int ry =
-        tarn->Random_Int(static_cast<int>(std::trunc(-a.hotY)), static_cast<int>(std::trunc(a.GetHeight() - a.hotY)));
+    const int rx = tarn->Random_Int(TrailOffsetBound(-a.hotX), TrailOffsetBound(a.GetWidth() - a.hotX));
+    const int ry = tarn->Random_Int(TrailOffsetBound(-a.hotY), TrailOffsetBound(a.GetHeight() - a.hotY));
     particles->SetXY(x + rx * GetScrScaleX(), y + ry * GetScrScaleY());
 }
 

@@ -312,4 +312,12 @@ struct default_converter<T&, typename std::enable_if<std::is_base_of<Tessarin::C
     void apply(lua_State* L, T& object) { Tessarin::PushTracked(L, &object); }
 };
 
+// A pointer held in a const variable: luabind::object(L, pointer) and
+// luabind::push ask for the converter of exactly that type, which would
+// otherwise be luabind's plain pointer converter.
+template <class T>
+struct default_converter<T* const, typename std::enable_if<std::is_base_of<Tessarin::CScriptTracked, T>::value>::type>
+    : default_converter<T*> {
+};
+
 }  // namespace luabind

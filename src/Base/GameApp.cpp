@@ -1,6 +1,7 @@
 #include "src/Base/GameApp.h"
 
 #include "Tessarin/Core/Timer/Timer.h"
+#include "Tessarin/Entities/EntityManager.h"
 #include "Tessarin/Entities/MouseHolder.h"
 #include "Tessarin/Resources/Localization.h"
 #include "Tessarin/Saving/Player.h"
@@ -145,6 +146,14 @@ GameApp::~GameApp()
     // only to be asked for its screens.
     if (m_managerMade)
         CGameManager::GetInstance()->ReleaseScreens();
+    // The remaining entities go, and the scripts close, while this part of
+    // the application still exists: their destructors run scripts (a
+    // level's "OnDestroy", a screen's "OnBeforeDestroy") that may call
+    // "APP", which the base's destructor would reach after this part is
+    // gone. No script runs from here on.
+    if (m_entityManager)
+        m_entityManager->DeleteEntities();
+    ScriptHost::Close();
     m_customCursors.clear();
     m_pendingCursorName.clear();
 }
@@ -183,9 +192,11 @@ void GameApp::BindScripts()
     if (!L)
         return;
     // Policy: the application is the program's; scripts hold it as a plain
-    // pointer ("APP", "GetGameApp") and never own it.
+    // pointer ("APP", "GetGameApp", "GetEngine") and never own it. Its base
+    // is the engine's class "Engine", so that every value of it, whichever
+    // function gave it, answers the methods of both.
     luabind::module(L)[
-        luabind::class_<GameApp>("GameApp")
+        luabind::class_<GameApp, EbrelFramework::CEngine>("GameApp")
             .def("SetCustomCursor", static_cast<void (GameApp::*)(const std::string&)>(&GameApp::SetCustomCursor))
             .def("SetCustomCursor",
                  static_cast<void (GameApp::*)(const std::string&, float)>(&GameApp::SetCustomCursor))

@@ -28,6 +28,7 @@
 #include <cctype>
 #include <cmath>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -97,37 +98,44 @@ void PlaySound(const std::string& name)
 // The end of a music track played once: the script object's method of that
 // name, called with the object itself, or the global function of that name.
 // The value belongs to the script state it was made in: once that state is
-// closed (the program's end) the call does nothing and lets go of nothing.
+// closed (the program's end) the call does nothing, and the value is not
+// let go (its state freed it already) while its own storage still is.
 class MusicEndCall {
 public:
     MusicEndCall(const std::string& function, const luabind::object& object)
-        : m_function(function), m_object(new luabind::object(object)),
-          m_stateNumber(ScriptHost::GetStateNumber())
+        : m_function(function), m_hasObject(true), m_stateNumber(ScriptHost::GetStateNumber())
+    {
+        new (&m_object) luabind::object(object);
+    }
+    explicit MusicEndCall(const std::string& function) : m_function(function), m_hasObject(false), m_stateNumber(0)
     {
     }
-    explicit MusicEndCall(const std::string& function) : m_function(function), m_stateNumber(0) {}
     ~MusicEndCall()
     {
-        if (m_object && m_stateNumber != ScriptHost::GetStateNumber())
-            static_cast<void>(m_object.release());  // its state is gone: nothing to let go of
+        if (m_hasObject && m_stateNumber == ScriptHost::GetStateNumber())
+            m_object.~object();
     }
     MusicEndCall(const MusicEndCall&) = delete;
     MusicEndCall& operator=(const MusicEndCall&) = delete;
 
     void operator()() const
     {
-        if (!m_object) {
+        if (!m_hasObject) {
             ScriptHost::GetInstance()->CallFunction(m_function);
             return;
         }
         if (m_stateNumber == ScriptHost::GetStateNumber())
-            CallScriptFunction(*m_object, m_function);
+            CallScriptFunction(m_object, m_function);
     }
 
 private:
     std::string m_function;
-    std::unique_ptr<luabind::object> m_object;
+    bool m_hasObject;
     unsigned m_stateNumber;
+    // Destroyed by hand, and only while its state is open.
+    union {
+        luabind::object m_object;
+    };
 };
 
 // Repeats without end.

@@ -174,13 +174,6 @@ bool CLevelScreen::IsInFlight(const CGameObject* object) const
     return false;
 }
 
-void CLevelScreen::ForgetDeadFlights()
-{
-    m_inFlight.erase(std::remove_if(m_inFlight.begin(), m_inFlight.end(),
-                                    [](const Flight& f) { return !f.life || !f.life->alive; }),
-                     m_inFlight.end());
-}
-
 std::vector<CGameObject*> CLevelScreen::GetObjectsInFlight() const
 {
     std::vector<CGameObject*> objects;
@@ -192,8 +185,10 @@ std::vector<CGameObject*> CLevelScreen::GetObjectsInFlight() const
 
 void CLevelScreen::OnObjectFound(CGameObject* object)
 {
-    if (!object)
+    if (!object || object->IsDestroyed())
         return;
+    const std::shared_ptr<Tessarin::ScriptLifeline> self = GetScriptLifeline();
+    const std::shared_ptr<Tessarin::ScriptLifeline> life = object->GetScriptLifeline();
     const std::string name = object->GetName();
     CTask* task = FindTask(name);
     if (task)
@@ -211,7 +206,12 @@ void CLevelScreen::OnObjectFound(CGameObject* object)
                                         std::string(kPanelObject) + "\"; \"" + name + "\" keeps its layer.");
     object->SetZ(kFlightZ);
 
-    EbrelFramework::CAnimationEffector* effector = new EbrelFramework::CAnimationEffector();
+    // The entity manager owns the effector from the start: the panel's
+    // script, called below, may destroy it (with the object, or with the
+    // whole level), and the manager then deletes it like any other.
+    EbrelFramework::CAnimationEffector* effector =
+        Tessarin::HandToEntityManager(new EbrelFramework::CAnimationEffector());
+    const std::shared_ptr<Tessarin::ScriptLifeline> effectorLife = effector->GetScriptLifeline();
     effector->AttachTo(object);
     const float s = object->GetScale();
     const double sd = s;
@@ -234,6 +234,10 @@ void CLevelScreen::OnObjectFound(CGameObject* object)
             GameLog::GetInstance()->Warning("CLevelScreen::OnObjectFound: no caption position for \"" +
                                             task->GetTextSingular() + "\"; \"" + name + "\" flies to (0, 0).");
     }
+    // The panel's script may have taken the level down: the flight goes
+    // with it.
+    if (!self->alive || IsDestroyed())
+        return;
 
     TARN_Impl* tarn = EbrelFramework::CEngine::GetInstance() ? EbrelFramework::CEngine::GetInstance()->GetTarn()
                                                               : nullptr;
@@ -242,14 +246,17 @@ void CLevelScreen::OnObjectFound(CGameObject* object)
     const float r3 = tarn ? tarn->Random_Float(-kControlRange, kControlRange) : 0.0f;
     const tarnVector control2(target.x + r1, target.y - kControlHeight);
     const tarnVector control1(start.x + r3, start.y + r2);
-    MakePositionKeysBySpline(effector, start, control1, target, control2, kCurveSegments, kFlightDuration,
-                             kFlightStart);
-    Tessarin::HandToEntityManager(effector);
-    effector->Play();
+    // Without its effector (destroyed by the script, alone or with the
+    // object) the object stays where it is; its flight still arrives.
+    if (!IsGone(effector, effectorLife)) {
+        MakePositionKeysBySpline(effector, start, control1, target, control2, kCurveSegments, kFlightDuration,
+                                 kFlightStart);
+        effector->Play();
+    }
 
     // The timer goes with this screen; the object may go on its own, so
-    // each action first checks that it still lives.
-    const std::shared_ptr<Tessarin::ScriptLifeline> life = object->GetScriptLifeline();
+    // each action first checks that it still lives. One that went arrives
+    // all the same for its task.
     GetTimer().Add(
         [object, life] {
             if (!IsGone(object, life))
@@ -257,13 +264,14 @@ void CLevelScreen::OnObjectFound(CGameObject* object)
         },
         kTrailDelay, kTrailAction, false, 0.0f, -1.0f, false);
     GetTimer().Add(
-        [this, object, life] {
+        [this, object, life, name] {
             if (!IsGone(object, life))
                 OnObjectReachPanel(object);
+            else
+                OnFlightLost(life, name);
         },
         kArrivalDelay, kArrivalAction, false, 0.0f, -1.0f, false);
 
-    ForgetDeadFlights();
     if (!IsInFlight(object))
         m_inFlight.push_back({object, life});
 
@@ -283,9 +291,16 @@ void CLevelScreen::OnObjectReachPanel(CGameObject* object)
         if (CScriptedGameScreen* panel = GetPanel())
             Game::CallMethod(panel->GetAssociatedLuaObject(), "UpdateTaskCaption", CTask(*task));
     }
-    // The caption's script may have taken the object or this screen away.
-    if (!self->alive || IsGone(object, life))
+    // The caption's script may have taken this screen away, or the object:
+    // that one has arrived all the same.
+    if (!self->alive)
         return;
+    if (IsGone(object, life)) {
+        EndFlight(life);
+        if (!HasTaskObjects())
+            CheckAllItemsFound();
+        return;
+    }
 
     FadeOutEffector* fade = new FadeOutEffector();
     fade->AttachTo(object);
@@ -294,9 +309,7 @@ void CLevelScreen::OnObjectReachPanel(CGameObject* object)
     Tessarin::HandToEntityManager(fade);
     fade->Play();
 
-    m_inFlight.erase(std::remove_if(m_inFlight.begin(), m_inFlight.end(),
-                                    [object](const Flight& f) { return f.object == object; }),
-                     m_inFlight.end());
+    EndFlight(life);
     if (CPlayField* field = GetPlayField())
         object->AttachTo(field);
 
@@ -307,9 +320,32 @@ void CLevelScreen::OnObjectReachPanel(CGameObject* object)
         CheckAllItemsFound();
 }
 
+void CLevelScreen::OnFlightLost(const std::shared_ptr<Tessarin::ScriptLifeline>& life, const std::string& name)
+{
+    if (IsDestroyed())
+        return;
+    const std::shared_ptr<Tessarin::ScriptLifeline> self = GetScriptLifeline();
+    EndFlight(life);
+    if (CTask* task = FindTask(name)) {
+        task->OnFindAnimationEnded(name);
+        if (CScriptedGameScreen* panel = GetPanel())
+            Game::CallMethod(panel->GetAssociatedLuaObject(), "UpdateTaskCaption", CTask(*task));
+    }
+    if (self->alive && !HasTaskObjects())
+        CheckAllItemsFound();
+}
+
+void CLevelScreen::EndFlight(const std::shared_ptr<Tessarin::ScriptLifeline>& life)
+{
+    // By the lifeline: the object may be gone, and a new one may live at
+    // its address.
+    m_inFlight.erase(std::remove_if(m_inFlight.begin(), m_inFlight.end(),
+                                    [&life](const Flight& f) { return f.life == life; }),
+                     m_inFlight.end());
+}
+
 void CLevelScreen::CheckAllItemsFound()
 {
-    ForgetDeadFlights();
     if (m_inFlight.empty() && !HasTaskObjects())
         Game::CallLevelMethod(GetScriptObject(), "OnAllItemsFound");
 }

@@ -103,9 +103,15 @@ private:
         std::shared_ptr<Tessarin::ScriptLifeline> life;
     };
 
+    // The arrival of an object that a script destroyed while it flew: its
+    // task goes on as if it had reached the panel (the caption updated, and
+    // "OnAllItemsFound" when it was the last), so that the level can end.
+    void OnFlightLost(const std::shared_ptr<Tessarin::ScriptLifeline>& life, const std::string& name);
+    // Takes the flight of the object with that lifeline out of the objects
+    // in flight.
+    void EndFlight(const std::shared_ptr<Tessarin::ScriptLifeline>& life);
     // The object when it is still in flight and alive.
     bool IsInFlight(const CGameObject* object) const;
-    void ForgetDeadFlights();
 
     Held<CPlayField> m_playField;
     Held<CScriptedGameScreen> m_panel;

@@ -136,6 +136,42 @@ TEST_F(GameObjectBaseTest, ParticleTrail)
     Finish();
 }
 
+// A hot spot or a frame size that a script made no number (0/0), infinite
+// or far beyond any texture: the trail still follows, to a finite place
+// near the object, rather than converting such a value to a whole number.
+TEST_F(GameObjectBaseTest, AFollowingTrailTakesAnyHotSpotAndFrameSize)
+{
+    const std::string file = File("trail.psi", scenetest::MakeParticleFile(50, -1.0f, 0.0f, 10.0f));
+    const float nan = std::nanf(""), inf = INFINITY;
+    struct Case {
+        const char* what;
+        float hotX, hotY, width, height;
+    };
+    const Case cases[] = {
+        {"hot spot 0/0", nan, nan, 8, 8},
+        {"infinite hot spot", inf, -inf, 8, 8},
+        {"huge hot spot", 1e30f, -1e30f, 8, 8},
+        {"huge frame", 4, 4, 1e30f, 1e30f},
+        {"frame 0/0", 4, 4, nan, nan},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CGameObjectBase* object = Object("o", 0, 30, 20);
+        object->GetAnimation().SetTextureRect(0, 0, c.width, c.height);
+        object->GetAnimation().SetHotSpot(c.hotX, c.hotY);
+        object->AddParticleSystem(file, "", true);
+        Tessarin::CParticleSystemEntity* trail = object->GetParticleSystem();
+        for (int i = 0; i < 4; ++i) {
+            Step();
+            EXPECT_TRUE(std::isfinite(trail->GetX()));
+            EXPECT_TRUE(std::isfinite(trail->GetY()));
+            EXPECT_LE(std::fabs(trail->GetX() - 30), 65536.0f);
+            EXPECT_LE(std::fabs(trail->GetY() - 20), 65536.0f);
+        }
+        Finish();
+    }
+}
+
 // Frame 0 is opaque on its left half, frame 1 only at its corner (alpha 100).
 // Both objects draw from one atlas texture.
 TEST_F(GameObjectBaseTest, OverlapOfOpaqueTexelsOnOneAtlas)

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -216,6 +217,57 @@ TEST_F(GameAppStartDeathTest, BeforeStartUpFocusChangesAndMessagesReachNoScript)
     ASSERT_EQ(1u, Journal(root).size()) << "only Constants.lua ran";
 }
 
+// At the end the application first lets the game manager's screens go, so
+// that none of them reports its end to the manager, and then deletes what
+// is left while it still exists whole: a level's "OnDestroy" and a
+// screen's "OnBeforeDestroy" that call "APP" reach a whole application.
+TEST_F(GameAppStartDeathTest, TheEndReleasesTheScreensAndRunsTheLastScriptsOnAWholeApplication)
+{
+    const char* const dialog = R"(
+CDialogClass = {}
+CDialogClass.__index = CDialogClass
+function CDialog(name, screen) return setmetatable({}, CDialogClass) end
+function CDialogClass:OnBeforeDestroy()
+    APP:SetCustomCursor('CursorGlass')
+    APP:SetCustomCursor('CursorActive', 0.5)
+    Note('OnBeforeDestroy')
+end
+)";
+    const char* const level = R"(
+CEndLevelClass = {}
+CEndLevelClass.__index = CEndLevelClass
+function CEndLevel(name) return setmetatable({}, CEndLevelClass) end
+function CEndLevelClass:OnLoaded() end
+function CEndLevelClass:OnDestroy()
+    APP:SetCustomCursor('CursorDoorLeft')
+    Note('OnDestroy')
+end
+)";
+    EXPECT_EXIT(
+        {
+            startup::WriteFile("data/Scripts/Dialog.lua", dialog);
+            startup::WriteFile("data/Scripts/EndLevel.lua", level);
+            {
+                GameApp app;
+                if (!app.Initiate())
+                    std::exit(2);
+                ScriptHost::GetInstance()->RunString(
+                    "function ScreenDidFinish(screen) Note('ScreenDidFinish') end\n"
+                    "GM:SetCurrentScreen(CreateScriptedScreen('data/Scripts/Dialog.lua', 'CDialog'))\n"
+                    "load_level('CEndLevel', 'data/Scripts/EndLevel.lua')\n"
+                    "Note('made')");
+            }
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    const std::vector<std::string> journal = Journal(root);
+    ASSERT_FALSE(journal.empty());
+    const std::vector<std::string> end(std::find(journal.begin(), journal.end(), "made"), journal.end());
+    std::vector<std::string> sorted = end;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ((std::vector<std::string>{"OnBeforeDestroy", "OnDestroy", "made"}), sorted);
+}
+
 // ---------------------------------------------------------------- at run time
 
 // One application, started once for every run-time test.
@@ -284,6 +336,23 @@ TEST_F(GameAppRunTest, StartUpLeavesTheDefaultCursorTheCustomModeAndFramesRunnin
         reinterpret_cast<HICON>(GetClassLongPtrA(app->GetTarn()->System_GetStateHwnd(TARN_HWND), GCLP_HICON)),
         &icon));
     EXPECT_EQ(101, icon.resourceId);
+}
+
+// "GetEngine" gives the application as the scripts know it: with the
+// engine's methods and the application's own, like "APP" and "GetGameApp".
+TEST_F(GameAppRunTest, TheEngineIsTheApplicationWithTheMethodsOfBoth)
+{
+    const std::string before = app->EbrelFramework::CEngine::GetCursor();
+    ScriptHost::GetInstance()->RunString(
+        "local engine = GetEngine()\n"
+        "engine:SetCursor('Pointer')\n"
+        "Note(engine:GetCursor() .. ' ' .. APP:GetCursor() .. ' ' .. GetGameApp():GetCursor() .. ' ' ..\n"
+        "     engine:GetCursorMode() .. ' ' .. tostring(engine:IsFullScreen() == APP:IsFullScreen()))");
+    EXPECT_EQ((std::vector<std::string>{"Pointer Pointer Pointer " + std::to_string(int(app->GetCursorMode())) +
+                                        " true"}),
+              Journal(*root));
+    EXPECT_EQ("Pointer", app->EbrelFramework::CEngine::GetCursor());
+    app->EbrelFramework::CEngine::SetCursor(before);
 }
 
 TEST_F(GameAppRunTest, TheConsoleKeyTogglesOnItsPressOnly)

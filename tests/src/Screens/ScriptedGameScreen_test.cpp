@@ -222,6 +222,50 @@ TEST_F(ScriptedGameScreenTest, ForgetsAnObjectDestroyedUnderTheMouse)
     EXPECT_TRUE(CallsStartingWith("Down").empty());
 }
 
+// The object each mouse call hands over is a value that knows its entity:
+// a script that keeps it and uses it after the entity was deleted gets a
+// script error, not freed memory.
+TEST_F(ScriptedGameScreenTest, KeptObjectsOfTheMouseCallsDieWithTheirEntities)
+{
+    struct Case {
+        const char* method;
+        std::function<void()> reach;  // from the mouse resting at (1, 1)
+    };
+    const std::vector<Case> cases = {
+        {"OnObjectMouseEnter", [&] { MoveTo(100, 100); }},
+        {"OnObjectMouseLeave", [&] { MoveTo(100, 100); MoveTo(300, 300); }},
+        {"OnObjectMouseDown", [&] { MoveTo(100, 100); MouseButton(1, true, 100, 100); Step(); }},
+        {"OnObjectMouseUp",
+         [&] {
+             MoveTo(100, 100);
+             MouseButton(1, true, 100, 100);
+             Step();
+             MouseButton(1, false, 100, 100);
+             Step();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        MoveTo(1, 1);
+        CScriptedGameScreen* screen = MakeScreen();
+        CGameObject* object = Object(screen, "A", 100, 100, 1);
+        Run(std::string("kept = nil function CTestScreenClass:") + c.method + "(o) kept = o end");
+        c.reach();
+        Run("kept_name = kept and kept:GetName()");
+        ASSERT_EQ("A", Global<std::string>("kept_name"));
+
+        object->Destroy();
+        Step();
+        Step();
+        Run("collectgarbage('collect') ok, message = pcall(function() return kept:GetName() end)");
+        EXPECT_FALSE(Global<bool>("ok"));
+        EXPECT_NE(std::string::npos, Global<std::string>("message").find("attempt to use a deleted entity"));
+        Run(std::string("kept = nil CTestScreenClass.") + c.method + " = nil");
+        Clear();
+        animations.clear();
+    }
+}
+
 // Destruction tells the script first and then collects the script object.
 TEST_F(ScriptedGameScreenTest, DestructionCollectsTheScriptObject)
 {

@@ -473,12 +473,22 @@ void CPlayField::OnObjectFound(CGameObject* object)
 {
     if (!object)
         return;
+    // Only an object of the field is found, and only once: one that left it
+    // (found before and flying or arrived, taken out, destroyed) would tell
+    // the scripts again and fly a second time.
+    const std::string name = object->GetName();
+    if (GetObject(name) != object) {
+        GameLog::GetInstance()->Warning("CPlayField::OnObjectFound: \"" + name +
+                                        "\" is not in the play field; refused.");
+        return;
+    }
     Watched watched(object);
     CallGuarded(GetLevelScript(), "OnObjectMouseLeave", object);
     CallGuarded(GetLevelScript(), "OnObjectFound", object);
-    if (!watched.Exists())
+    // The script calls may have taken the object out meanwhile (or found it
+    // themselves).
+    if (!watched.Exists() || GetObject(name) != object)
         return;
-    const std::string name = object->GetName();
     if (CLevelScreen* level = GetLevelScreen()) {
         try {
             level->OnObjectFound(object);

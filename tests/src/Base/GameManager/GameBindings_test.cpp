@@ -299,6 +299,29 @@ TEST_F(GameBindingsTest, MusicEndCallbacksInAllThreeForms)
                          "assert(ended[1] == 'global' and ended[2] == 'holder')"));
 }
 
+// A track still playing when the scripts close keeps a method call for its
+// end: the call is never made, and what it holds goes with the track. Run
+// in a child process of its own (closing the scripts is for the end of a
+// program), whose leak check at exit fails it for a single lost byte.
+TEST_F(GameBindingsTest, AnEndCallLeftWhenTheScriptsCloseIsFreed)
+{
+    ASSERT_TRUE(engine.deviceOpen);
+    const std::string oneSecond = soundtest::AudioFixture("tone_22050_mono.ogg");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const bool played = RunToEnd("LoadMusic('Last', [[" + oneSecond + "]])\n"
+                                         "holder = {}\n"
+                                         "function holder:OnEnd() error('called after the end') end\n"
+                                         "PlayMusic('Last', false, 'OnEnd', holder)");
+            engine.Frames(2, 100);
+            ScriptHost::Close();
+            engine.Audio().StopMusic("Last");
+            std::exit(played ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // The duration counts the stream's frames at 44100 a second: one second at
 // 22050 Hz reads 0.5. Without a current track it is 0; a second load of a
 // name keeps the first track.

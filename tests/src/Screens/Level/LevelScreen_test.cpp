@@ -255,6 +255,42 @@ TEST_F(LevelScreenTest, TheCurveFollowsTheRandomGenerator)
     }
 }
 
+// The curve from the object to its caption, every key of it: the three
+// draws of the random generator in their order (the target's control point
+// first, then the start's y and x), and the lift of the target's control
+// point above the target.
+TEST_F(LevelScreenTest, TheCurveIsDrawnInItsOrderAndLiftedAboveTheTarget)
+{
+    CLevelScreen* level = Load();
+    ASSERT_NE(nullptr, level);
+    CGameObject* key = level->GetPlayField()->GetObject("Key");
+    ASSERT_NE(nullptr, key);
+    tarn->Random_Seed(4321);
+    const float r1 = tarn->Random_Float(-256.0f, 256.0f);
+    const float r2 = tarn->Random_Float(-256.0f, 256.0f);
+    const float r3 = tarn->Random_Float(-256.0f, 256.0f);
+    ASSERT_TRUE(r1 != r2 && r2 != r3 && r1 != r3);
+    tarn->Random_Seed(4321);
+    Run("play_field:OnObjectFound(play_field:GetObject('Key'))");
+    ASSERT_NE(nullptr, Effector(key));
+
+    CAnimationEffector expected;
+    MakePositionKeysBySpline(&expected, tarnVector(float(kKey.x), float(kKey.y)),
+                             tarnVector(float(kKey.x) + r3, float(kKey.y) + r2), tarnVector(700.0f, 744.0f),
+                             tarnVector(700.0f + r1, 744.0f - 200.0f), 20, 0.75f, 1.1f);
+    for (int channel : {1, 2}) {
+        SCOPED_TRACE(channel);
+        const std::vector<CAnimationEffector::Key> want = expected.GetKeys(channel);
+        const std::vector<CAnimationEffector::Key> got = Effector(key)->GetKeys(channel);
+        ASSERT_EQ(21u, got.size());
+        ASSERT_EQ(want.size(), got.size());
+        for (size_t i = 0; i < want.size(); ++i) {
+            EXPECT_EQ(want[i].time, got[i].time) << i;
+            EXPECT_EQ(want[i].value, got[i].value) << i;
+        }
+    }
+}
+
 // Another screen over the level stops the field, tells the panel and the
 // inventory, and holds a flight in mid-air with its arrival; on top again
 // the level goes on where it stopped, without "OnGainFocus" for its two
@@ -379,6 +415,140 @@ TEST_F(LevelScreenTest, AnObjectDestroyedInFlightIsForgotten)
     EXPECT_EQ(2u, CallsStartingWith("OnObjectReachPanel").size());
     EXPECT_EQ(1, Count("OnAllItemsFound"));
     EXPECT_TRUE(level->GetObjectsInFlight().empty());
+}
+
+// An object destroyed in flight that was the last one flying still
+// arrives for its task: the caption is updated and "OnAllItemsFound" comes,
+// once, so the level can end; "OnObjectReachPanel" is not called with it.
+TEST_F(LevelScreenTest, TheLastObjectDestroyedInFlightStillEndsTheLevel)
+{
+    CLevelScreen* level = Load();
+    ASSERT_NE(nullptr, level);
+    Find(kFeather1);
+    Find(kFeather2);
+    Advance(2.0f);
+    ASSERT_EQ(2u, CallsStartingWith("OnObjectReachPanel").size());
+    Run("flying = play_field:GetObject('Key')");
+    Find(kKey);
+    ClearCalls();
+    Advance(0.5f);
+    Run("flying:Destroy() flying = nil");
+    Advance(2.0f);
+    EXPECT_EQ(std::vector<std::string>{"UpdateTaskCaption TASK_KEY 0 0"}, CallsStartingWith("UpdateTaskCaption"));
+    EXPECT_TRUE(CallsStartingWith("OnObjectReachPanel").empty());
+    EXPECT_EQ(1, Count("OnAllItemsFound"));
+    EXPECT_TRUE(level->GetObjectsInFlight().empty());
+    ASSERT_NE(nullptr, level->FindTask("Key"));
+    EXPECT_EQ(0u, level->FindTask("Key")->GetNumberOfObjectsWithFindAnimationPlaying());
+}
+
+// The found operation takes only an object of the play field: called again
+// for an object that is flying, or that has arrived, it is refused with a
+// Warning row, and neither the script calls nor the flight come again.
+TEST_F(LevelScreenTest, AnObjectThatLeftTheFieldIsNotFoundAgain)
+{
+    CLevelScreen* level = Load();
+    ASSERT_NE(nullptr, level);
+    CGameObject* key = level->GetPlayField()->GetObject("Key");
+    Run("found = play_field:GetObject('Key')");
+    Find(kFeather1);
+    Find(kFeather2);
+    Find(kKey);
+    Run("play_field:OnObjectFound(found)");  // in flight
+    Advance(2.5f);
+    Run("play_field:OnObjectFound(found)");  // arrived
+    Advance(2.5f);
+    EXPECT_EQ(2, CountLog("\"Key\" is not in the play field; refused"));
+    EXPECT_EQ(1, Count("OnObjectFound Key"));
+    EXPECT_EQ(1, Count("OnLastItemFound Key"));
+    EXPECT_EQ(1, Count("OnAllItemsFound"));
+    EXPECT_EQ(1, Count("OnObjectReachPanel Key"));
+    int flights = 0;
+    for (EbrelFramework::CEntity* child : key->GetChildren())
+        flights += dynamic_cast<CAnimationEffector*>(child) != nullptr;
+    EXPECT_EQ(1, flights);
+    Run("found = nil");
+}
+
+// The panel's script may take away, while it is asked for the caption's
+// place, the found object, the whole level or the object's effectors: the
+// new flight effector is the entity manager's all the same (it is neither
+// refused nor lost), and a level still standing goes on to its end.
+TEST_F(LevelScreenTest, APanelThatTakesTheFlightAwayLeavesNoEffectorWithoutOwner)
+{
+    struct Case {
+        const char* what;
+        const char* action;
+        bool levelStays;
+    };
+    const std::vector<Case> cases = {
+        {"the object", "found:Destroy()", true},
+        {"the level", "play_field:GetLevelScreen():DestroySelf()", false},
+        {"the effectors", "found:DestroyEffectors()", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CLevelScreen* level = Load();
+        ASSERT_NE(nullptr, level);
+        Find(kFeather1);
+        Find(kFeather2);
+        Run(std::string("found = play_field:GetObject('Key') local asked = CPanelClass.GetTaskTextPos "
+                        "function CPanelClass:GetTaskTextPos(key) ") +
+            c.action + " CPanelClass.GetTaskTextPos = asked return asked(self, key) end");
+        const int refused = CountLog("is destroyed; refused");
+        ClearCalls();
+        Find(kKey);
+        Advance(2.5f);
+        EXPECT_EQ(refused, CountLog("is destroyed; refused"));
+        if (c.levelStays) {
+            EXPECT_EQ(1, Count("OnAllItemsFound"));
+            EXPECT_TRUE(level->GetObjectsInFlight().empty());
+        } else {
+            EXPECT_EQ(nullptr, CGameManager::GetInstance()->GetCurrentScreen());
+            EXPECT_EQ(0, Count("OnLastItemFound Key"));
+        }
+        Run("found = nil collectgarbage('collect')");
+        Clear();
+        Run("dofile('data/Scripts/Screens/Panel.lua')");
+    }
+}
+
+// The objects the level's own calls hand to scripts know their entities:
+// the arrived object of "OnObjectReachPanel", and the objects under the
+// mouse of the panel and of the inventory. Kept and used after the entity
+// was deleted, each gives a script error, not freed memory.
+TEST_F(LevelScreenTest, KeptObjectsOfTheLevelsCallsDieWithTheirEntities)
+{
+    CLevelScreen* level = Load();
+    ASSERT_NE(nullptr, level);
+    Run("local reached = CTestLevelClass.OnObjectReachPanel "
+        "function CTestLevelClass:OnObjectReachPanel(o) kept_arrived = o reached(self, o) end "
+        "function CPanelClass:OnObjectMouseEnter(o) kept_panel = o end "
+        "function CInventoryClass:OnObjectMouseEnter(o) kept_inventory = o end");
+    Find(kKey);
+    Advance(2.0f);
+    MouseMove(512, 752);
+    Step();
+    MouseMove(980, 700);
+    Step();
+    Run("names = kept_arrived:GetName() .. ' ' .. kept_panel:GetName() .. ' ' .. kept_inventory:GetName()");
+    EXPECT_EQ("Key panel_bottom Crowbar", Global<std::string>("names"));
+
+    level->GetPanel()->DeleteObject("panel_bottom");
+    level->GetInventory()->DeleteObject("Crowbar");
+    Run("kept_arrived:Destroy()");
+    Step();
+    Step();
+    for (const char* kept : {"kept_arrived", "kept_panel", "kept_inventory"}) {
+        SCOPED_TRACE(kept);
+        Run(std::string("collectgarbage('collect') ok, message = pcall(function() return ") + kept +
+            ":GetName() end)");
+        EXPECT_FALSE(Global<bool>("ok"));
+        EXPECT_NE(std::string::npos, Global<std::string>("message").find("attempt to use a deleted entity"));
+    }
+    Run("kept_arrived = nil kept_panel = nil kept_inventory = nil "
+        "CPanelClass.OnObjectMouseEnter = nil CInventoryClass.OnObjectMouseEnter = nil "
+        "dofile('data/Scripts/Levels/TestLevel.lua')");
 }
 
 // What the found operation meets that it should not: an object of no task,

@@ -552,7 +552,12 @@ protected:
         Make("Chest", 500, 300, 4);
         Run("task = CTask('', '') task:AddObject('K1') task:AddObject('K2') play_field:GetLevelScreen():AddTask(task)");
         Calls();
+        // The draws of every run are the same whatever ran before; with
+        // this seed a plain draw would give the same object twice in a row
+        // within the first hints, which the hints must not.
+        app->GetTarn()->Random_Seed(kHintSeed);
     }
+    static const int kHintSeed = 7;
     // The objects hinted by n hints in a row ("-" when none was given).
     Lines Hints(int n)
     {
