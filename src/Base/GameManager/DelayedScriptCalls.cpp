@@ -48,8 +48,9 @@ Tessarin::CScreenEx* OwningScreen(Tessarin::Timer* timer)
     return nullptr;
 }
 
-// Makes the call unless the screen that owns its timer was destroyed
-// meanwhile (its fade-out still updates the timer).
+// Makes the call unless the screen that owns its timer went meanwhile:
+// destroyed, or on its way out (fading out to be destroyed, which still
+// updates the timer).
 class ScreenBoundCall {
 public:
     ScreenBoundCall(Tessarin::CScreenEx* screen, const boost::function<void()>& call)
@@ -58,7 +59,7 @@ public:
     }
     void operator()() const
     {
-        if (m_life && (!m_life->alive || m_screen->IsDestroyed()))
+        if (m_life && (!m_life->alive || m_screen->IsDestroyed() || m_screen->IsDestroy()))
             return;
         m_call();
     }

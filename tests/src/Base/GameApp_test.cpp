@@ -247,16 +247,18 @@ end
         {
             startup::WriteFile("data/Scripts/Dialog.lua", dialog);
             startup::WriteFile("data/Scripts/EndLevel.lua", level);
-            {
-                GameApp app;
-                if (!app.Initiate())
-                    std::exit(2);
-                ScriptHost::GetInstance()->RunString(
-                    "function ScreenDidFinish(screen) Note('ScreenDidFinish') end\n"
-                    "GM:SetCurrentScreen(CreateScriptedScreen('data/Scripts/Dialog.lua', 'CDialog'))\n"
-                    "load_level('CEndLevel', 'data/Scripts/EndLevel.lua')\n"
-                    "Note('made')");
-            }
+            // On the heap: a cursor record that a late script call put into
+            // a destroyed part would be lost with the application's memory,
+            // and the leak check at the child's exit would fail it.
+            GameApp* app = new GameApp;
+            if (!app->Initiate())
+                std::exit(2);
+            ScriptHost::GetInstance()->RunString(
+                "function ScreenDidFinish(screen) Note('ScreenDidFinish') end\n"
+                "GM:SetCurrentScreen(CreateScriptedScreen('data/Scripts/Dialog.lua', 'CDialog'))\n"
+                "load_level('CEndLevel', 'data/Scripts/EndLevel.lua')\n"
+                "Note('made')");
+            delete app;
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");

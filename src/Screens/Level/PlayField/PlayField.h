@@ -85,7 +85,9 @@ public:
     void SetTool(const std::string& name);
     const std::string& GetTool() const { return m_tool; }
     // The level script found the object: it is told, the level screen flies
-    // the object to its task and the field lets go of it.
+    // the object to its task and the field lets go of it. An object that is
+    // not in the field (found before, taken out, destroyed) is refused with
+    // a Warning row.
     void OnObjectFound(CGameObject* object);
     // The level script found a tool: the inventory takes it, the level
     // script hears of it (on the field's timer when it has no object yet).

@@ -113,6 +113,48 @@ TEST(DelayedScriptCallsDeathTest, ScreenTimerCallsWhileTheScreenUpdatesAndNeverA
     });
 }
 
+// A screen on its way out (fading out to be destroyed) makes no call that
+// falls due during its fade, whether the timer was named (the game's own
+// form, "screen:GetTimer()") or taken as the current screen's; the same
+// call on a screen that stays is made at that moment.
+TEST(DelayedScriptCallsDeathTest, NoCallFallsDueWhileItsScreenFadesOutToGo)
+{
+    struct Case {
+        const char* schedule;
+        bool leaves;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Timer('Note', 0.25, GM:GetCurrentScreen():GetTimer())", false, "note"},
+        {"Timer('Note', 0.25, GM:GetCurrentScreen():GetTimer())", true, ""},
+        {"Timer('Note', 0.25, nil)", true, ""},
+        {"TimerDoString('Note()', 0.25, GM:GetCurrentScreen():GetTimer())", true, ""},
+    };
+    IN_CHILD({
+        ASSERT_TRUE(RunToEnd(kSetUp));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.schedule);
+            ASSERT_TRUE(RunToEnd("calls = {}"));
+            Tessarin::CScreenEx* screen = Tessarin::CreateScreen();
+            CGameManager::GetInstance()->SetCurrentScreen(screen);
+            Frame(0.0f);
+            ASSERT_TRUE(RunToEnd(c.schedule));
+            if (c.leaves)
+                screen->ScreenDestroy();
+            // Due in the fourth frame, while the one-second fade runs.
+            Frames(5, 0.1f);
+            EXPECT_FALSE(screen->IsDestroyed());
+            EXPECT_EQ(0u, screen->GetTimer().GetActionCount());
+            EXPECT_EQ(c.expected, Calls());
+            Frames(20, 0.1f);
+            EXPECT_EQ(c.expected, Calls());
+            if (!c.leaves)
+                screen->Destroy();
+            Frame(0.0f);
+        }
+    });
+}
+
 TEST(DelayedScriptCallsDeathTest, WithoutACurrentScreenNilIsAScriptError)
 {
     IN_CHILD({

@@ -398,7 +398,7 @@ TEST_F(LevelScreenTest, ADestroyedLevelReportsItsFinishUsable)
 }
 
 // An object that a script destroys in flight is forgotten: no trail, no
-// arrival, and the other flights go on to "OnAllItemsFound".
+// "OnObjectReachPanel", and the other flights go on to "OnAllItemsFound".
 TEST_F(LevelScreenTest, AnObjectDestroyedInFlightIsForgotten)
 {
     CLevelScreen* level = Load();
