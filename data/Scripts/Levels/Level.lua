@@ -125,8 +125,8 @@ end
 
 function B:AskMenu()
     AskQuestion(GetString("MENU_CAPTION"), GetString("LEVEL_LEAVE_ASK"), function()
-        GM:SavePlayers()
         ShowMainMenu()
+        SaveProgress()
     end)
 end
 
@@ -331,5 +331,5 @@ end
 -- room's own.
 function B:Finish()
     MarkDone(self.data.name)
-    GM:SavePlayers()
+    SaveProgress()
 end
