@@ -1,7 +1,9 @@
-// The sample game when its saves fail, as on a full disk or a read-only save
-// folder: every place where the game's scripts save the players tells the
-// player, through the game's message card over the screen shown by then,
-// that progress is not being kept; with saves working again nothing is said.
+// The sample game's saved games when something is wrong with them. When its
+// saves fail, as on a full disk or a read-only save folder, every place where
+// the game's scripts save the players tells the player, through the game's
+// message card over the screen shown by then, that progress is not being
+// kept; with saves working again nothing is said. A listed player without a
+// saved game is told that it starts afresh, not that a file was damaged.
 //
 // Each start runs in a child process of its own (a gtest death test in the
 // thread-safe style): the script state of a program that has ended cannot be
@@ -10,11 +12,13 @@
 
 #include "Tessarin/Saving/SaveFile.h"
 #include "Tessarin/Script/ScriptHost.h"
+#include "src/Base/GameManager/GameManager.h"
 #include "clock.h"
 #include "headless.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -82,53 +86,66 @@ const Step kSteps[] = {
     {"the player chosen again", "ButtonHandlers['Profiles.Select']()", "CProfilesScreen", "CMainMenu"},
 };
 
-// One start with saves failing or not: every step, each ending with what the
-// player sees; an empty text when all went as it should.
-std::string PlaySteps(bool failing)
-{
-    platform::headless::Enable();
-    platform::SetManualClockAutoStep(1);
-    GameApp app;
-    if (!app.Initiate())
-        return "the game did not start";
-    app.SetQuit(true);
-    auto frames = [&](int n) {
+// A started game run by frames of a tenth of a second.
+struct Started {
+    Started()
+    {
+        platform::headless::Enable();
+        platform::SetManualClockAutoStep(1);
+        started = app.Initiate();
+        app.SetQuit(true);
+    }
+    void Frames(int n)
+    {
         for (int i = 0; i < n; ++i) {
             platform::AdvanceManualClock(100);
             app.Run();
         }
-    };
-    auto screen = [] { return Lua("GM:GetCurrentScreen() and GM:GetCurrentScreen():GetName()"); };
-    const fs::path log = Tessarin::SaveFile::NativePath(app.GetSavePath("Log.html"));
+    }
+    static std::string Screen() { return Lua("GM:GetCurrentScreen() and GM:GetCurrentScreen():GetName()"); }
+    // The game log's text.
+    std::string Log() const { return ReadFile(Tessarin::SaveFile::NativePath(app.GetSavePath("Log.html"))); }
+
+    GameApp app;
+    bool started = false;
+};
+
+// One start with saves failing or not: every step, each ending with what the
+// player sees; an empty text when all went as it should.
+std::string PlaySteps(bool failing)
+{
+    Started game;
+    if (!game.started)
+        return "the game did not start";
     std::string problems;
     Tessarin::SaveFile::SetWriteFailureForTesting(failing);
-    frames(10);
+    game.Frames(10);
     for (const Step& step : kSteps) {
         if (std::string(step.before) == "CLevelStudy")
             Lua("StartLevel(1)");
-        else if (screen() != step.before)
+        else if (Started::Screen() != step.before)
             Lua("ShowProfiles()");
-        frames(10);
-        const size_t toldBefore = Count(ReadFile(log), kTold);
+        game.Frames(10);
+        const size_t toldBefore = Count(game.Log(), kTold);
         Lua("(function() " + std::string(step.action) + " end)()");
-        frames(10);
-        const bool told = Count(ReadFile(log), kTold) == toldBefore + 1;
+        game.Frames(10);
+        const bool told = Count(game.Log(), kTold) == toldBefore + 1;
         if (told != failing)
             problems += std::string(step.what) + (failing ? ": not told\n" : ": told\n");
         if (failing) {
-            if (screen() != "CMessageScreen")
-                problems += std::string(step.what) + ": the message is not shown but " + screen() + "\n";
+            if (Started::Screen() != "CMessageScreen")
+                problems += std::string(step.what) + ": the message is not shown but " + Started::Screen() + "\n";
             Lua("MessageScreens[#MessageScreens]:Close(false)");
-            frames(10);
+            game.Frames(10);
         }
-        if (screen() != step.after)
-            problems += std::string(step.what) + ": then " + screen() + ", not " + step.after + "\n";
+        if (Started::Screen() != step.after)
+            problems += std::string(step.what) + ": then " + Started::Screen() + ", not " + step.after + "\n";
     }
     Tessarin::SaveFile::SetWriteFailureForTesting(false);
     return problems;
 }
 
-class FailedSavesDeathTest : public ::testing::TestWithParam<bool> {
+class SavedGamesDeathTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -147,6 +164,8 @@ protected:
     fs::path folder, oldFolder;
 };
 
+class FailedSavesDeathTest : public SavedGamesDeathTest, public ::testing::WithParamInterface<bool> {};
+
 TEST_P(FailedSavesDeathTest, EverySaveOfTheScriptsThatFailsIsToldToThePlayer)
 {
     const bool failing = GetParam();
@@ -164,5 +183,50 @@ INSTANTIATE_TEST_SUITE_P(Saves, FailedSavesDeathTest, ::testing::Values(true, fa
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "Failing" : "Working");
                          });
+
+// The list names the current player, whose saved game is not there, or is a
+// folder: the game starts at the menu with that player, afresh, and says
+// what happened.
+TEST_F(SavedGamesDeathTest, APlayerWithoutASavedGameIsToldItStartsAfresh)
+{
+    const struct {
+        bool folder;
+        const char* told;
+    } cases[] = {
+        {false, "DisplayMessage The saved game of Anna was not found, so that player starts again"},
+        {true, "DisplayMessage In place of the saved game of Anna there was a folder. It was put aside"},
+    };
+    const fs::path data = folder / "share" / "Quelvane" / "Veilmark" / "SE" / "data";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told);
+        fs::remove_all(folder / "share");
+        fs::create_directories(data);
+        const std::string profiles = "<Profiles CurrentPlayer=\"Anna\">\n    <Player Name=\"Anna\"/>\n</Profiles>";
+        std::ofstream(data / "users.xml", std::ios::binary)
+            << "<Players>\r\n    <Profiles CurrentPlayer=\"Anna\">\r\n        <Player Name=\"Anna\"/>\r\n"
+               "    </Profiles>\r\n    <Checksum Value=\""
+            << int32_t(CGameManager::Checksum(profiles)) << "\"/>\r\n</Players>";
+        if (c.folder)
+            fs::create_directories(data / "Anna_state.xml");
+        EXPECT_EXIT(
+            {
+                Started game;
+                game.Frames(10);
+                std::string problems;
+                if (Started::Screen() != "CMessageScreen")
+                    problems += "no message but " + Started::Screen() + "\n";
+                if (game.Log().find(c.told) == std::string::npos)
+                    problems += "not told\n";
+                Lua("MessageScreens[#MessageScreens]:Close(false)");
+                game.Frames(10);
+                if (Started::Screen() != "CMainMenu" || Lua("GM:GetCurrPlayer().name") != "Anna")
+                    problems += "then " + Started::Screen() + " for " + Lua("GM:GetCurrPlayer().name") + "\n";
+                std::fprintf(stderr, "%s", problems.c_str());
+                std::fflush(nullptr);
+                std::_Exit(problems.empty() ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+}
 
 }  // namespace
