@@ -323,7 +323,8 @@ void GameLog::Append(const std::string& rowBody)
         m_footer = footer;
         stored = ToFileText(m_fileText);
     }
-    TellUnwritable(m_path, platform::ReplaceFileContents(platform::ResolvePath(m_path), stored + ToFileText(row) + footer));
+    const std::string text = stored + ToFileText(row) + footer;
+    TellUnwritable(m_path, platform::ReplaceFileContents(platform::ResolvePath(m_path), text));
 }
 
 bool GameLog::ReadStored(std::string& stored) const

@@ -134,7 +134,8 @@ bool IsSaveFileName(const std::string& name, const std::string& listName)
         const std::string middle = file.substr(dot + 1, file.size() - temporary.size() - dot - 1);
         const std::string::size_type dash = middle.find('-');
         if (dash == 0 || dash == std::string::npos || dash + 1 == middle.size() ||
-            middle.find_first_not_of("0123456789-") != std::string::npos || middle.find('-', dash + 1) != std::string::npos)
+            middle.find_first_not_of("0123456789-") != std::string::npos ||
+            middle.find('-', dash + 1) != std::string::npos)
             return false;
         file.resize(dot);
     }

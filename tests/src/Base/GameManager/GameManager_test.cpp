@@ -521,7 +521,8 @@ TEST_F(GameManagerTest, AMissingStateFileOrAFolderInItsPlaceStartsThatPlayerAfre
         g_app->GetAudioManager()->SetMusicVolume(0.9f);
 
         auto manager = Start();
-        EXPECT_EQ(std::string(folder ? "profile folder:Bob" : "profile missing:Bob"), manager->last_players_load_result_);
+        EXPECT_EQ(std::string(folder ? "profile folder:Bob" : "profile missing:Bob"),
+                  manager->last_players_load_result_);
         EXPECT_EQ((std::vector<std::string>{"Anna", "Bob"}), Names(*manager));
         SPlayer* bob = manager->GetCurrPlayer();
         ASSERT_NE(nullptr, bob);

@@ -150,18 +150,25 @@ protected:
     void SetUp() override
     {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
-        folder = fs::temp_directory_path() / "failed_saves";
+        folder = fs::temp_directory_path() / "saved_games";
         fs::remove_all(folder);
         fs::create_directories(folder);
         fs::create_directory_symlink(fs::path(VEILMARK_SOURCE_DIR) / "data", folder / "data");
         fs::copy_file(fs::path(VEILMARK_SOURCE_DIR) / "app.ini", folder / "app.ini");
         oldFolder = fs::current_path();
         fs::current_path(folder);
+        const char* data = std::getenv("XDG_DATA_HOME");
+        oldData = data ? data : "";
         setenv("XDG_DATA_HOME", (folder / "share").c_str(), 1);
     }
-    void TearDown() override { fs::current_path(oldFolder); }
+    void TearDown() override
+    {
+        fs::current_path(oldFolder);
+        setenv("XDG_DATA_HOME", oldData.c_str(), 1);
+    }
 
     fs::path folder, oldFolder;
+    std::string oldData;
 };
 
 class FailedSavesDeathTest : public SavedGamesDeathTest, public ::testing::WithParamInterface<bool> {};

@@ -43,8 +43,9 @@ struct Scratch {
     {
         return "cd '" + from + "' && exec env VEILMARK_HEADLESS=1 SDL_AUDIODRIVER=dummy VEILMARK_CLOSE_AFTER_FRAMES=" +
                std::to_string(frames) + " ASAN_OPTIONS=detect_leaks=0 HOME='" + root.string() + "' XDG_DATA_HOME='" +
-               (root / "data").string() + "' XDG_CONFIG_HOME='" + (root / "config").string() + "' timeout -s KILL 300 " +
-               VEILMARK_BIN_DIR "/veilmark >/dev/null 2>'" + (root / (tag + ".err")).string() + "'";
+               (root / "data").string() + "' XDG_CONFIG_HOME='" + (root / "config").string() +
+               "' timeout -s KILL 300 " VEILMARK_BIN_DIR "/veilmark >/dev/null 2>'" + (root / (tag + ".err")).string() +
+               "'";
     }
     // Runs the program to its end: its exit status and standard error.
     int Run(const std::string& tag, int frames, std::string* err, const std::string& from = VEILMARK_BIN_DIR) const
