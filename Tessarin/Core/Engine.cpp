@@ -64,21 +64,25 @@ CEngine::CEngine()
 
 CEngine::~CEngine()
 {
-    GameLog* log = GameLog::GetInstance();
+    // A program that was refused before its engine started (another copy of
+    // it runs on the same save folder) writes nothing into that folder's logs.
+    GameLog* log = m_initCalled ? GameLog::GetInstance() : nullptr;
 
     delete m_entityManager;
     m_entityManager = nullptr;
     const int entities = CCountBase::GetLiveCount();
-    if (m_tarn)
+    if (m_tarn && log)
         m_tarn->System_Log("----HINT: EntityManager is destroyed (%d).", entities);
-    log->Info("EntityManager is destroyed: " + ToString(entities));
+    if (log)
+        log->Info("EntityManager is destroyed: " + ToString(entities));
 
     delete m_audioManager;
     m_audioManager = nullptr;
     const int tracks = CTrack::GetLiveCount();
-    if (m_tarn)
+    if (m_tarn && log)
         m_tarn->System_Log("----HINT: AudioManager is destroyed (%d).", tracks);
-    log->Info("AudioManager is destroyed: " + ToString(tracks));
+    if (log)
+        log->Info("AudioManager is destroyed: " + ToString(tracks));
 
     if (m_resourceManager) {
         m_resourceManager->Purge();
@@ -91,8 +95,10 @@ CEngine::~CEngine()
 
     if (m_tarn) {
         m_tarn->System_Shutdown();
-        m_tarn->System_Log("----HINT: TARN is destroyed.");
-        log->Info("TARN is destroyed.");
+        if (log) {
+            m_tarn->System_Log("----HINT: TARN is destroyed.");
+            log->Info("TARN is destroyed.");
+        }
     }
 
     // An engine object going away must not stay reachable: whatever asks for
@@ -116,6 +122,7 @@ std::string CEngine::GetSavePath(const std::string& fileName) const
 
 bool CEngine::Init()
 {
+    m_initCalled = true;
     GameLog* log = GameLog::GetInstance();
     TARN_Impl* tarn = m_tarn;
 

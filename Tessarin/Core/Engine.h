@@ -134,6 +134,9 @@ private:
     CEngine& operator=(const CEngine&) = delete;
 
     static inline CEngine* s_instance = nullptr;
+    // Init was called: only an engine asked to start reports its teardown
+    // (one never started has no log of its own to report to).
+    bool m_initCalled = false;
 };
 
 }  // namespace EbrelFramework

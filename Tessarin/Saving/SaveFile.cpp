@@ -11,6 +11,7 @@
 
 #include "Tessarin/Core/Conversions.h"
 #include "Tessarin/System/GameLog.h"
+#include "platform/common/file_lock.h"
 #include "platform/common/paths.h"
 #include "platform/common/safe_file.h"
 
@@ -114,6 +115,22 @@ std::string MoveAside(const std::string& path) {
             break;
     }
     return std::string();
+}
+
+LockResult HoldLock(const std::string& path, std::string* why) {
+    const int error = path.empty() ? ENOENT : platform::HoldLock(NativePath(path));
+    if (error == 0)
+        return LockResult::Held;
+    if (error == EWOULDBLOCK)
+        return LockResult::InUse;
+    if (why)
+        *why = std::strerror(error);
+    return LockResult::Unavailable;
+}
+
+void ReleaseLock(const std::string& path) {
+    if (!path.empty())
+        platform::ReleaseLock(NativePath(path));
 }
 
 void ReportFailure(const std::string& path, const std::string& why) {

@@ -36,6 +36,16 @@ bool WriteReplacing(const std::string& path, const std::string& bytes);
 // move failed).
 std::string MoveAside(const std::string& path);
 
+// A lock file that keeps a second copy of the program off the files beside
+// it: taken for as long as this process runs (the system releases it when the
+// process ends, however it ends). Held: this process has it now; InUse:
+// another process holds it; Unavailable: no lock can be had here (the folder
+// cannot be written, or its file system has no locks), why saying so.
+enum class LockResult { Held, InUse, Unavailable };
+LockResult HoldLock(const std::string& path, std::string* why = nullptr);
+// Gives up a lock this process holds on the file.
+void ReleaseLock(const std::string& path);
+
 // The log rows for a file that was not written and one that did not load.
 void ReportFailure(const std::string& path, const std::string& why);
 void ReportLoadFailure(const std::string& path, const std::string& why);

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -155,6 +156,17 @@ std::string TwoDigits(int value)
     return text;
 }
 
+// The log is where failures are reported, so its own failure goes to
+// standard error: once for a file, as every later row would fail alike.
+void TellUnwritable(const std::string& path, int error)
+{
+    static std::string told;
+    if (error == 0 || path == told)
+        return;
+    told = path;
+    std::fprintf(stderr, "The game log \"%s\" cannot be written: %s\n", path.c_str(), std::strerror(error));
+}
+
 }  // namespace
 
 const char* const GameLog::kFooter =
@@ -273,7 +285,9 @@ bool GameLog::WriteWhole(const std::string& text)
 {
     // The whole new text replaces the file in one step: a full disk or a
     // crash leaves the previous file as it was, never half of the new one.
-    return platform::ReplaceFileContents(platform::ResolvePath(m_path), ToFileText(text)) == 0;
+    const int error = platform::ReplaceFileContents(platform::ResolvePath(m_path), ToFileText(text));
+    TellUnwritable(m_path, error);
+    return error == 0;
 }
 
 void GameLog::Append(const std::string& rowBody)
@@ -309,7 +323,8 @@ void GameLog::Append(const std::string& rowBody)
         m_footer = footer;
         stored = ToFileText(m_fileText);
     }
-    platform::ReplaceFileContents(platform::ResolvePath(m_path), stored + ToFileText(row) + footer);
+    const std::string text = stored + ToFileText(row) + footer;
+    TellUnwritable(m_path, platform::ReplaceFileContents(platform::ResolvePath(m_path), text));
 }
 
 bool GameLog::ReadStored(std::string& stored) const
@@ -317,6 +332,10 @@ bool GameLog::ReadStored(std::string& stored) const
     std::ifstream in(platform::ResolvePath(m_path), std::ios::binary);
     if (!in)
         return false;
-    stored.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    try {
+        stored.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        return false;  // a folder opens, and fails only when read
+    }
     return !in.bad();
 }

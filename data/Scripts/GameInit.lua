@@ -282,16 +282,34 @@ function InitResources()
     SetFontSettings(FONT_TEXT, -11, 1)
 end
 
--- Plain words for what the game manager found damaged at start.
+-- Plain words for what the game manager found damaged or missing at start.
 function LoadResultText(result)
     if result == "profiles list corrupted" then
         return GetString("PROFILES_DAMAGED")
     end
-    local name = string.match(result, "^profile corrupted:(.*)$")
+    for _, case in ipairs({ { "corrupted", "PROFILE_DAMAGED" }, { "missing", "PROFILE_MISSING" },
+                            { "folder", "PROFILE_FOLDER" } }) do
+        local name = string.match(result, "^profile " .. case[1] .. ":(.*)$")
+        if name then
+            return string.format(GetString(case[2]), name)
+        end
+    end
+    local name = string.match(result, "^profile blocked:(.*)$")
     if name then
-        return string.format(GetString("PROFILE_DAMAGED"), name)
+        return string.format(GetString("PROFILE_BLOCKED"), name, "data\\" .. name .. "_state.xml")
     end
     return result
+end
+
+-- Saves the players. When that fails the player is told, over whatever
+-- screen shows by then, that progress is not being kept. True when saved.
+function SaveProgress()
+    if GM:SavePlayers() then
+        return true
+    end
+    Trace("SaveProgress failed")
+    DisplayMessage(GetString("WARNING"), GetString("SAVE_FAILED"))
+    return false
 end
 
 function StartApplication()

@@ -5,14 +5,20 @@
 #include "Tessarin/Entities/MouseHolder.h"
 #include "Tessarin/Resources/Localization.h"
 #include "Tessarin/Saving/Player.h"
+#include "Tessarin/Saving/SaveFile.h"
 #include "Tessarin/Script/Console.h"
 #include "Tessarin/Script/ScriptHost.h"
+#include "Tessarin/Script/ScriptUtils.h"
 #include "Tessarin/System/Desktop.h"
+#include "Tessarin/System/GameLog.h"
 #include "engine2d/TARN_Impl.h"
 #include "engine2d/tarnAnimation.h"
 #include "engine2d/tarnResourceManager.h"
 #include "src/Base/GameManager/GameManager.h"
 #include "src/Screens/Level/PlayField/Factory.h"
+
+#include <cstdio>
+#include <new>
 
 namespace {
 
@@ -91,6 +97,47 @@ void SuspendWhileInactive()
         app->GetTarn()->System_SetStateBool(TARN_DONTSUSPEND, false);
 }
 
+// Whether this copy of the game may start; when not, the player is told why
+// (a message box, which without a desktop goes to standard error). The game's
+// scripts must be there, or nothing would ever show; and no other copy may
+// be using the save folder, or the one closed last would write its own list
+// of players over the other's. The lock on the save folder is held from here
+// until the process ends, killed or not.
+bool MayStart(const GameApp& app)
+{
+    const char scripts[] = "data\\Scripts\\GameInit.lua";
+    if (!IsFileExists(scripts, std::nothrow)) {
+        char folder[MAX_PATH] = "";
+        GetCurrentDirectoryA(MAX_PATH, folder);
+        const std::string text = std::string("The game cannot start: its scripts were not found (\"") + scripts +
+                                 "\" is missing in \"" + folder + "\").";
+        GameLog::GetInstance()->Error(text);
+        MessageBoxA(nullptr, text.c_str(), app.GetTitle().c_str(), MB_OK | MB_ICONSTOP);
+        return false;
+    }
+    std::string why;
+    switch (Tessarin::SaveFile::HoldLock(app.GetSavePath("app.lock"), &why)) {
+    case Tessarin::SaveFile::LockResult::Held:
+        break;
+    case Tessarin::SaveFile::LockResult::InUse: {
+        // Said in the string table's words when it has them.
+        Tessarin::CLocalization* texts = Tessarin::CLocalization::GetInstance();
+        const std::string text =
+            texts->HasString("ALREADY_RUNNING")
+                ? texts->GetString("ALREADY_RUNNING")
+                : "The game is already running. Only one copy can use its save folder at a time: "
+                  "close the other one first.";
+        MessageBoxA(nullptr, text.c_str(), app.GetTitle().c_str(), MB_OK | MB_ICONSTOP);
+        return false;
+    }
+    case Tessarin::SaveFile::LockResult::Unavailable:
+        GameLog::GetInstance()->Warning("The save folder \"" + app.GetSaveFolder() +
+                                        "\" cannot be locked against a second copy of the game: " + why + ".");
+        break;
+    }
+    return true;
+}
+
 }  // namespace
 
 GameApp* GetGameApp()
@@ -98,14 +145,23 @@ GameApp* GetGameApp()
     return dynamic_cast<GameApp*>(EbrelFramework::CEngine::GetInstance());
 }
 
-// 0 when the game ran; 1 when the engine could not start (its log says why),
-// so that whoever started the program can tell.
+// 0 when the game ran and its players were saved at the end; 1 when it could
+// not start (the player was told why); 2 when the players' last save, at the
+// exit or as the engine went, failed. Whoever started the program can tell.
 int GameMain()
 {
-    GameApp app;
-    if (!app.Initiate())
-        return 1;
-    app.Run();
+    {
+        GameApp app;
+        if (!app.Initiate())
+            return 1;
+        app.Run();
+    }
+    const CGameManager* manager = CGameManager::GetInstanceIfExists();
+    if (manager && !manager->LastSaveSucceeded()) {
+        std::fprintf(stderr, "The players could not be saved when the game ended; \"Log.html\" in the save "
+                             "folder says which file and why.\n");
+        return 2;
+    }
     return 0;
 }
 
@@ -161,6 +217,8 @@ GameApp::~GameApp()
 bool GameApp::Initiate()
 {
     Tessarin::CLocalization::GetInstance()->Load("data\\Text\\Strings.txt");
+    if (!MayStart(*this))
+        return false;
     if (!CApplication::Initiate())
         return false;
     SetCursorMode(Tessarin::CURSOR_CUSTOM);

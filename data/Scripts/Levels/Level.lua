@@ -208,8 +208,8 @@ end
 
 function B:AskMenu()
     AskQuestion(GetString("MENU_CAPTION"), GetString("LEVEL_LEAVE_ASK"), function()
-        GM:SavePlayers()
         ShowMainMenu()
+        SaveProgress()
     end)
 end
 
@@ -427,5 +427,5 @@ function B:Finish()
     if state then
         state:Clear(self.data.name)
     end
-    GM:SavePlayers()
+    SaveProgress()
 end

@@ -105,9 +105,9 @@ function C:New()
         return
     end
     GM:SetCurrPlayer(name)
-    GM:SavePlayers()
     self.field:SetText("")
     ShowMainMenu()
+    SaveProgress()
 end
 
 function C:Selected()
@@ -124,8 +124,8 @@ function C:Select()
     if name then
         Trace(self.className .. ":Select " .. name)
         GM:SetCurrPlayer(name)
-        GM:SavePlayers()
         ShowMainMenu()
+        SaveProgress()
     end
 end
 
@@ -137,10 +137,10 @@ function C:Delete()
     AskQuestion(GetString("PROFILES_CAPTION"), string.format(GetString("PROFILES_DELETE_ASK"), name), function()
         Trace("CProfilesScreen:Deleted " .. name)
         GM:DeletePlayer(name)
-        GM:SavePlayers()
         if ProfilesScreen then
             ProfilesScreen:Refresh()
         end
+        SaveProgress()
     end)
 end
 

@@ -32,6 +32,9 @@ const char kData[] = "Data";
 const char kStateSuffix[] = "_state.xml";
 const char kListCorrupted[] = "profiles list corrupted";
 const char kProfileCorrupted[] = "profile corrupted:";
+const char kProfileMissing[] = "profile missing:";
+const char kProfileFolder[] = "profile folder:";
+const char kProfileBlocked[] = "profile blocked:";
 
 const uint32_t kNoElement = 0xFFFFFFFFu;
 // A name, "_state.xml" and the crash-safe writer's temporary suffix beside
@@ -114,6 +117,31 @@ XMLDocument::XMLElementPtr LastChild(const XMLDocument::XMLElement& parent, cons
         if (child->GetName() == name)
             found = child;
     return found;
+}
+
+// Whether a file name in the profile list's folder is one of the game's own
+// save files there: the profile list, a player's state file, or a temporary
+// file that the crash-safe writer left of either ("<file>.<process>-<n>.tmp").
+bool IsSaveFileName(const std::string& name, const std::string& listName)
+{
+    const std::string temporary = ".tmp";
+    std::string file = name;
+    if (file.size() > temporary.size() &&
+        file.compare(file.size() - temporary.size(), temporary.size(), temporary) == 0) {
+        const std::string::size_type dot = file.rfind('.', file.size() - temporary.size() - 1);
+        if (dot == std::string::npos)
+            return false;
+        const std::string middle = file.substr(dot + 1, file.size() - temporary.size() - dot - 1);
+        const std::string::size_type dash = middle.find('-');
+        if (dash == 0 || dash == std::string::npos || dash + 1 == middle.size() ||
+            middle.find_first_not_of("0123456789-") != std::string::npos ||
+            middle.find('-', dash + 1) != std::string::npos)
+            return false;
+        file.resize(dot);
+    }
+    const std::string suffix = kStateSuffix;
+    return file == listName ||
+           (file.size() > suffix.size() && file.compare(file.size() - suffix.size(), suffix.size(), suffix) == 0);
 }
 
 std::string TimeStamp()
@@ -225,18 +253,20 @@ bool CGameManager::IsDocumentCorrupted(const XMLDocument& document, const std::s
     return stored != ComputeChecksum(LastChild(root, dataName));
 }
 
-void CGameManager::MoveAside(const std::vector<std::string>& paths, const std::string& why) const
+bool CGameManager::MoveAside(const std::vector<std::string>& paths, const std::string& why) const
 {
+    // Files and folders themselves, never a link: a link is not the game's
+    // (moving it would take away whatever it points at from where it is used).
     std::vector<fs::path> present;
     for (const std::string& path : paths) {
         std::error_code ec;
         const fs::path native = Tessarin::SaveFile::NativePath(path);
         const fs::file_status status = fs::symlink_status(native, ec);
-        if (fs::is_regular_file(status) || fs::is_symlink(status))
+        if (fs::is_regular_file(status) || fs::is_directory(status))
             present.push_back(native);
     }
     if (present.empty())
-        return;
+        return true;
 
     // A folder of its own, never one that an earlier move made.
     const std::string base = "damaged_" + TimeStamp();
@@ -257,7 +287,7 @@ void CGameManager::MoveAside(const std::vector<std::string>& paths, const std::s
     GameLog* log = GameLog::GetInstance();
     if (folder.empty()) {
         log->Error(why + " No folder could be made to keep it: it was left where it is.");
-        return;
+        return false;
     }
     size_t moved = 0;
     for (const fs::path& file : present) {
@@ -271,6 +301,7 @@ void CGameManager::MoveAside(const std::vector<std::string>& paths, const std::s
     }
     if (moved > 0)
         log->Warning(why + " Moved to \"" + nativeFolder.string() + "\".");
+    return moved == present.size();
 }
 
 // --- loading ------------------------------------------------------------------
@@ -291,16 +322,19 @@ bool CGameManager::LoadPlayers()
     if (document.GetErrorId() != kCannotOpen) {
         if (IsDocumentCorrupted(document, kProfiles)) {
             last_players_load_result_ = kListCorrupted;
-            // Every file of the list's folder goes aside together: the state
-            // files belong to the list.
+            // The game's save files of the list's folder go aside together
+            // (the state files belong to the list); anything else there, and
+            // every link, stays where it is.
             std::vector<std::string> files;
             std::error_code ec;
             const std::string dataFolder = SavePath("data");
+            const std::string listName = fs::path(Tessarin::SaveFile::NativePath(m_usersFile)).filename().string();
             for (fs::directory_iterator it(Tessarin::SaveFile::NativePath(dataFolder), ec), end;
                  !ec && it != end; it.increment(ec)) {
                 std::error_code typeError;
-                if (it->is_regular_file(typeError) || it->is_symlink(typeError))
-                    files.push_back(dataFolder + "\\" + it->path().filename().string());
+                const std::string name = it->path().filename().string();
+                if (it->symlink_status(typeError).type() == fs::file_type::regular && IsSaveFileName(name, listName))
+                    files.push_back(dataFolder + "\\" + name);
             }
             MoveAside(files, "The profile list \"" + Tessarin::SaveFile::NativePath(m_usersFile) +
                                  "\" is damaged; it and the players' files beside it were not loaded.");
@@ -342,6 +376,27 @@ bool CGameManager::LoadPlayers()
                     seen.push_back(name);
 
                     const std::string statePath = StatePath(name);
+                    const std::string nativeState = Tessarin::SaveFile::NativePath(statePath);
+                    std::error_code ec;
+                    const fs::file_type kind = fs::symlink_status(nativeState, ec).type();
+                    if (kind == fs::file_type::not_found || kind == fs::file_type::directory) {
+                        // No saved state to read: the player is kept and starts
+                        // afresh. A folder in the file's place goes aside first,
+                        // so that the player's saves can be written.
+                        bool clear = true;
+                        if (kind == fs::file_type::directory) {
+                            clear = MoveAside({statePath}, "In place of the saved state \"" + nativeState +
+                                                               "\" of the player \"" + name +
+                                                               "\" there was a folder; the player starts afresh.");
+                            last_players_load_result_ = (clear ? kProfileFolder : kProfileBlocked) + name;
+                        } else {
+                            last_players_load_result_ = kProfileMissing + name;
+                            log->Warning("The saved state \"" + nativeState + "\" of the player \"" + name +
+                                         "\" was not found; the player starts afresh.");
+                        }
+                        m_players.push_back(MakeFreshRecord(name, statePath));
+                        continue;
+                    }
                     XMLDocument state("");
                     state.Load(statePath);
                     if (state.GetErrorId() == kCannotOpen || IsDocumentCorrupted(state, kData)) {
@@ -413,6 +468,7 @@ bool CGameManager::SavePlayers()
         s_beforeListSave();
     if (!document.Save(m_usersFile))
         saved = false;
+    m_lastSaveSucceeded = saved;
     return saved;
 }
 
@@ -478,22 +534,37 @@ bool CGameManager::ApplyPlayer(const std::string& name, bool quiet)
     return true;
 }
 
-bool CGameManager::AddPlayer(const std::string& name)
+SPlayer* CGameManager::MakeFreshRecord(const std::string& name, const std::string& statePath)
 {
-    if (!IsValidPlayerName(name) || FindPlayer(name))
-        return false;
-    const std::string statePath = StatePath(name);
-    // A file left at the path belongs to no listed player: the new profile
-    // starts empty.
-    std::error_code ec;
-    fs::remove(Tessarin::SaveFile::NativePath(statePath), ec);
     SPlayer* player = MakeRecord(name, statePath);
     Tessarin::CApplication* app = Tessarin::CApplication::GetInstance();
     player->preferences.Fullscreen = app ? app->IsFullScreen() : true;
     player->preferences.MusicVolume = 0.5f;
     player->preferences.SoundVolume = 0.5f;
     player->preferences.CustomCursor = GetShowCustomCursor();
-    m_players.push_back(player);
+    return player;
+}
+
+bool CGameManager::AddPlayer(const std::string& name)
+{
+    if (!IsValidPlayerName(name) || FindPlayer(name))
+        return false;
+    const std::string statePath = StatePath(name);
+    // A file left at the path belongs to no listed player, but it may be
+    // someone's progress (a list another copy of the game rewrote, a list put
+    // back by hand): it goes aside, never away, and the new profile starts
+    // empty. What cannot be moved keeps the name from being taken.
+    if (!Tessarin::SaveFile::IsMissing(statePath)) {
+        const std::string native = Tessarin::SaveFile::NativePath(statePath);
+        MoveAside({statePath}, "The saved state \"" + native + "\" belongs to no player of the list; it was put "
+                               "aside for the new player \"" + name + "\".");
+        if (!Tessarin::SaveFile::IsMissing(statePath)) {
+            GameLog::GetInstance()->Error("The player \"" + name + "\" was not added: \"" + native +
+                                          "\" is in the way of its saved state and cannot be moved aside.");
+            return false;
+        }
+    }
+    m_players.push_back(MakeFreshRecord(name, statePath));
     return true;
 }
 

@@ -17,6 +17,8 @@
 // written as a signed 32-bit decimal. A file that fails its check is never
 // deleted: it is moved into a dated folder of its own in the save folder
 // (a Warning row of the game log names it), where a player can get it back.
+// Only the game's own files move so (the list, state files and the writer's
+// temporary files, regular files only); links and other files stay.
 #pragma once
 
 #include "Tessarin/Core/Timer/Timer.h"
@@ -58,16 +60,24 @@ public:
 
     // Reads and checks the profile list and each listed player's state file,
     // then applies the current player's settings, or the defaults when no
-    // player is current. The outcome is left in last_players_load_result_:
-    // empty when all was well, "profiles list corrupted", or "profile
-    // corrupted:" and the name of the last player whose state file failed.
-    // Always true.
+    // player is current. A player whose state file is damaged is left out;
+    // one whose state file is not there, or is a folder, is kept and starts
+    // afresh (the folder goes aside). The outcome is left in
+    // last_players_load_result_: empty when all was well, "profiles list
+    // corrupted", or, for the last player in the list whose state did not
+    // load, "profile corrupted:" (damaged and put aside), "profile missing:"
+    // (not there), "profile folder:" (a folder there, put aside) or "profile
+    // blocked:" (a folder there that could not be moved) followed by the
+    // name. Always true.
     bool LoadPlayers();
     // Writes every listed player's state file, in list order, then the
     // profile list, each through a temporary file renamed into place. False
     // when a file could not be written (the game log has an Error row for
     // it, and that file on disk stays as it was).
     bool SavePlayers();
+    // What the last SavePlayers gave; true before any. The program's exit
+    // status tells from it whether the players' last save failed.
+    bool LastSaveSucceeded() const { return m_lastSaveSucceeded; }
 
     Tessarin::SPlayer* GetCurrPlayer() const { return m_currentPlayer; }
     // ApplyPlayer(name, false).
@@ -78,9 +88,11 @@ public:
     // current and changes nothing else. True when done; false, with the
     // current player left as it was, when no record has the name.
     bool ApplyPlayer(const std::string& name, bool quiet);
-    // A new profile at the end of the list, not current and not written yet;
-    // a state file left at its path (of no listed player) is deleted. False for a name that
-    // IsValidPlayerName refuses or that a record of the list already has.
+    // A new profile at the end of the list, not current and not written yet.
+    // A state file left at its path (of no listed player) is moved aside
+    // like a damaged file, never deleted. False for a name that
+    // IsValidPlayerName refuses or that a record of the list already has,
+    // and when something at its path cannot be moved aside.
     bool AddPlayer(const std::string& name);
     // Takes the profile out of the list and deletes its state file; when it
     // was current, the first remaining profile becomes current (none when
@@ -160,15 +172,21 @@ private:
     std::string StatePath(const std::string& name) const;
     // A new record, kept until the manager goes.
     Tessarin::SPlayer* MakeRecord(const std::string& name, const std::string& statePath);
+    // A new record that starts afresh: an empty game state, the volumes at
+    // 0.5, the display mode and cursor choice in force.
+    Tessarin::SPlayer* MakeFreshRecord(const std::string& name, const std::string& statePath);
     // Writes one player's state file; false when it could not be written.
     bool SaveState(const Tessarin::SPlayer& player) const;
-    // Moves the files into a new dated folder inside the save folder, with
-    // a Warning row naming it; files that are not there are skipped.
-    void MoveAside(const std::vector<std::string>& paths, const std::string& why) const;
+    // Moves the files (or folders) into a new dated folder inside the save
+    // folder, with a Warning row naming it; paths where nothing is, and
+    // links, are skipped. False, with an Error row, when something there
+    // could not be moved.
+    bool MoveAside(const std::vector<std::string>& paths, const std::string& why) const;
 
     PlayerList m_players;
     Tessarin::SPlayer* m_currentPlayer = nullptr;
     std::string m_usersFile;
+    bool m_lastSaveSucceeded = true;
     Tessarin::Timer m_globalTimer;
     // Every record made, in the list or not: scripts may still hold one.
     std::vector<std::unique_ptr<Tessarin::SPlayer>> m_records;

@@ -291,9 +291,16 @@ TEST_F(GameLogTest, FirstRowUsesTheEngineSaveFolder) {
     EXPECT_NE(std::string::npos, ReadFile(folder / "Save" / "Log.html").find("again into the save folder"));
 }
 
-TEST_F(GameLogTest, UnwritableFolderIsSkippedSilently) {
+// A log that cannot be written is skipped, and says so on standard error,
+// once for its file: its rows have nowhere else to go.
+TEST_F(GameLogTest, UnwritableFolderIsSkippedWithOneLineOnStandardError) {
     log->SetPath((folder / "missing" / "Log.html").string());
+    ::testing::internal::CaptureStderr();
     log->WriteHeader();
     log->Error("dropped");
+    const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(fs::exists(folder / "missing"));
+    EXPECT_EQ(1u, Count(said, "\n")) << said;
+    EXPECT_NE(std::string::npos, said.find((folder / "missing" / "Log.html").string() + "\" cannot be written"))
+        << said;
 }

@@ -391,6 +391,16 @@ TEST_F(GameManagerTest, ADamagedProfileListIsMovedAsideWithTheStateFiles)
         SetUp();
         WriteTwoPlayers();
         fs::create_directories(Data("Levels"));
+        // What else may lie there, as in a program folder's "data": links to
+        // a folder and to a file, a file of its own, and what the writer
+        // left of two saves cut short.
+        fs::create_directories(g_root / "shared" / "Scripts");
+        WriteFile(g_root / "shared" / "Strings.txt", "text");
+        fs::create_directory_symlink(g_root / "shared" / "Scripts", Data("Scripts"));
+        fs::create_symlink(g_root / "shared" / "Strings.txt", Data("Strings.txt"));
+        WriteFile(Data("notes.txt"), "mine");
+        WriteFile(Data("users.xml.999999-1.tmp"), "<Players>");
+        WriteFile(Data("Bob_state.xml.999999-2.tmp"), "<GameState>");
         const std::string damaged = c.damage(ReadFile(Data("users.xml")));
         WriteFile(Data("users.xml"), damaged);
 
@@ -401,12 +411,18 @@ TEST_F(GameManagerTest, ADamagedProfileListIsMovedAsideWithTheStateFiles)
         EXPECT_TRUE(g_app->IsFullScreen());  // the defaults
         const auto aside = AsideFolders();
         if (c.movedAside) {
-            // Every file of the folder, nothing deleted; sub-folders stay.
+            // Every save file of the folder, nothing deleted; sub-folders,
+            // links and files that are not the game's stay.
             ASSERT_EQ(1u, aside.size());
-            EXPECT_EQ((std::vector<std::string>{"Anna_state.xml", "Bob_state.xml", "users.xml"}),
+            EXPECT_EQ((std::vector<std::string>{"Anna_state.xml", "Bob_state.xml", "Bob_state.xml.999999-2.tmp",
+                                                "users.xml", "users.xml.999999-1.tmp"}),
                       FileNames(aside[0]));
             EXPECT_EQ(damaged, ReadFile(aside[0] / "users.xml"));
-            EXPECT_EQ((std::vector<std::string>{"Levels"}), FileNames(g_root / "save" / "data"));
+            EXPECT_EQ((std::vector<std::string>{"Levels", "Scripts", "Strings.txt", "notes.txt"}),
+                      FileNames(g_root / "save" / "data"));
+            EXPECT_TRUE(fs::is_symlink(Data("Scripts")));
+            EXPECT_TRUE(fs::is_symlink(Data("Strings.txt")));
+            EXPECT_TRUE(fs::exists(g_root / "shared" / "Scripts"));
             // The log names the folder as the file system does.
             EXPECT_NE(std::string::npos, NewLog().find("Moved to \"" + aside[0].string() + "\""));
             EXPECT_NE(std::string::npos, NewLog().find("Warning:"));
@@ -437,7 +453,6 @@ TEST_F(GameManagerTest, ADamagedStateFileDropsThatPlayerOnly)
         std::string (*damage)(const std::string&);
     };
     const Case cases[] = {
-        {"missing", nullptr},
         {"does not parse", [](const std::string& s) { return s.substr(0, s.size() / 2); }},
         {"checksum off by one bit", &FlipChecksumBit},
         {"a preference changed by hand",
@@ -461,13 +476,8 @@ TEST_F(GameManagerTest, ADamagedStateFileDropsThatPlayerOnly)
         SCOPED_TRACE(c.what);
         SetUp();
         WriteTwoPlayers();
-        std::string damaged;
-        if (c.damage) {
-            damaged = c.damage(ReadFile(State("Bob")));
-            WriteFile(State("Bob"), damaged);
-        } else {
-            fs::remove(State("Bob"));
-        }
+        const std::string damaged = c.damage(ReadFile(State("Bob")));
+        WriteFile(State("Bob"), damaged);
 
         auto manager = Start();
         EXPECT_EQ("profile corrupted:Bob", manager->last_players_load_result_);
@@ -479,25 +489,59 @@ TEST_F(GameManagerTest, ADamagedStateFileDropsThatPlayerOnly)
         EXPECT_FALSE(fs::exists(State("Bob")));
         EXPECT_TRUE(fs::exists(Data("users.xml")));
         const auto aside = AsideFolders();
-        if (c.damage) {
-            ASSERT_EQ(1u, aside.size());
-            EXPECT_EQ(std::vector<std::string>{"Bob_state.xml"}, FileNames(aside[0]));
-            EXPECT_EQ(damaged, ReadFile(aside[0] / "Bob_state.xml"));
-            // The log names the folder as the file system does.
-            EXPECT_NE(std::string::npos, NewLog().find("Moved to \"" + aside[0].string() + "\""));
-        } else {
-            EXPECT_TRUE(aside.empty());
-        }
+        ASSERT_EQ(1u, aside.size());
+        EXPECT_EQ(std::vector<std::string>{"Bob_state.xml"}, FileNames(aside[0]));
+        EXPECT_EQ(damaged, ReadFile(aside[0] / "Bob_state.xml"));
+        // The log names the folder as the file system does.
+        EXPECT_NE(std::string::npos, NewLog().find("Moved to \"" + aside[0].string() + "\""));
     }
 
     // Several bad ones: the last in file order is named.
     SetUp();
     WriteTwoPlayers();
-    fs::remove(State("Anna"));
-    fs::remove(State("Bob"));
+    WriteFile(State("Anna"), FlipChecksumBit(ReadFile(State("Anna"))));
+    WriteFile(State("Bob"), FlipChecksumBit(ReadFile(State("Bob"))));
     auto manager = Start();
     EXPECT_EQ("profile corrupted:Bob", manager->last_players_load_result_);
     EXPECT_TRUE(manager->GetPlayers().empty());
+}
+
+// No state file to read: the player is kept, starts afresh and stays
+// current; a folder in the file's place goes aside, so that the player's
+// saves can be written. The scripts learn which it was.
+TEST_F(GameManagerTest, AMissingStateFileOrAFolderInItsPlaceStartsThatPlayerAfresh)
+{
+    for (const bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "a folder" : "missing");
+        SetUp();
+        WriteTwoPlayers();
+        fs::remove(State("Bob"));
+        if (folder)
+            WriteFile(State("Bob") / "kept.txt", "someone's");
+        g_app->GetAudioManager()->SetMusicVolume(0.9f);
+
+        auto manager = Start();
+        EXPECT_EQ(std::string(folder ? "profile folder:Bob" : "profile missing:Bob"),
+                  manager->last_players_load_result_);
+        EXPECT_EQ((std::vector<std::string>{"Anna", "Bob"}), Names(*manager));
+        SPlayer* bob = manager->GetCurrPlayer();
+        ASSERT_NE(nullptr, bob);
+        EXPECT_EQ("Bob", bob->name);
+        EXPECT_FALSE(bob->gameState.HasState("bobs", "Level"));
+        EXPECT_EQ(0.5f, g_app->GetAudioManager()->GetMusicVolume());
+        EXPECT_TRUE(manager->FindPlayer("Anna")->gameState.HasState("annas", "Level"));
+        EXPECT_NE(std::string::npos, NewLog().find("Warning:"));
+        const auto aside = AsideFolders();
+        if (folder) {
+            ASSERT_EQ(1u, aside.size());
+            EXPECT_EQ("someone's", ReadFile(aside[0] / "Bob_state.xml" / "kept.txt"));
+        } else {
+            EXPECT_TRUE(aside.empty()) << "nothing was there to put aside";
+        }
+        EXPECT_FALSE(fs::exists(State("Bob")));
+        EXPECT_TRUE(manager->SavePlayers());
+        EXPECT_TRUE(fs::is_regular_file(State("Bob")));
+    }
 }
 
 TEST_F(GameManagerTest, AddDeleteAndSelect)
@@ -512,11 +556,23 @@ TEST_F(GameManagerTest, AddDeleteAndSelect)
     EXPECT_FALSE(manager->AddPlayer("Anna"));
     EXPECT_EQ(2, manager->GetProfilesCount());
     // A new one goes last, not current, with the settings in force; an old
-    // file at its path goes, so it starts empty.
+    // file at its path, someone's progress maybe, goes aside unchanged with
+    // a Warning row, so the new one starts empty.
     g_app->SetFullScreen(false, true);
     manager->SetShowCustomCursor(false);
+    const std::string cleos = ReadFile(State("Cleo"));
     ASSERT_TRUE(manager->AddPlayer("Cleo"));
     EXPECT_FALSE(fs::exists(State("Cleo")));
+    ASSERT_EQ(1u, AsideFolders().size());
+    EXPECT_EQ(cleos, ReadFile(AsideFolders()[0] / "Cleo_state.xml"));
+    EXPECT_NE(std::string::npos, NewLog().find("Moved to \"" + AsideFolders()[0].string() + "\""));
+    EXPECT_NE(std::string::npos, NewLog().find("Warning:"));
+    // What cannot be put aside (a link is not the game's to move) keeps the
+    // name from being taken, and stays.
+    fs::create_symlink(g_root / "elsewhere.xml", State("Dora"));
+    EXPECT_FALSE(manager->AddPlayer("Dora"));
+    EXPECT_TRUE(fs::is_symlink(State("Dora")));
+    fs::remove(State("Dora"));
     EXPECT_EQ((std::vector<std::string>{"Anna", "Bob", "Cleo"}), Names(*manager));
     SPlayer* cleo = manager->FindPlayer("Cleo");
     EXPECT_FALSE(cleo->gameState.HasState("old", "Level"));
@@ -715,6 +771,30 @@ TEST_F(GameManagerTest, AFailedSaveReportsFalseAndLeavesTheFiles)
     // No temporary file is left behind.
     EXPECT_EQ((std::vector<std::string>{"Bob_state.xml", "users.xml"}), FileNames(g_root / "save" / "data"));
     EXPECT_TRUE(manager->SavePlayers());
+}
+
+// One state file that cannot be written while the list can: the save
+// failed, though the list is new on disk; the next save that works ends it.
+TEST_F(GameManagerTest, AStateFileThatFailsWhileTheListIsWrittenIsAFailedSave)
+{
+    WriteTwoPlayers();
+    auto manager = Start();
+    EXPECT_TRUE(manager->LastSaveSucceeded()) << "nothing was saved yet";
+    ASSERT_TRUE(manager->DeletePlayer("Anna"));
+    fs::remove(State("Bob"));
+    fs::create_directories(State("Bob"));  // in the way of the file
+
+    EXPECT_FALSE(manager->SavePlayers());
+    EXPECT_FALSE(manager->LastSaveSucceeded());
+    EXPECT_EQ(ListText("<Profiles CurrentPlayer=\"Bob\">\n    <Player Name=\"Bob\"/>\n</Profiles>"),
+              ReadFile(Data("users.xml")));
+    EXPECT_NE(std::string::npos, NewLog().find("Bob_state.xml"));
+    EXPECT_NE(std::string::npos, NewLog().find("Error:"));
+
+    fs::remove(State("Bob"));
+    EXPECT_TRUE(manager->SavePlayers());
+    EXPECT_TRUE(manager->LastSaveSucceeded());
+    EXPECT_TRUE(fs::is_regular_file(State("Bob")));
 }
 
 TEST_F(GameManagerTest, StateFilesAreWrittenFirstSoAnInterruptedSaveKeepsTheOldList)

@@ -1,0 +1,144 @@
+// The game's application as the built program runs it (headless, each start
+// in a save folder of its own): one copy at a time on a save folder, and an
+// end that tells its caller when it could not start or could not save.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadWhole(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+size_t Count(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// A scratch folder with the save folder the program chooses in it.
+struct Scratch {
+    explicit Scratch(const std::string& name) : root(fs::temp_directory_path() / name)
+    {
+        fs::remove_all(root);
+        fs::create_directories(save);
+    }
+    // The shell command that starts the program headless from the folder
+    // `from` (its own folder unless given), closing itself after `frames`
+    // frames; its standard error goes to a file named after `tag`.
+    std::string Command(const std::string& tag, int frames, const std::string& from = VEILMARK_BIN_DIR) const
+    {
+        return "cd '" + from + "' && exec env VEILMARK_HEADLESS=1 SDL_AUDIODRIVER=dummy VEILMARK_CLOSE_AFTER_FRAMES=" +
+               std::to_string(frames) + " ASAN_OPTIONS=detect_leaks=0 HOME='" + root.string() + "' XDG_DATA_HOME='" +
+               (root / "data").string() + "' XDG_CONFIG_HOME='" + (root / "config").string() +
+               "' timeout -s KILL 300 " VEILMARK_BIN_DIR "/veilmark >/dev/null 2>'" + (root / (tag + ".err")).string() +
+               "'";
+    }
+    // Runs the program to its end: its exit status and standard error.
+    int Run(const std::string& tag, int frames, std::string* err, const std::string& from = VEILMARK_BIN_DIR) const
+    {
+        const fs::path status = root / (tag + ".status");
+        if (std::system(("(" + Command(tag, frames, from) + "); echo $? >'" + status.string() + "'").c_str()) != 0)
+            return -1;
+        *err = ReadWhole(root / (tag + ".err"));
+        int code = -1;
+        std::ifstream(status) >> code;
+        return code;
+    }
+
+    fs::path root;
+    fs::path save = root / "data" / "Quelvane" / "Veilmark" / "SE";
+};
+
+}  // namespace
+
+// A second copy on the same save folder is refused at its start with a
+// message, and writes nothing there; the lock goes with the first copy
+// however it ends, killed included.
+TEST(GameApp, ASecondCopyOnOneSaveFolderIsRefusedUntilTheFirstHasEnded)
+{
+    const Scratch scratch("second_copy");
+    // The first copy runs until it is killed (at the latest by its timeout,
+    // whose process number is kept: the program is its only child).
+    const fs::path pidFile = scratch.root / "first.pid";
+    ASSERT_EQ(0, std::system(("(" + scratch.Command("first", 100000000) + ") & echo $! >'" + pidFile.string() + "'")
+                                 .c_str()));
+    struct Killer {
+        const fs::path& pidFile;
+        bool done = false;
+        ~Killer() { Kill(); }
+        int Kill()
+        {
+            if (done)
+                return 0;
+            done = true;
+            return std::system(("pkill -KILL -P $(cat '" + pidFile.string() + "') && sleep 1").c_str());
+        }
+    } first{pidFile};
+    // It holds the lock once its engine runs (taken before the engine starts).
+    bool running = false;
+    for (int i = 0; i < 600 && !running; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        running = ReadWhole(scratch.save / "app.log").find("TARN is created") != std::string::npos;
+    }
+    ASSERT_TRUE(running) << ReadWhole(scratch.root / "first.err");
+
+    std::string err;
+    EXPECT_EQ(1, scratch.Run("second", 5, &err));
+    EXPECT_NE(std::string::npos, err.find("The game is already running.")) << err;
+    const std::string log = ReadWhole(scratch.save / "Log.html");
+    EXPECT_EQ(1u, Count(log, "Computername:")) << "the refused copy wrote its start into the first one's log";
+
+    // Killed: no exit path runs, and the next copy starts all the same.
+    ASSERT_EQ(0, first.Kill());
+    EXPECT_EQ(0, scratch.Run("third", 5, &err)) << err;
+    EXPECT_EQ(std::string::npos, err.find("already running")) << err;
+}
+
+// A start that cannot find the game's scripts, a save at the end that fails,
+// a game log that cannot be written: each is said on standard error, and the
+// status tells the first two apart from a good run.
+TEST(GameApp, WhatWentWrongIsSaidAndTheStatusTellsIt)
+{
+    const struct {
+        const char* what;
+        const char* blocked;  // a folder made where this file of the save folder goes
+        bool noScripts;       // started from a folder without the game's data
+        int status;
+        const char* said;
+    } cases[] = {
+        {"a good run", nullptr, false, 0, nullptr},
+        {"no scripts", nullptr, true, 1, "The game cannot start: its scripts were not found"},
+        {"the profile list cannot be written", "data/users.xml", false, 2,
+         "The players could not be saved when the game ended"},
+        {"the log cannot be written", "Log.html", false, 0, "Log.html\" cannot be written"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Scratch scratch("program_end");
+        if (c.blocked)
+            fs::create_directories(scratch.save / c.blocked / "in_the_way");
+        fs::create_directories(scratch.root / "elsewhere");
+        std::string err;
+        EXPECT_EQ(c.status, scratch.Run("run", 10, &err, c.noScripts ? (scratch.root / "elsewhere").string()
+                                                                     : std::string(VEILMARK_BIN_DIR)))
+            << err;
+        if (c.said)
+            EXPECT_NE(std::string::npos, err.find(c.said)) << err;
+        else
+            EXPECT_EQ("", err);
+    }
+}
