@@ -311,10 +311,11 @@ TEST_F(MovieTest, DamagedFilesFailWithAWarningAndLeaveTheEntityStopped)
         EXPECT_FALSE(movie->IsPlaying());
         const std::string log = LogText();
         EXPECT_EQ(std::string::npos, log.find("Warning:", log.find("Warning:") + 1)) << log;
-        if (c.fault)
+        if (c.fault) {
             EXPECT_NE(std::string::npos, log.find("Movie file " + c.path + c.fault)) << log;
-        else
+        } else {
             EXPECT_EQ(std::string::npos, log.find("Warning:")) << log;
+        }
     }
 
     // A sound file that cannot be opened: the movie plays without sound,

@@ -337,8 +337,9 @@ TEST_F(GameLogTest, RepeatedRowsCollapseIntoACount) {
         EXPECT_EQ(start.substr(0, start.size() - 70), text.substr(0, start.size() - 70));
         EXPECT_EQ(1u, Count(text, "bad index"));
         EXPECT_EQ(c.count ? 1u : 0u, Count(text, "(repeated"));
-        if (c.count)
+        if (c.count) {
             EXPECT_NE(std::string::npos, text.find(errorTag + c.count + "\t</FONT></TD>\r\n</TR>\r\n" + kFooter));
+        }
         EXPECT_EQ(std::string(kFooter), text.substr(text.size() - 70));
 
         log->Warning("next");
@@ -347,8 +348,9 @@ TEST_F(GameLogTest, RepeatedRowsCollapseIntoACount) {
         EXPECT_EQ(2u, Count(text, "bad index"));
         EXPECT_EQ(c.count ? 1u : 0u, Count(text, "(repeated"));
         EXPECT_LT(text.find("bad index"), text.find(">next\t"));
-        if (c.count)
+        if (c.count) {
             EXPECT_LT(text.find(c.count), text.find(">next\t"));
+        }
     }
     // Rows with the same text but another tag are different rows.
     log->Warning("bad index");
