@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <windows.h>
 #include <d3d8.h>
@@ -351,6 +353,11 @@ public:
     ~TARN_Impl();
 
     void _PostError(const char* error);
+    // A file that cannot be loaded: posted as an error and reported as a
+    // loader's failure (tarnFailure.h), but only the first time this text
+    // comes, so a file asked for again and again fills no log.
+    void _PostLoadFailure(const std::string& error);
+    std::unordered_set<std::string> reportedFailures;
     void _FillBlack();
     void _FocusChange(bool bAct);
     void _PlaceWindow();

@@ -13,6 +13,7 @@
 #include <zlib.h>
 
 #include "engine2d/TARN_Impl.h"
+#include "engine2d/tarnFailure.h"
 #include "platform/common/c_locale.h"
 
 namespace {
@@ -420,9 +421,7 @@ void* TARN_Impl::Resource_Load(const char* filename, uint32_t* size) {
     if (!filename) filename = "";
 
     auto fail = [&]() -> void* {
-        std::string msg = "Can't load resource: ";
-        msg += filename;
-        _PostError(msg.c_str());
+        _PostLoadFailure("Can't load resource: " + tarnPrintable(filename));
         return nullptr;
     };
 

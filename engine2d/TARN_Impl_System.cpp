@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine2d/TARN_Impl.h"
+#include "engine2d/tarnFailure.h"
 
 TARN_Impl* pTarn = nullptr;
 int32_t nTarnRef = 0;
@@ -162,6 +163,19 @@ TARN_Impl::~TARN_Impl() {
 void TARN_Impl::_PostError(const char* error) {
     System_Log("%s", error);
     CopyCut(szError, error, sizeof(szError));
+}
+
+void TARN_Impl::_PostLoadFailure(const std::string& error) {
+    CopyCut(szError, error.c_str(), sizeof(szError));
+    // The texts already reported are kept in a bounded set: past the bound
+    // it starts afresh rather than growing without end.
+    const size_t kRemembered = 1024;
+    if (!reportedFailures.insert(error).second) return;
+    if (reportedFailures.size() > kRemembered) {
+        reportedFailures.clear();
+        reportedFailures.insert(error);
+    }
+    tarnReportFailure(this, error);
 }
 
 const char* TARN_Impl::System_GetErrorMessage() { return szError; }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine2d/TARN_Impl.h"
+#include "engine2d/tarnFailure.h"
 
 HTEXTURE TARN_Impl::Texture_Create(int width, int height) {
     IDirect3DTexture8* pTex = nullptr;
@@ -58,8 +59,8 @@ HTEXTURE TARN_Impl::Texture_Load(const char* filename, uint32_t size, bool bMipm
         std::snprintf(codes, sizeof(codes), "Can't create texture, HRESULT1 = %d, HRESULT2 = %d\nFileName: ",
                       int(hr1), int(hr2));
         std::string msg = codes;
-        msg += size ? "(memory)" : filename;
-        _PostError(msg.c_str());
+        msg += size ? "(memory)" : tarnPrintable(filename);
+        _PostLoadFailure(msg);
         if (!size) Resource_Free(data);
         return 0;
     }

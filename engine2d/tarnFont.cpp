@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "engine2d/tarnFailure.h"
+
 TARN* tarnFont::tarn = nullptr;
 char tarnFont::buffer[tarnFont::FormatBufferSize];
 
@@ -121,18 +123,41 @@ void tarnFont::Construct(const char* filename, const char* description, HTEXTURE
     // A copy with a terminating zero byte: the file need not end with one.
     std::string text(static_cast<const char*>(data), size);
     tarn->Resource_Free(data);
-    ParseDescription(filename, text.c_str(), bMipmap);
+    const std::string problems = ParseDescription(filename, text.c_str(), bMipmap, text.c_str() + text.size());
+    if (!problems.empty()) tarnReportFailure(tarn, "Font " + tarnPrintable(filename) + " is damaged." + problems);
 }
 
-void tarnFont::ParseDescription(const char* filename, const char* text, bool bMipmap)
+std::string tarnFont::ParseDescription(const char* filename, const char* text, bool bMipmap, const char* fileEnd)
 {
     const char* name = filename ? filename : "";
     const char* p = text;
     bool first = true;
+    // Lines that define nothing although they should, and the first of them.
+    int lineNumber = 1;
+    int unread = 0;
+    int firstUnread = 0;
+    auto cannotRead = [&]() {
+        if (!unread++) firstUnread = lineNumber;
+    };
+    auto problems = [&](const std::string& picture) {
+        std::string found = picture;
+        if (unread == 1) found += " Line " + std::to_string(firstUnread) + " cannot be read.";
+        if (unread > 1)
+            found += " " + std::to_string(unread) + " lines cannot be read (the first is line " +
+                     std::to_string(firstUnread) + ").";
+        if (picture.empty() && !hTexture) found += " It names no picture.";
+        bool any = false;
+        for (tarnSprite* glyph : letters) any = any || glyph;
+        if (!any) found += " It defines no characters.";
+        return found;
+    };
 
     for (;;) {
         // Lines are separated by any run of carriage returns and line feeds.
-        while (*p == '\r' || *p == '\n') ++p;
+        while (*p == '\r' || *p == '\n') {
+            if (*p == '\n') ++lineNumber;
+            ++p;
+        }
         const char* end = p;
         while (*end && *end != '\r' && *end != '\n') ++end;
         std::string line(p, end);
@@ -141,32 +166,51 @@ void tarnFont::ParseDescription(const char* filename, const char* text, bool bMi
         if (first) {
             first = false;
             if (line != kHeader) {
-                tarn->System_Log("Font %s has incorrect format.", name);
-                return;
+                tarnReportFailure(tarn, "Font " + tarnPrintable(name) + " has incorrect format.");
+                return std::string();
             }
             continue;
         }
-        if (line.empty()) break;  // the end of the text
+        if (line.empty()) {
+            // The end of the text, or a zero byte inside the file.
+            if (fileEnd && p < fileEnd)
+                return problems(" It holds a zero byte in line " + std::to_string(lineNumber) +
+                                "; what follows is not read.");
+            break;
+        }
 
         if (StartsWith(line, "Bitmap")) {
             if (hTexture) continue;
             const char* q = line.c_str() + 6;
             while (IsBlank(*q)) ++q;
-            if (*q != '=') continue;
+            if (*q != '=') {
+                cannotRead();
+                continue;
+            }
             ++q;
             while (IsBlank(*q)) ++q;
             const char* nameEnd = q;
             while (*nameEnd && !IsBlank(*nameEnd)) ++nameEnd;
-            if (nameEnd == q) continue;
+            if (nameEnd == q) {
+                cannotRead();
+                continue;
+            }
             std::string path = FolderOf(name) + std::string(q, nameEnd);
             hTexture = tarn->Texture_Load(path.c_str(), 0, bMipmap);
-            if (!hTexture) return;  // the loader has logged why
+            // The loader has logged why the picture failed; the font says
+            // what that means for it.
+            if (!hTexture)
+                return problems(" Its picture " + tarnPrintable(path) + " cannot be loaded; reading stopped at line " +
+                                std::to_string(lineNumber) + ".");
             continue;
         }
 
         if (StartsWith(line, "Char")) {
             size_t eq = line.find('=');
-            if (eq == std::string::npos) continue;
+            if (eq == std::string::npos) {
+                cannotRead();
+                continue;
+            }
             const char* q = line.c_str() + eq + 1;
             while (*q == ' ') ++q;
 
@@ -174,7 +218,10 @@ void tarnFont::ParseDescription(const char* filename, const char* text, bool bMi
             if (*q == '"') {
                 // A quoted byte; the closing quote is taken as read, but nothing
                 // beyond the end of the line is skipped.
-                if (!q[1]) continue;
+                if (!q[1]) {
+                    cannotRead();
+                    continue;
+                }
                 code = static_cast<unsigned char>(q[1]);
                 q += q[2] ? 3 : 2;
             } else {
@@ -186,14 +233,20 @@ void tarnFont::ParseDescription(const char* filename, const char* text, bool bMi
                     if (!tooLarge) code = code * 16 + d;
                     if (code > 0xFF) tooLarge = true;
                 }
-                if (!digits || tooLarge) continue;
+                if (!digits || tooLarge) {
+                    cannotRead();
+                    continue;
+                }
             }
 
             // Lines whose six numbers are incomplete are rejected.
             int v[6];
             bool complete = true;
             for (int i = 0; i < 6 && complete; ++i) complete = ReadCommaInt(q, &v[i]);
-            if (!complete) continue;
+            if (!complete) {
+                cannotRead();
+                continue;
+            }
             for (int& n : v) n = ClampMetric(n);
 
             delete letters[code];
@@ -203,8 +256,12 @@ void tarnFont::ParseDescription(const char* filename, const char* text, bool bMi
             pre[code] = static_cast<float>(v[4]);
             post[code] = static_cast<float>(v[5]);
             if (v[3] > fHeight) fHeight = static_cast<float>(v[3]);
+            continue;
         }
+        // A line that fits no rule.
+        cannotRead();
     }
+    return problems(std::string());
 }
 
 tarnFont::~tarnFont()

@@ -4,6 +4,8 @@
 // word-wrapped texts and measures them.
 #pragma once
 
+#include <string>
+
 #include "engine2d/TARN.h"
 #include "engine2d/tarnSprite.h"
 
@@ -80,7 +82,13 @@ protected:
     void Construct(const char* filename, const char* description, HTEXTURE tex, bool bMipmap);
     // The glyph that draws a byte code: its own, else that of '?', else null.
     tarnSprite* GlyphFor(unsigned char chr, unsigned char* used) const;
-    void ParseDescription(const char* filename, const char* text, bool bMipmap);
+    // Reads the description. What keeps the font from being whole (its
+    // picture, lines that cannot be read, no characters at all, a zero byte
+    // before fileEnd, the end of a description read from a file) is returned
+    // as text, empty when nothing is wrong; the constructor reports it for a
+    // file.
+    std::string ParseDescription(const char* filename, const char* text, bool bMipmap,
+                                 const char* fileEnd = nullptr);
 
     static TARN* tarn;
     static char buffer[FormatBufferSize];

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine2d/tarnFailure.h"
+
 TARN* tarnParticleSystem::tarn = nullptr;
 
 namespace {
@@ -88,7 +90,7 @@ tarnParticleSystem::tarnParticleSystem(const char* filename, tarnSprite* sprite)
     void* data = filename ? tarn->Resource_Load(filename, &size) : nullptr;
     if (data) {
         if (!info.Read(static_cast<const unsigned char*>(data), size))
-            tarn->System_Log("Particle system %s has incorrect format.", filename);
+            tarnReportFailure(tarn, "Particle system " + tarnPrintable(filename) + " has incorrect format.");
         tarn->Resource_Free(data);
     }
     info.sprite = sprite;

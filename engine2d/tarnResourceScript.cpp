@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine2d/tarnAnimation.h"
+#include "engine2d/tarnFailure.h"
 #include "engine2d/tarnResourceManager.h"
 #include "engine2d/tarnResources.h"
 
@@ -183,10 +185,40 @@ uint32_t RScriptParser::TokenHex() const
     return value;
 }
 
+namespace {
+
+// The problems of one load of a script and the scripts it includes: the
+// first ones are logged line by line, and the load ends with one report of
+// them all for the game's log. A damaged file (random bytes) can hold a
+// problem in nearly every token; the log takes only the first few.
+struct ScriptProblems {
+    bool loading = false;
+    size_t count = 0;
+    std::vector<std::string> listed;
+};
+ScriptProblems s_problems;
+
+const size_t kLoggedProblems = 50;
+const size_t kReportedProblems = 10;
+
+void ScriptProblem(TARN* tarn, const std::string& text)
+{
+    if (!s_problems.loading) {
+        tarn->System_Log("%s", text.c_str());
+        return;
+    }
+    const size_t n = s_problems.count++;
+    if (n < kLoggedProblems) tarn->System_Log("%s", text.c_str());
+    if (n == kLoggedProblems) tarn->System_Log("More problems of the resource script follow; they are not listed.");
+    if (n < kReportedProblems) s_problems.listed.push_back(text);
+}
+
+}  // namespace
+
 void RScriptParser::PostError(const char* before, const char* after) const
 {
-    tarn->System_Log("%s, line %d: %s'%s'%s", scriptname, line, before,
-                     tokenvalue[0] ? tokenvalue : "<EOF>", after);
+    ScriptProblem(tarn, tarnPrintable(scriptname) + ", line " + std::to_string(line) + ": " + before + "'" +
+                            (tokenvalue[0] ? tarnPrintable(tokenvalue) : std::string("<EOF>")) + "'" + after);
 }
 
 namespace {
@@ -483,6 +515,25 @@ void ParseScript(tarnResourceManager* rm, RScriptParser* sp)
 void RScript::Parse(tarnResourceManager* rm, RScriptParser* sp, const char* name)
 {
     if (!name) return;
+    if (!sp && !s_problems.loading) {
+        // A load from the top: its problems, with those of the scripts it
+        // includes, end in one report naming the script.
+        s_problems = ScriptProblems();
+        s_problems.loading = true;
+        Parse(rm, nullptr, name);
+        const ScriptProblems problems = s_problems;
+        s_problems = ScriptProblems();
+        if (problems.count) {
+            std::string report = "Resource script " + tarnPrintable(name) + " has " +
+                                 std::to_string(problems.count) +
+                                 (problems.count == 1 ? " problem:" : " problems:");
+            for (const std::string& text : problems.listed) report += "\n" + text;
+            if (problems.count > problems.listed.size())
+                report += "\n... and " + std::to_string(problems.count - problems.listed.size()) + " more.";
+            tarnForwardFailure(report);
+        }
+        return;
+    }
     // Compared as it will be recorded, so that a name too long for the record
     // is still recognised the second time round.
     char recorded[MAXRESCHARS];
@@ -500,7 +551,7 @@ void RScript::Parse(tarnResourceManager* rm, RScriptParser* sp, const char* name
         if (sp)
             sp->PostError("Script ", " not found.");
         else
-            engine->System_Log("Script '%s' not found.", name);
+            ScriptProblem(engine, "Script '" + tarnPrintable(name) + "' not found.");
         engine->Release();
         return;
     }

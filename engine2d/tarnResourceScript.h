@@ -108,7 +108,10 @@ public:
     bool TokenBool() const;
     uint32_t TokenHex() const;
 
-    // Logs "<script>, line <n>: <before>'<token>'<after>".
+    // Logs "<script>, line <n>: <before>'<token>'<after>", the script's name
+    // and the token made printable. While a script is being loaded, its
+    // problems are also gathered for one report of the whole load (see
+    // RScript::Parse), and only the first few reach the log one by one.
     void PostError(const char* before, const char* after) const;
 
 protected:

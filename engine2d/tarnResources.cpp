@@ -4,6 +4,7 @@
 
 #include "engine2d/tarnAnimation.h"
 #include "engine2d/tarnDistortionMesh.h"
+#include "engine2d/tarnFailure.h"
 #include "engine2d/tarnFont.h"
 #include "engine2d/tarnParticleSystem.h"
 #include "engine2d/tarnResourceManager.h"
@@ -240,7 +241,7 @@ uintptr_t RDistort::Get(tarnResourceManager* rm)
         if (cols < 2 || rows < 2 || cols > tarnDistortionMesh::MaxSize ||
             rows > tarnDistortionMesh::MaxSize) {
             tarn->System_Log("Distortion %s: mesh of %d x %d vertices refused (2 to %d a side)",
-                             name, cols, rows, tarnDistortionMesh::MaxSize);
+                             tarnPrintable(name).c_str(), cols, rows, tarnDistortionMesh::MaxSize);
             return 0;
         }
         tarnDistortionMesh* mesh = new tarnDistortionMesh(cols, rows);

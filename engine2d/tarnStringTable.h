@@ -3,6 +3,8 @@
 // earlier ones.
 #pragma once
 
+#include <string>
+
 #include "engine2d/TARN.h"
 
 class tarnStringTable {
@@ -27,7 +29,12 @@ protected:
         NamedString* next;
     };
 
-    void Parse(const char* filename, const char* text, const char* end);
+    // Reads the entries of text up to end (a zero byte of the file, or its
+    // end at fileEnd). What is wrong with a damaged file is reported once,
+    // with the line of each fault, and the entries after a fault are still
+    // read where they can be told apart.
+    void Parse(const char* filename, const char* text, const char* end, const char* fileEnd = nullptr);
+    static std::string ReadValue(const char*& p, const char* limit);
     void Add(const char* name, size_t nameLength, const char* value, size_t valueLength);
 
     static TARN* tarn;

@@ -9,6 +9,7 @@
 #include "Tessarin/Entities/EntityManager.h"
 #include "Tessarin/System/GameLog.h"
 #include "engine2d/TARN_Impl.h"
+#include "engine2d/tarnFailure.h"
 #include "engine2d/tarnResourceManager.h"
 #include "engine2d/tarnSprite.h"
 #include "platform/d3d8/d3d8_report.h"
@@ -37,6 +38,15 @@ void ReportDeviceProblem(const char* text)
     }
     d3d->Release();
 }
+
+// A file the engine layer cannot load (a string table, font, picture,
+// particle system or resource script, missing or damaged): an Error row of
+// "Log.html". The text names the file and what is wrong; bytes of the file
+// in it are printable already, and it is made safe for the row here.
+void ReportLoaderFailure(const char* text)
+{
+    GameLog::GetInstance()->Error(GameLog::Escape(text));
+}
 }  // namespace
 
 CEngine::CEngine()
@@ -60,6 +70,9 @@ CEngine::CEngine()
       m_audioManager(nullptr)
 {
     s_instance = this;
+    // From construction on, so that what the application loads before its
+    // start-up (its texts) is reported too.
+    tarnSetFailureFunc(&ReportLoaderFailure);
 }
 
 CEngine::~CEngine()
@@ -103,8 +116,10 @@ CEngine::~CEngine()
 
     // An engine object going away must not stay reachable: whatever asks for
     // the engine object from here on gets none rather than a dead one.
-    if (s_instance == this)
+    if (s_instance == this) {
         s_instance = nullptr;
+        tarnSetFailureFunc(nullptr);
+    }
     if (m_tarn)
         m_tarn->Release();
     m_tarn = nullptr;

@@ -2,6 +2,7 @@
 
 #include "Tessarin/Resources/CSVData.h"
 #include "Tessarin/Script/ScriptUtils.h"
+#include "Tessarin/System/GameLog.h"
 #include "engine2d/tarnStringTable.h"
 
 #include <locale>
@@ -65,6 +66,8 @@ bool CLocalization::LoadCSV(const std::string& path)
 {
     CCSVData csv;
     const bool loaded = csv.Load(path);
+    if (!loaded)
+        GameLog::GetInstance()->Error("Localization: the text file " + GameLog::Escape(path) + " cannot be read.");
     for (unsigned row = 0; row < csv.GetRowCount(); ++row) {
         const std::string key = csv.GetCell(row, 0);
         if (key.empty() || key[0] == '#')

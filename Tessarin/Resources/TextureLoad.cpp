@@ -10,9 +10,10 @@ namespace {
 
 const char* const kAlternateExtensions[] = {"png", "jpg", "rgb.jpg", "dds", "bmp", "dib", "jpeg", "tga"};
 
+// Names come from scripts and from the disk: they are made safe for the row.
 std::string Quoted(const std::string& text)
 {
-    return "\"" + text + "\"";
+    return "\"" + GameLog::Escape(text) + "\"";
 }
 
 // The rows that tell why a texture was not found, then the folder's listing.
@@ -37,7 +38,7 @@ void ReportMissingTexture(const std::string& path, const std::string& ext,
     }
     log->Info("Folder contents :\n");
     do {
-        log->Info(entry.cFileName);
+        log->Info(GameLog::Escape(entry.cFileName));
     } while (FindNextFileA(search, &entry));
     FindClose(search);
 }

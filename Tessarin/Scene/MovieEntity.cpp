@@ -32,14 +32,16 @@ AudioManager* Audio()
     return engine ? engine->GetAudioManager() : nullptr;
 }
 
-// The next complete page of the sync state; bytes skipped to find one are
-// passed over.
-bool PageOut(ogg_sync_state* sync, ogg_page* page)
+// The next complete page of the sync state; bytes skipped to find one (a
+// page that fails its checksum, or bytes that are no page) are passed over,
+// and `skipped` says so.
+bool PageOut(ogg_sync_state* sync, ogg_page* page, bool& skipped)
 {
     for (;;) {
         const int result = ogg_sync_pageout(sync, page);
         if (result >= 0)
             return result == 1;
+        skipped = true;
     }
 }
 
@@ -149,8 +151,10 @@ int CMovieEntity::PlayMovie(const std::string& movieFile, const std::string& sou
     Release();
 
     m_movieFile = movieFile;
+    m_damageReported = false;
+    m_cutReported = false;
     if (!OpenMovieFile()) {
-        GameLog::GetInstance()->Warning("Can't open movie file: " + movieFile);
+        GameLog::GetInstance()->Warning("Can't open movie file: " + GameLog::Escape(movieFile));
         return 0;
     }
     m_soundFile = soundFile;
@@ -163,7 +167,7 @@ int CMovieEntity::PlayMovie(const std::string& movieFile, const std::string& sou
         return 0;
     }
     if (!CreateFrameSprite()) {
-        GameLog::GetInstance()->Warning("Can't create the frame texture of movie file: " + movieFile);
+        GameLog::GetInstance()->Warning("Can't create the frame texture of movie file: " + GameLog::Escape(movieFile));
         Release();
         return 0;
     }
@@ -190,6 +194,11 @@ int CMovieEntity::PlayMovie(const std::string& movieFile, const std::string& sou
                     m_sound->play();
                     ApplyVolume();
                 }
+            } else {
+                // The movie still plays, clocked by the time that passes.
+                GameLog::GetInstance()->Warning("Can't open the sound file " + GameLog::Escape(soundFile) +
+                                                " of movie file " + GameLog::Escape(movieFile) +
+                                                "; the movie plays without sound.");
             }
         }
     }
@@ -202,20 +211,42 @@ int CMovieEntity::PlayMovie(const std::string& movieFile, const std::string& sou
 
 bool CMovieEntity::ReadPage(ogg_page* page)
 {
-    if (!m_file.good())
-        return PageOut(&m_sync, page);
-    for (;;) {
-        if (PageOut(&m_sync, page))
-            return true;
-        char* buffer = ogg_sync_buffer(&m_sync, kReadBlock);
-        if (!buffer)
-            return false;
-        m_file.read(buffer, kReadBlock);
-        const std::streamsize read = m_file.gcount();
-        ogg_sync_wrote(&m_sync, long(read));
-        if (read <= 0)
-            return PageOut(&m_sync, page);
+    bool skipped = false;
+    bool found = false;
+    if (!m_file.good()) {
+        found = PageOut(&m_sync, page, skipped);
+    } else {
+        for (;;) {
+            if (PageOut(&m_sync, page, skipped)) {
+                found = true;
+                break;
+            }
+            char* buffer = ogg_sync_buffer(&m_sync, kReadBlock);
+            if (!buffer)
+                break;
+            m_file.read(buffer, kReadBlock);
+            const std::streamsize read = m_file.gcount();
+            ogg_sync_wrote(&m_sync, long(read));
+            if (read <= 0) {
+                found = PageOut(&m_sync, page, skipped);
+                break;
+            }
+        }
     }
+    // Damage in the headers leaves no video stream, which is said then.
+    if (skipped && m_video)
+        ReportFault("Movie file " + GameLog::Escape(m_movieFile) +
+                        " is damaged: some of its data cannot be read; it plays what it can.",
+                    m_damageReported);
+    return found;
+}
+
+void CMovieEntity::ReportFault(const std::string& what, bool& reported)
+{
+    if (reported)
+        return;
+    reported = true;
+    GameLog::GetInstance()->Warning(what);
 }
 
 void CMovieEntity::ReadHeaders()
@@ -230,6 +261,8 @@ void CMovieEntity::ReadHeaders()
             continue;
         SMovieStream& stream = *found->second;
         ogg_stream_pagein(&stream.state, &page);
+        if (ogg_page_eos(&page))
+            stream.ended = true;
 
         ogg_packet packet;
         while (ogg_stream_packetpeek(&stream.state, &packet) == 1) {
@@ -289,7 +322,7 @@ bool CMovieEntity::ChooseVideoStream()
         m_video = &stream;
     }
     if (!m_video) {
-        GameLog::GetInstance()->Warning("Can't find theora stream in file: " + m_movieFile);
+        GameLog::GetInstance()->Warning("Can't find theora stream in file: " + GameLog::Escape(m_movieFile));
         return false;
     }
     return true;
@@ -301,14 +334,22 @@ bool CMovieEntity::ReadPacket(ogg_packet* packet)
         const int result = ogg_stream_packetout(&m_video->state, packet);
         if (result == 1)
             return true;
-        if (result < 0)
-            continue;  // a gap in the data: the packets after it follow
+        if (result < 0) {
+            // A gap in the data: the packets after it follow.
+            ReportFault("Movie file " + GameLog::Escape(m_movieFile) +
+                            " is damaged: some of its data cannot be read; it plays what it can.",
+                        m_damageReported);
+            continue;
+        }
         ogg_page page;
         if (!ReadPage(&page))
             return false;
         auto found = m_streams.find(ogg_page_serialno(&page));
-        if (found != m_streams.end() && found->second->active)
+        if (found != m_streams.end() && found->second->active) {
             ogg_stream_pagein(&found->second->state, &page);
+            if (ogg_page_eos(&page))
+                found->second->ended = true;
+        }
     }
 }
 
@@ -344,10 +385,19 @@ void CMovieEntity::Update(float dt)
     while (shownUntil < clock || soundEnded) {
         ogg_packet packet;
         if (!ReadPacket(&packet)) {
+            // A file that ends before the last page of its movie was cut.
+            if (!m_video->ended)
+                ReportFault("Movie file " + GameLog::Escape(m_movieFile) +
+                                " ends before its last picture: the file is cut short.",
+                            m_cutReported);
             EndOfMovie();
             return;
         }
         result = th_decode_packetin(m_video->decoder, &packet, &m_granule);
+        if (result < 0)
+            ReportFault("Movie file " + GameLog::Escape(m_movieFile) +
+                            " is damaged: some of its pictures cannot be decoded; it plays what it can.",
+                        m_damageReported);
         decoded = true;
         shownUntil = FrameEndTime(m_granule);
     }
@@ -386,7 +436,7 @@ void CMovieEntity::Restart()
     m_elapsed = 0.0;
     m_granule = -1;
     if (!OpenMovieFile()) {
-        GameLog::GetInstance()->Warning("Can't open movie file: " + m_movieFile);
+        GameLog::GetInstance()->Warning("Can't open movie file: " + GameLog::Escape(m_movieFile));
         Release();
         m_moviePlaying = false;
         return;

@@ -40,6 +40,7 @@ struct SMovieStream {
     th_comment comment;
     th_setup_info* setup = nullptr;
     th_dec_ctx* decoder = nullptr;
+    bool ended = false;           // its last page (end of stream) was read
 };
 
 // How decoded pictures become texels: the chroma key and the soft edges.
@@ -126,6 +127,10 @@ private:
     void Release();
     void DeleteStreams();
     double FrameEndTime(ogg_int64_t granule) const;
+    // A warning row about the file, written at most once per PlayMovie for
+    // each kind of fault (the flag), so a damaged movie that repeats says it
+    // once.
+    void ReportFault(const std::string& what, bool& reported);
 
     std::map<int, std::unique_ptr<SMovieStream>> m_streams;
     SMovieStream* m_video = nullptr;
@@ -143,6 +148,8 @@ private:
     double m_elapsed = 0.0;
     ogg_int64_t m_granule = -1;   // of the last decoded video packet; -1 before the first
     bool m_useSfxVolume = true;
+    bool m_damageReported = false;    // pages or pictures that cannot be read
+    bool m_cutReported = false;       // the file ends before the movie does
 };
 
 // Script function "CreateMovieEntity": a new movie entity handed to the

@@ -4,6 +4,7 @@
 #include "platform/common/paths.h"
 #include "platform/common/safe_file.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -156,17 +157,6 @@ std::string TwoDigits(int value)
     return text;
 }
 
-// The log is where failures are reported, so its own failure goes to
-// standard error: once for a file, as every later row would fail alike.
-void TellUnwritable(const std::string& path, int error)
-{
-    static std::string told;
-    if (error == 0 || path == told)
-        return;
-    told = path;
-    std::fprintf(stderr, "The game log \"%s\" cannot be written: %s\n", path.c_str(), std::strerror(error));
-}
-
 }  // namespace
 
 const char* const GameLog::kFooter =
@@ -185,6 +175,32 @@ void GameLog::DestroyInstance()
 {
     delete s_log;
     s_log = nullptr;
+}
+
+std::string GameLog::Escape(const std::string& text)
+{
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '&': escaped += "&amp;"; break;
+        case '<': escaped += "&lt;"; break;
+        case '>': escaped += "&gt;"; break;
+        case '"': escaped += "&quot;"; break;
+        case '\n': escaped += "<br />\n"; break;
+        case '\t': escaped += c; break;
+        default:
+            if (byte < 0x20 || byte == 0x7F) {
+                char code[8];
+                std::snprintf(code, sizeof code, "\\x%02X", byte);
+                escaped += code;
+            } else {
+                escaped += c;
+            }
+        }
+    }
+    return escaped;
 }
 
 void GameLog::Info(const std::string& text)
@@ -278,6 +294,9 @@ void GameLog::WriteHeader()
     }
     m_fileText += StartBlock();
     m_footer = kFooter;
+    m_lastBody.clear();
+    m_repeats = 0;
+    m_repeatRow.clear();
     WriteWhole(m_fileText + m_footer);
 }
 
@@ -285,9 +304,27 @@ bool GameLog::WriteWhole(const std::string& text)
 {
     // The whole new text replaces the file in one step: a full disk or a
     // crash leaves the previous file as it was, never half of the new one.
-    const int error = platform::ReplaceFileContents(platform::ResolvePath(m_path), ToFileText(text));
-    TellUnwritable(m_path, error);
-    return error == 0;
+    return Written(platform::ReplaceFileContents(platform::ResolvePath(m_path), ToFileText(text)));
+}
+
+bool GameLog::Written(int error)
+{
+    if (error == 0) {
+        m_failing = false;
+        return true;
+    }
+    // The log is the reporting channel, so its own failure can only go to
+    // standard error; a log that stays unwritable says so once, not per row.
+    if (!m_failing)
+        std::fprintf(stderr, "The game log \"%s\" cannot be written: %s\n", m_path.c_str(), std::strerror(error));
+    m_failing = true;
+    return false;
+}
+
+std::string GameLog::Stamp() const
+{
+    const std::tm now = Now();
+    return TwoDigits(now.tm_hour) + ":" + TwoDigits(now.tm_min) + ":" + TwoDigits(now.tm_sec) + ":  ";
 }
 
 void GameLog::Append(const std::string& rowBody)
@@ -297,14 +334,50 @@ void GameLog::Append(const std::string& rowBody)
         m_path = engine ? engine->GetSavePath("Log.html") : std::string("Log.html");
         WriteHeader();
     }
+    if (!m_lastBody.empty() && rowBody == m_lastBody) {
+        ++m_repeats;
+        WriteRepeats();
+    } else {
+        WriteRow(rowBody);
+    }
+}
 
-    const std::tm now = Now();
-    const std::string row = kRowOpen + TwoDigits(now.tm_hour) + ":" + TwoDigits(now.tm_min) + ":" +
-                            TwoDigits(now.tm_sec) + ":  " + kRowMiddle + rowBody + kRowClose;
+void GameLog::WriteRow(const std::string& rowBody)
+{
+    const std::string row = ToFileText(kRowOpen + Stamp() + kRowMiddle + rowBody + kRowClose);
+    // The row goes where the footer starts, and the footer follows it again.
+    const std::string footer = kFooter;
+    int error = platform::ReplaceFileEnd(platform::ResolvePath(m_path), footer, row + footer);
+    if (error == EILSEQ || error == ENOENT)
+        error = Repair(row);
+    // Only a row that is in the file can be counted up by its repeats.
+    m_lastBody = Written(error) ? rowBody : std::string();
+    m_repeats = 0;
+    m_repeatRow.clear();
+}
 
-    // The row goes where the footer starts, and the footer follows it again;
-    // the file is written whole, the old one staying until the new one is
-    // complete.
+void GameLog::WriteRepeats()
+{
+    // The count row follows the repeated row, stamped with the time of the
+    // latest repeat; it is written again in place at every repeat, so the
+    // file is complete and its count current after each one.
+    const size_t tagEnd = m_lastBody.find("</STRONG></FONT>");
+    const std::string tag = tagEnd == std::string::npos ? std::string() : m_lastBody.substr(0, tagEnd + 16);
+    const std::string count = std::to_string(m_repeats) + (m_repeats == 1 ? " more time)" : " more times)");
+    const std::string repeatRow = ToFileText(kRowOpen + Stamp() + kRowMiddle + tag + "(repeated " + count + kRowClose);
+    const std::string footer = kFooter;
+    int error = platform::ReplaceFileEnd(platform::ResolvePath(m_path), m_repeatRow + footer, repeatRow + footer);
+    if (error == EILSEQ || error == ENOENT) {
+        // The file changed under the log: the row is written afresh.
+        WriteRow(std::string(m_lastBody));
+        return;
+    }
+    if (Written(error))
+        m_repeatRow = repeatRow;
+}
+
+int GameLog::Repair(const std::string& row)
+{
     std::string stored;
     const bool read = ReadStored(stored);
     const std::string footer = kFooter;
@@ -323,8 +396,7 @@ void GameLog::Append(const std::string& rowBody)
         m_footer = footer;
         stored = ToFileText(m_fileText);
     }
-    const std::string text = stored + ToFileText(row) + footer;
-    TellUnwritable(m_path, platform::ReplaceFileContents(platform::ResolvePath(m_path), text));
+    return platform::ReplaceFileContents(platform::ResolvePath(m_path), stored + row + footer);
 }
 
 bool GameLog::ReadStored(std::string& stored) const

@@ -149,6 +149,70 @@ int ReplaceFileContents(const std::string& path, const std::string& bytes, unsig
     return FlushFolder(FolderOf(target));
 }
 
+namespace {
+
+bool WriteAllAt(int fd, const char* data, size_t size, off_t at) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = pwrite(fd, data + done, size - done, at + off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        done += size_t(n);
+    }
+    return true;
+}
+
+bool ReadAllAt(int fd, char* data, size_t size, off_t at) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = pread(fd, data + done, size - done, at + off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EILSEQ;
+            return false;
+        }
+        done += size_t(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+int ReplaceFileEnd(const std::string& path, const std::string& oldEnd, const std::string& newEnd) {
+    if (path.empty()) return ENOENT;
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return errno;
+    auto finish = [fd](int error) {
+        if (close(fd) != 0 && error == 0) error = errno;
+        return error;
+    };
+    struct stat st;
+    if (fstat(fd, &st) != 0) return finish(errno);
+    if (!S_ISREG(st.st_mode) || size_t(st.st_size) < oldEnd.size()) return finish(EILSEQ);
+    const off_t at = st.st_size - off_t(oldEnd.size());
+    std::string found(oldEnd.size(), '\0');
+    if (!ReadAllAt(fd, &found[0], found.size(), at)) return finish(errno);
+    if (found != oldEnd) return finish(EILSEQ);
+
+    // A write that fails part-way is undone: the file is cut back to its old
+    // length and its old end written again over blocks it already had.
+    auto undo = [&](int error) {
+        if (ftruncate(fd, st.st_size) == 0) WriteAllAt(fd, oldEnd.data(), oldEnd.size(), at);
+        return finish(error);
+    };
+    const int injected = g_failWith.load();
+    if (injected != 0) {
+        WriteAllAt(fd, newEnd.data(), newEnd.size() / 2, at);
+        return undo(injected);
+    }
+    if (!WriteAllAt(fd, newEnd.data(), newEnd.size(), at)) return undo(errno);
+    if (newEnd.size() < oldEnd.size() && ftruncate(fd, at + off_t(newEnd.size())) != 0) return undo(errno);
+    return finish(0);
+}
+
 void SetReplaceFailureForTesting(int error) { g_failWith.store(error); }
 
 }  // namespace platform

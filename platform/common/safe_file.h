@@ -24,9 +24,21 @@ namespace platform {
 // no longer runs) are removed first.
 int ReplaceFileContents(const std::string& path, const std::string& bytes, unsigned newFileMode = 0666);
 
+// Replaces the end of the file at path in place, for a file that grows at its
+// end while keeping a fixed closing text (a log): when the file's last
+// oldEnd.size() bytes are oldEnd, they are overwritten by newEnd and the file
+// ends right after it. What comes before is neither read nor written, so the
+// cost does not depend on the file's size; nothing is flushed to the disk.
+// Returns 0; EILSEQ when the file does not end in oldEnd (it is left as it
+// was, for the caller to repair); or the errno value of the step that failed,
+// after which the file holds its old length and its old end again (a write
+// that fails part-way, as on a full disk, never leaves half of newEnd).
+int ReplaceFileEnd(const std::string& path, const std::string& oldEnd, const std::string& newEnd);
+
 // Tests: while set to an errno value, every ReplaceFileContents fails with it
-// after it has written part of its temporary file, as a full disk would.
-// 0 switches it off.
+// after it has written part of its temporary file, and every ReplaceFileEnd
+// after it has written part of its new end, as a full disk would. 0 switches
+// it off.
 void SetReplaceFailureForTesting(int error);
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include "Tessarin/Entities/Entity.h"
 #include "Tessarin/Entities/EntityManager.h"
 #include "engine2d/TARN_Impl.h"
+#include "engine2d/tarnStringTable.h"
 #include "platform/d3d8/d3d8_device.h"
 #include "platform/d3d8/d3d8_drawlog.h"
 
@@ -255,6 +256,45 @@ TEST_F(EngineStartTest, AnOpenGLFailureNamesTheSoftwareDeviceInBothLogs) {
         << log;
     const std::vector<std::string> rows = LogRows();
     EXPECT_NE(rows.end(), std::find(rows.begin(), rows.end(), "Warning: " + said));
+}
+
+// A file the engine layer cannot load reaches "Log.html" as one Error row
+// naming it and what is wrong, made safe for the page (its bytes printable,
+// mark-up as entities); asked for again, it adds no second row. Before the
+// start (the game's texts load first) the row lands there as well.
+TEST_F(EngineStartTest, LoaderFailuresReachTheGameLogOnceAndEscaped) {
+    const std::string table = (root / "Strings<b>.txt").string();
+    WriteFile(table, "[TARNSTRINGTABLE]\nA = \"x\nB = \"<i>\x01\"\n");
+    const std::string picture = (root / "noise.png").string();
+    WriteFile(picture, std::string(4000, '\x9C'));
+    const std::string missing = (root / "gone.png").string();
+    {
+        StartedEngine engine(SaveFolder());
+        { tarnStringTable texts(table.c_str()); }
+        ASSERT_TRUE(engine.Init());
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(0u, engine.GetTarn()->Texture_Load(picture.c_str()));
+            EXPECT_EQ(0u, engine.GetTarn()->Texture_Load(missing.c_str()));
+        }
+    }
+    std::vector<std::string> errors;
+    for (const std::string& row : LogRows())
+        if (row.rfind("Error: ", 0) == 0)
+            errors.push_back(row);
+    ASSERT_EQ(3u, errors.size()) << ReadFile(SavePath("Log.html"));
+    EXPECT_EQ("Error: String table " + (root / "Strings&lt;b&gt;.txt").string() +
+                  " has incorrect format. Line 2: the text of &quot;A&quot; has no closing double quote; it is ended "
+                  "with line 2, and line 3 is read as the next entry.",
+              errors[0]);
+    EXPECT_EQ(0u, errors[1].find("Error: Can't create texture, HRESULT1 = ")) << errors[1];
+    EXPECT_NE(std::string::npos, errors[1].find("<br />\r\nFileName: " + picture)) << errors[1];
+    EXPECT_EQ("Error: Can't load resource: " + missing, errors[2]);
+
+    const std::string log = ReadFile(SavePath("app.log"));
+    size_t count = 0;
+    for (size_t at = log.find("Can't "); at != std::string::npos; at = log.find("Can't ", at + 1))
+        ++count;
+    EXPECT_EQ(2u, count) << log;
 }
 
 TEST_F(EngineStartTest, AFailedEngineStartStillTearsDownInOrder) {

@@ -273,19 +273,25 @@ TEST_F(MovieTest, DamagedFilesFailWithAWarningAndLeaveTheEntityStopped)
         const char* what;
         std::string path;
         int result;
-        const char* warning;
+        const char* warning;  // before the file's name
+        const char* fault;    // for a movie that plays: after the file's name, null for none
     };
     const Case cases[] = {
-        {"missing", (folder / "none.ogv").string(), 0, "Can't open movie file: "},
-        {"not Ogg", write("junk.ogv", std::string(5000, 'J')), 0, "Can't find theora stream in file: "},
-        {"sound only", std::string(VEILMARK_FIXTURES) + "/audio/tone.ogg", 0, "Can't find theora stream in file: "},
+        {"missing", (folder / "none.ogv").string(), 0, "Can't open movie file: ", nullptr},
+        {"not Ogg", write("junk.ogv", std::string(5000, 'J')), 0, "Can't find theora stream in file: ", nullptr},
+        {"sound only", std::string(VEILMARK_FIXTURES) + "/audio/tone.ogg", 0, "Can't find theora stream in file: ",
+         nullptr},
         {"cut in the headers", write("headers.ogv", frames.substr(0, 1500)), 0,
-         "Can't find theora stream in file: "},
-        {"cut in the pictures", write("short.ogv", frames.substr(0, pages[pages.size() - 3])), 1, nullptr},
-        {"damaged pictures", write("flipped.ogv", flipped), 1, nullptr},
+         "Can't find theora stream in file: ", nullptr},
+        {"whole", Movie("frames.ogv"), 1, nullptr, nullptr},
+        {"cut in the pictures", write("short.ogv", frames.substr(0, pages[pages.size() - 3])), 1, nullptr,
+         " ends before its last picture: the file is cut short."},
+        {"damaged pictures", write("flipped.ogv", flipped), 1, nullptr,
+         " is damaged: some of its data cannot be read; it plays what it can."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        std::filesystem::remove(GameLog::GetInstance()->GetPath());
         movie.reset(new CMovieEntity());
         EXPECT_EQ(c.result, movie->PlayMovie(c.path, ""));
         if (c.warning) {
@@ -294,11 +300,32 @@ TEST_F(MovieTest, DamagedFilesFailWithAWarningAndLeaveTheEntityStopped)
             EXPECT_EQ(nullptr, movie->GetSprite());
             continue;
         }
-        // Damage after the headers: the movie plays what it can and ends.
+        // Damage after the headers: the movie plays what it can and ends,
+        // saying once what is wrong with the file, also when it repeats.
+        movie->SetRepeat(true);
+        for (int i = 0; i < 25; ++i)
+            movie->Update(0.1f);
+        movie->SetRepeat(false);
         for (int i = 0; i < 30 && movie->IsPlaying(); ++i)
             movie->Update(0.1f);
         EXPECT_FALSE(movie->IsPlaying());
+        const std::string log = LogText();
+        EXPECT_EQ(std::string::npos, log.find("Warning:", log.find("Warning:") + 1)) << log;
+        if (c.fault) {
+            EXPECT_NE(std::string::npos, log.find("Movie file " + c.path + c.fault)) << log;
+        } else {
+            EXPECT_EQ(std::string::npos, log.find("Warning:")) << log;
+        }
     }
+
+    // A sound file that cannot be opened: the movie plays without sound,
+    // and says so.
+    std::filesystem::remove(GameLog::GetInstance()->GetPath());
+    movie.reset(new CMovieEntity());
+    const std::string noise = write("noise.ogg", std::string(3000, '\x5A'));
+    EXPECT_EQ(1, movie->PlayMovie(Movie("frames.ogv"), noise));
+    EXPECT_EQ(nullptr, movie->GetSound());
+    EXPECT_NE(std::string::npos, LogText().find("Can't open the sound file " + noise)) << LogText();
 }
 
 TEST_F(MovieTest, DrawsCentredWithTheEntitysOpacityAndScriptsDriveIt)

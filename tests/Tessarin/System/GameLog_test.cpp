@@ -304,3 +304,91 @@ TEST_F(GameLogTest, UnwritableFolderIsSkippedWithOneLineOnStandardError) {
     EXPECT_NE(std::string::npos, said.find((folder / "missing" / "Log.html").string() + "\" cannot be written"))
         << said;
 }
+
+// A row is written in place at the end of the file: the file is never
+// replaced by a new one (a second name of the same file sees every row), and
+// it is complete with its footer after each row.
+TEST_F(GameLogTest, RowsAreWrittenInPlace) {
+    Start(1);
+    const fs::path link = folder / "Log.link";
+    fs::create_hard_link(path, link);
+    for (int n = 0; n < 3; ++n) {
+        log->Error("row " + std::to_string(n));
+        const std::string text = ReadFile(link);
+        EXPECT_NE(std::string::npos, text.find(">row " + std::to_string(n) + "\t</FONT>")) << n;
+        EXPECT_EQ(std::string(kFooter), text.substr(text.size() - 70));
+    }
+    EXPECT_EQ(ReadFile(path), ReadFile(link));
+}
+
+// A row that repeats the one before it is written once; one count row after
+// it says how many more times it came, and is brought up to date in place.
+// A different row closes the run; the count stays where it was.
+TEST_F(GameLogTest, RepeatedRowsCollapseIntoACount) {
+    Start(1);
+    const std::string before = ReadFile(path);
+    const std::string prefix = before.substr(0, before.size() - 70);
+    const std::string errorTag = "<FONT color=\"red\">Error:</FONT>\r\n\t\t</STRONG></FONT>";
+    struct Case {
+        int times;
+        const char* count;  // the count row's text, or none
+    };
+    for (const Case& c : {Case{1, nullptr}, Case{2, "(repeated 1 more time)"}, Case{1000, "(repeated 999 more times)"}}) {
+        SCOPED_TRACE(c.times);
+        WriteFile(path, before);
+        log->Info("a different row");  // the run of the case before is closed
+        const std::string start = ReadFile(path);
+        for (int i = 0; i < c.times; ++i)
+            log->Error("bad index");
+        std::string text = ReadFile(path);
+        EXPECT_EQ(start.substr(0, start.size() - 70), text.substr(0, start.size() - 70));
+        EXPECT_EQ(1u, Count(text, "bad index"));
+        EXPECT_EQ(c.count ? 1u : 0u, Count(text, "(repeated"));
+        if (c.count) {
+            EXPECT_NE(std::string::npos, text.find(errorTag + c.count + "\t</FONT></TD>\r\n</TR>\r\n" + kFooter));
+        }
+        EXPECT_EQ(std::string(kFooter), text.substr(text.size() - 70));
+
+        log->Warning("next");
+        log->Error("bad index");
+        text = ReadFile(path);
+        EXPECT_EQ(2u, Count(text, "bad index"));
+        EXPECT_EQ(c.count ? 1u : 0u, Count(text, "(repeated"));
+        EXPECT_LT(text.find("bad index"), text.find(">next\t"));
+        if (c.count) {
+            EXPECT_LT(text.find(c.count), text.find(">next\t"));
+        }
+    }
+    // Rows with the same text but another tag are different rows.
+    log->Warning("bad index");
+    EXPECT_EQ(3u, Count(ReadFile(path), "bad index"));
+    // A new start begins without a run: its first row is written in full.
+    log->WriteHeader();
+    log->Warning("bad index");
+    EXPECT_EQ(4u, Count(ReadFile(path), "bad index"));
+}
+
+// A log that cannot be written says so on standard error, once, however
+// many rows are lost; once it can be written again, a later failure is
+// said again.
+TEST_F(GameLogTest, AnUnwritableLogIsSaidOnceOnStandardError) {
+    log->SetPath((folder / "missing" / "Log.html").string());
+    ::testing::internal::CaptureStderr();
+    log->WriteHeader();
+    for (int i = 0; i < 5; ++i)
+        log->Error("row " + std::to_string(i));
+    log->Error("row 4");
+    std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(1u, Count(said, "\n")) << said;
+    EXPECT_EQ(1u, Count(said, "\"Log.html\" cannot be written")) << said;
+    EXPECT_NE(std::string::npos, said.find("missing")) << said;
+
+    log->SetPath(path.string());
+    log->Info("written");
+    log->SetPath((folder / "missing" / "Log.html").string());
+    ::testing::internal::CaptureStderr();
+    log->Info("lost");
+    log->Info("lost again");
+    said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(1u, Count(said, "cannot be written")) << said;
+}

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "engine2d/tarnFailure.h"
 #include "engine2d/tarnFont.h"
 #include "support/FakeTarn.h"
 
@@ -129,6 +130,53 @@ TEST_F(FontTest, BitmapIsLoadedBesideTheDescription)
     }
     EXPECT_EQ(fake().textures.count(given), 0u);
     EXPECT_EQ(fake().textureLoads, 0);
+}
+
+// A font file that cannot make a whole font says what is wrong with it, once,
+// naming the file (printable), in the engine's log and through the failure
+// function; a whole font says nothing.
+TEST_F(FontTest, DamagedFontFilesAreReported)
+{
+    static std::vector<std::string> reported;
+    tarnSetFailureFunc([](const char* text) { reported.push_back(text); });
+    const std::string good = "[TARNFONT]\nBitmap=f.png\nChar=41,0,0,8,8,0,0\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* report;  // after the file's name; null: nothing
+    } cases[] = {
+        {"whole", good, nullptr},
+        {"whole, with CR LF line ends", "[TARNFONT]\r\nBitmap = f.png\r\n\r\nChar=\"A\",0,0,8,8,0,0\r\n", nullptr},
+        {"wrong first line", "[TARNFONT\n" + good.substr(11), " has incorrect format."},
+        {"picture missing", "[TARNFONT]\nChar=41,0,0,8,8,0,0\nBitmap=gone.png\nChar=42,0,0,8,8,0,0\n",
+         " is damaged. Its picture gone.png cannot be loaded; reading stopped at line 3."},
+        {"no picture named", "[TARNFONT]\nChar=41,0,0,8,8,0,0\n", " is damaged. It names no picture."},
+        {"only the first line", "[TARNFONT]\n", " is damaged. It names no picture. It defines no characters."},
+        {"lines that cannot be read", good + "Char=41,0,0\n\xFF\x01garbage\nChar=\"B\",1,1,8,8,0,0\n",
+         " is damaged. 2 lines cannot be read (the first is line 4)."},
+        {"one line that cannot be read", good + "Kerning=1\n", " is damaged. Line 4 cannot be read."},
+        {"cut short", good + "Char=42,8,0", " is damaged. Line 4 cannot be read."},
+        {"a zero byte", good + std::string("Char=42,8,0,8,8,0,0\n\0Char=43,0,0,1,1,0,0\n", 41),
+         " is damaged. It holds a zero byte in line 5; what follows is not read."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake().Reset();
+        reported.clear();
+        fake().AddImage("f.png", 16, 16);
+        fake().AddFile("x\x01.fnt", c.text);
+        tarnFont font("x\x01.fnt");
+        if (!c.report) {
+            EXPECT_EQ(fake().Log(), "");
+            EXPECT_TRUE(reported.empty());
+            continue;
+        }
+        const std::string report = std::string("Font x\\x01.fnt") + c.report;
+        ASSERT_EQ(reported.size(), 1u);
+        EXPECT_EQ(reported[0], report);
+        EXPECT_NE(fake().Log().find(report + "\n"), std::string::npos) << fake().Log();
+    }
+    tarnSetFailureFunc(nullptr);
 }
 
 TEST_F(FontTest, WidthsWithSpacingTrackingScaleAndMissingGlyphs)

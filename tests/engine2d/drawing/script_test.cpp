@@ -1,8 +1,10 @@
 // Resource script: tokenizer, values and grammar with its messages.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine2d/tarnAnimation.h"
+#include "engine2d/tarnFailure.h"
 #include "engine2d/tarnResourceManager.h"
 #include "engine2d/tarnResourceScript.h"
 #include "support/FakeTarn.h"
@@ -232,6 +234,47 @@ TEST_F(ScriptTest, ErrorsAreLoggedWithTheirLineAndParsingGoesOn)
     EXPECT_EQ(static_cast<RAnimation*>(FindResourceDescriptor(rm.get(), RES_ANIMATION, "E"))->mode,
               TARNANIM_LOOP);
     EXPECT_NE(FindResourceDescriptor(rm.get(), RES_SPRITE, "F"), nullptr);
+}
+
+// A damaged script never puts its raw bytes into a log: names and tokens are
+// made printable. Its problems, with those of the scripts it includes, end
+// in one report through the failure function; a script full of them logs
+// only the first fifty one by one.
+TEST_F(ScriptTest, ProblemsAreLoggedPrintableAndReportedOnceAtTheEnd)
+{
+    static std::vector<std::string> reported;
+    reported.clear();
+    tarnSetFailureFunc([](const char* text) { reported.push_back(text); });
+
+    fake().AddFile("in\x1b[2J.res", "bogus\x07\n");
+    std::unique_ptr<tarnResourceManager> rm(Load("Sprite S { zz\x01\x02 = 1 }\nInclude \"in\x1b[2J.res\"\n"));
+    const std::string lines =
+        "main.res, line 1: Unsupported resource parameter 'zz\\x01\\x02'.\n"
+        "in\\x1B[2J.res, line 1: Unrecognized resource specificator 'bogus\\x07'.\n";
+    EXPECT_EQ(fake().Log(), lines);
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0], "Resource script main.res has 2 problems:\n" + lines.substr(0, lines.size() - 1));
+
+    // A whole script says nothing.
+    fake().Reset();
+    reported.clear();
+    rm.reset(Load("Sprite S { rect = 1, 2, 3, 4 }\n"));
+    EXPECT_EQ(fake().Log(), "");
+    EXPECT_TRUE(reported.empty());
+
+    // Random bytes: a problem in nearly every token.
+    fake().Reset();
+    reported.clear();
+    std::string junk;
+    for (int i = 0; i < 300; ++i) junk += "Sprite s" + std::to_string(i) + " \x01\n";
+    rm.reset(Load(junk));
+    EXPECT_EQ(fake().logLines.size(), 51u);
+    EXPECT_EQ(fake().logLines.back(), "More problems of the resource script follow; they are not listed.");
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].find("Resource script main.res has 300 problems:\n"), 0u) << reported[0];
+    EXPECT_NE(reported[0].find("\n... and 290 more."), std::string::npos) << reported[0];
+    EXPECT_EQ(reported[0].find('\x01'), std::string::npos);
+    tarnSetFailureFunc(nullptr);
 }
 
 TEST_F(ScriptTest, DuplicateIsSkippedFromAfterItsName)
