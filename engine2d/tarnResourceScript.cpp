@@ -76,6 +76,7 @@ RScriptParser::RScriptParser(const char* name, const char* scr)
     line = 1;
     tokenstart = scr;
     tokenline = 1;
+    problems = 0;
 }
 
 RScriptParser::~RScriptParser()
@@ -185,6 +186,7 @@ uint32_t RScriptParser::TokenHex() const
 
 void RScriptParser::PostError(const char* before, const char* after) const
 {
+    ++problems;
     tarn->System_Log("%s, line %d: %s'%s'%s", scriptname, line, before,
                      tokenvalue[0] ? tokenvalue : "<EOF>", after);
 }
@@ -501,6 +503,8 @@ void RScript::Parse(tarnResourceManager* rm, RScriptParser* sp, const char* name
             sp->PostError("Script ", " not found.");
         else
             engine->System_Log("Script '%s' not found.", name);
+        if (!sp)
+            rm->NoteScriptProblems(1);
         engine->Release();
         return;
     }
@@ -515,4 +519,5 @@ void RScript::Parse(tarnResourceManager* rm, RScriptParser* sp, const char* name
 
     RScriptParser parser(name, text.c_str());
     ParseScript(rm, &parser);
+    rm->NoteScriptProblems(parser.GetProblems());
 }

@@ -110,6 +110,8 @@ public:
 
     // Logs "<script>, line <n>: <before>'<token>'<after>".
     void PostError(const char* before, const char* after) const;
+    // How many messages this parser has logged.
+    int GetProblems() const { return problems; }
 
 protected:
     static TARN* tarn;
@@ -122,6 +124,7 @@ protected:
     // Where the current token began, and the line there, for PutBack.
     const char* tokenstart;
     int tokenline;
+    mutable int problems;
 
 private:
     RScriptParser(const RScriptParser&) = delete;

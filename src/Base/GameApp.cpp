@@ -7,6 +7,7 @@
 #include "Tessarin/Script/Console.h"
 #include "Tessarin/Script/ScriptHost.h"
 #include "Tessarin/System/Desktop.h"
+#include "Tessarin/System/GameLog.h"
 #include "engine2d/TARN_Impl.h"
 #include "engine2d/tarnAnimation.h"
 #include "engine2d/tarnResourceManager.h"
@@ -47,6 +48,28 @@ const WindowsCursor kWindowsCursors[] = {
 std::string ActionName(int line, const char* function)
 {
     return std::string("src\\Base\\GameApp.cpp(") + std::to_string(line) + ") " + function + ": ";
+}
+
+// Whether the resource script was read: found, read without a message, and
+// declaring something. The game draws its buttons, cursors and dials from it;
+// without it every screen would come up without the controls the player
+// needs to go on.
+bool ResourceScriptRead(const tarnResourceManager* manager)
+{
+    if (!manager || manager->GetScriptProblems() != 0)
+        return false;
+    for (const ResDesc* list : manager->res)
+        if (list)
+            return true;
+    return false;
+}
+
+// The localised text of a key, or the given English text when the table
+// lacks it (the table itself may be what is missing).
+std::string GameText(const std::string& key, const char* english)
+{
+    Tessarin::CLocalization* table = Tessarin::CLocalization::GetInstance();
+    return table->HasString(key) ? table->GetString(key) : english;
 }
 
 // Script wrappers: each operation is reached through the application itself,
@@ -154,6 +177,14 @@ bool GameApp::Initiate()
     Tessarin::CLocalization::GetInstance()->Load("data\\Text\\Strings.txt");
     if (!CApplication::Initiate())
         return false;
+    if (!ResourceScriptRead(m_resourceManager)) {
+        GameLog::GetInstance()->Error("The resource script " + m_resourceScript +
+                                      " is missing or damaged; the game does not start.");
+        DisplayMessage(GameText("CANNOT_START", "The game cannot start"),
+                       GameText("RESOURCES_DAMAGED", "The game's file data/Resource/main.res is missing or damaged. "
+                                                     "Please install the game again."));
+        return false;
+    }
     SetCursorMode(Tessarin::CURSOR_CUSTOM);
 
     CGameManager* manager = CGameManager::GetInstance();
