@@ -492,6 +492,24 @@ TEST_F(DamagedGame, ObjectsWhosePictureFailedAreFoundByTheirRectangle)
     }));
 }
 
+// Buttons whose pictures are missing or damaged are drawn as plain
+// rectangles; a click on one presses it, so the menus still lead on.
+TEST_F(DamagedGame, ButtonsWhosePictureFailedStillTakeClicks)
+{
+    Damaged({{"Textures/Interface/MenuButton.png", nullptr}, {"Textures/Interface/SmallButton.png", "damaged"}});
+    ASSERT_EQ(0, RunInChild([&] {
+        Session s;
+        NewPlayer(s);
+        s.Shot("23_button_pictures_failed");
+        s.ClickUi("Menu.Options");
+        s.Frames(10);
+        EXPECT_EQ("COptionsScreen", s.Screen());
+        s.ClickUi("Options.Back");
+        s.Frames(10);
+        EXPECT_EQ("CMainMenu", s.Screen());
+    }));
+}
+
 // A resource script that is missing or damaged: the game does not start
 // with screens the player cannot use; it says so and fails.
 TEST_F(DamagedGame, AStartWhoseResourceScriptFailsSaysSoAndFails)
