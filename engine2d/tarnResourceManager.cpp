@@ -33,6 +33,7 @@ tarnResourceManager::tarnResourceManager(const char* scriptname)
 {
     tarn = tarnCreate(TARN_VERSION);
     for (ResDesc*& list : res) list = nullptr;
+    scriptProblems = 0;
     LoadScript(scriptname);
 }
 
@@ -51,6 +52,7 @@ void tarnResourceManager::ChangeScript(const char* scriptname)
 void tarnResourceManager::LoadScript(const char* scriptname)
 {
     if (!scriptname) return;
+    scriptProblems = 0;
     RScript::Parse(this, nullptr, scriptname);
 
     // The records of the scripts read serve only this load.

@@ -32,6 +32,12 @@ public:
     // Frees every resource; the declarations stay.
     void Purge();
 
+    // How many messages reading the last script logged (its includes
+    // counted, a script that could not be found is one): 0 when it was read
+    // cleanly.
+    int GetScriptProblems() const { return scriptProblems; }
+    void NoteScriptProblems(int count) { scriptProblems += count; }
+
     // Declared names, or else file names loaded at once and registered under
     // that name; 0 when neither works.
     void* GetResource(const char* name, int resgroup = 0);
@@ -56,6 +62,8 @@ public:
 private:
     tarnResourceManager(const tarnResourceManager&) = delete;
     tarnResourceManager& operator=(const tarnResourceManager&) = delete;
+
+    int scriptProblems;
 
     static TARN* tarn;
 };

@@ -78,6 +78,7 @@ RScriptParser::RScriptParser(const char* name, const char* scr)
     line = 1;
     tokenstart = scr;
     tokenline = 1;
+    problems = 0;
 }
 
 RScriptParser::~RScriptParser()
@@ -217,6 +218,7 @@ void ScriptProblem(TARN* tarn, const std::string& text)
 
 void RScriptParser::PostError(const char* before, const char* after) const
 {
+    ++problems;
     ScriptProblem(tarn, tarnPrintable(scriptname) + ", line " + std::to_string(line) + ": " + before + "'" +
                             (tokenvalue[0] ? tarnPrintable(tokenvalue) : std::string("<EOF>")) + "'" + after);
 }
@@ -552,6 +554,8 @@ void RScript::Parse(tarnResourceManager* rm, RScriptParser* sp, const char* name
             sp->PostError("Script ", " not found.");
         else
             ScriptProblem(engine, "Script '" + tarnPrintable(name) + "' not found.");
+        if (!sp)
+            rm->NoteScriptProblems(1);
         engine->Release();
         return;
     }
@@ -566,4 +570,5 @@ void RScript::Parse(tarnResourceManager* rm, RScriptParser* sp, const char* name
 
     RScriptParser parser(name, text.c_str());
     ParseScript(rm, &parser);
+    rm->NoteScriptProblems(parser.GetProblems());
 }

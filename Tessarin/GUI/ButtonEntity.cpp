@@ -180,6 +180,14 @@ bool CButtonEntity::PixelHit(const tarnSprite& sprite, float x, float y) const
         return false;   // a button scaled to nothing has no pixels
     tarnVector d(x - GetScrX(), y - GetScrY());
     d.Rotate(-GetScrAngle());
+    if (!sprite.GetTexture()) {
+        // No picture (its file is missing or damaged): the button is drawn
+        // as a plain rectangle, and a press anywhere on it counts, so that
+        // the player can still use it.
+        const float px = d.x / sx + sprite.hotX;
+        const float py = d.y / sy + sprite.hotY;
+        return px >= 0.0f && px < sprite.GetWidth() && py >= 0.0f && py < sprite.GetHeight();
+    }
     return HitTestSpritePixel(sprite, d.x / sx, d.y / sy);
 }
 

@@ -187,7 +187,23 @@ function StartLevel(index)
     CloseActiveScreen()
     local level = LEVELS[index]
     Trace("StartLevel " .. level.name)
-    load_level(level.class, level.file)
+    if not load_level(level.class, level.file) then
+        -- The room could not be set up (its script is missing or damaged):
+        -- the player is back at the menu and told so. Whatever the room's
+        -- script made of itself went with its screen.
+        CurrentLevel = nil
+        ShowMainMenu()
+        DisplayMessage(GetString("WARNING"), GetString("LEVEL_FAILED"))
+    end
+end
+
+-- Asks whether to leave the room for the menu (Escape, the room's Menu
+-- button). Yes saves the player and shows the menu.
+function AskLeaveLevel()
+    AskQuestion(GetString("MENU_CAPTION"), GetString("LEVEL_LEAVE_ASK"), function()
+        ShowMainMenu()
+        SaveProgress()
+    end)
 end
 
 ---------------------------------------------------------------------------

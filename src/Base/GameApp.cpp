@@ -56,6 +56,28 @@ std::string ActionName(int line, const char* function)
     return std::string("src\\Base\\GameApp.cpp(") + std::to_string(line) + ") " + function + ": ";
 }
 
+// Whether the resource script was read: found, read without a message, and
+// declaring something. The game draws its buttons, cursors and dials from it;
+// without it every screen would come up without the controls the player
+// needs to go on.
+bool ResourceScriptRead(const tarnResourceManager* manager)
+{
+    if (!manager || manager->GetScriptProblems() != 0)
+        return false;
+    for (const ResDesc* list : manager->res)
+        if (list)
+            return true;
+    return false;
+}
+
+// The localised text of a key, or the given English text when the table
+// lacks it (the table itself may be what is missing).
+std::string GameText(const std::string& key, const char* english)
+{
+    Tessarin::CLocalization* table = Tessarin::CLocalization::GetInstance();
+    return table->HasString(key) ? table->GetString(key) : english;
+}
+
 // Script wrappers: each operation is reached through the application itself,
 // so the base class needs no script class of its own, and "Exit" goes
 // through the virtual operation.
@@ -221,6 +243,14 @@ bool GameApp::Initiate()
         return false;
     if (!CApplication::Initiate())
         return false;
+    if (!ResourceScriptRead(m_resourceManager)) {
+        GameLog::GetInstance()->Error("The resource script " + m_resourceScript +
+                                      " is missing or damaged; the game does not start.");
+        DisplayMessage(GameText("CANNOT_START", "The game cannot start"),
+                       GameText("RESOURCES_DAMAGED", "The game's file data/Resource/main.res is missing or damaged. "
+                                                     "Please install the game again."));
+        return false;
+    }
     SetCursorMode(Tessarin::CURSOR_CUSTOM);
 
     CGameManager* manager = CGameManager::GetInstance();

@@ -38,7 +38,8 @@ public:
     bool FocusGain() override;
     // Closing the window: PerformExit; the engine does not close it itself.
     bool Exit() override;
-    // Start-up through the scripts; false when the engine did not start.
+    // Start-up through the scripts; false when the engine did not start, or
+    // when the resource script is missing or damaged (a message box says so).
     bool Initiate() override;
     // Once started, the scripts' "DisplayMessage"(caption, text); before
     // that a message box.

@@ -207,10 +207,7 @@ function B:Say(key, ...)
 end
 
 function B:AskMenu()
-    AskQuestion(GetString("MENU_CAPTION"), GetString("LEVEL_LEAVE_ASK"), function()
-        ShowMainMenu()
-        SaveProgress()
-    end)
+    AskLeaveLevel()
 end
 
 -- Taken down by the screen flow (the menu, the next room, the credits).
@@ -320,11 +317,6 @@ function B:OnUpdate(dt)
             self.sayLabel:SetText("")
         end
     end
-    local escape = Input_GetKeyState(KEY_ESCAPE)
-    if escape and not self.escapeHeld then
-        self:AskMenu()
-    end
-    self.escapeHeld = escape
 end
 
 function B:OnObjectMouseEnter(object)

@@ -107,8 +107,15 @@ function C:UpdateTaskCaption(task)
 end
 
 -- The hint recharges over twenty seconds; while it does, the button is off
--- and the dial over it fills.
+-- and the dial over it fills. Escape asks whether to leave the room: the
+-- panel watches for it rather than the room's own script, so that a room
+-- whose script fails still lets the player out.
 function C:OnUpdate(dt)
+    local escape = Input_GetKeyState(KEY_ESCAPE)
+    if escape and not self.escapeHeld then
+        AskLeaveLevel()
+    end
+    self.escapeHeld = escape
     if self.charge < HINT_RECHARGE then
         self.charge = math.min(HINT_RECHARGE, self.charge + dt)
         local ready = self.charge >= HINT_RECHARGE

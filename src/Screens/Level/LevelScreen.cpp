@@ -424,13 +424,22 @@ void CLevelScreen::DestroySelf()
     }
 }
 
-void LoadLevel(const std::string& className, const std::string& scriptFile)
+bool LoadLevel(const std::string& className, const std::string& scriptFile)
 {
     CLevelScreen* screen = new CLevelScreen(className, scriptFile);
     const std::shared_ptr<Tessarin::ScriptLifeline> life = screen->GetScriptLifeline();
+    if (!life->alive)
+        return false;
+    if (!Game::detail::IsObject(screen->GetScriptObject())) {
+        GameLog::GetInstance()->Error("The level " + className + " of " + scriptFile +
+                                      " could not be set up: its script made no level object.");
+        screen->DestroySelf();
+        return false;
+    }
     CGameManager::GetInstance()->SetCurrentScreen(screen);
     if (life->alive)
         Game::CallLevelMethod(screen->GetScriptObject(), "OnLoaded");
+    return true;
 }
 
 namespace {

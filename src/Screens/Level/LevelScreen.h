@@ -124,5 +124,9 @@ private:
 };
 
 // Builds the level, makes it the game manager's current screen and calls
-// its script object's "OnLoaded" ("load_level").
-void LoadLevel(const std::string& className, const std::string& scriptFile);
+// its script object's "OnLoaded" ("load_level"); true then. A level whose
+// script made no level object (its file missing, damaged or raising, or its
+// class undefined) cannot be played: it is taken down again without
+// becoming current, "Log.html" says why, and the result is false, so that
+// the scripts can take the player elsewhere.
+bool LoadLevel(const std::string& className, const std::string& scriptFile);

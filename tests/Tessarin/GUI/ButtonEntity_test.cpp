@@ -176,6 +176,35 @@ TEST_F(ButtonTest, HitTests)
     EXPECT_FALSE(button->HitTest(100, 75));
 }
 
+// Sprites whose picture could not be loaded (the file missing or damaged)
+// are drawn as plain rectangles: the button takes a press anywhere on that
+// rectangle, as its scale places it, and still does its action.
+TEST_F(ButtonTest, AButtonWithoutAPictureTakesPressesOnItsWholeRectangle)
+{
+    for (const std::string& file : {std::string("no-such-picture.png"), File("damaged.png", "\x89PNG\r\n\x1a\n")}) {
+        SCOPED_TRACE(file);
+        std::string script;
+        for (const char* name : {"Up", "Over", "Down"})
+            script += std::string("Sprite ") + name + " { texture = \"" + file + "\" rect = 0, 0, 20, 20 hotspot = 10, 10 }\n";
+        engine.GetResourceManager()->ChangeScript(File("broken.res", script).c_str());
+        ASSERT_EQ(0u, engine.GetResourceManager()->GetSprite("Over")->GetTexture());
+        calls.clear();
+        CButtonEntity* button = Make(nullptr);
+        for (const auto& p : {std::make_pair(100.0f, true), std::make_pair(90.0f, true), std::make_pair(109.9f, true),
+                              std::make_pair(110.0f, false), std::make_pair(89.9f, false)})
+            EXPECT_EQ(p.second, button->HitTest(p.first, 75)) << p.first;
+        At(91, 66);
+        Button(true, 91, 66);
+        Button(false, 91, 66);
+        EXPECT_EQ(std::vector<std::string>{"action"}, calls);
+        button->EbrelFramework::CEntity::SetScale(2.0f);
+        EXPECT_TRUE(button->HitTest(119, 75));
+        EXPECT_FALSE(button->HitTest(121, 75));
+        button->Destroy();
+        Step();
+    }
+}
+
 TEST_F(ButtonTest, StopGoHandlersAndHiding)
 {
     Listener listener(&calls);

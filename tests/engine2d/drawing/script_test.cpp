@@ -220,6 +220,8 @@ TEST_F(ScriptTest, ErrorsAreLoggedWithTheirLineAndParsingGoesOn)
               "main.res, line 10: Unsupported value 'COLORADD'.\n"
               "main.res, line 12: Illegal resource syntax, 'Sprite' found; '{' expected.\n"
               "main.res, line 12: '}' missed, '<EOF>' encountered.\n");
+    // The manager counts them: the script was not read cleanly.
+    EXPECT_EQ(11, rm->GetScriptProblems());
 
     RSprite* a = static_cast<RSprite*>(FindResourceDescriptor(rm.get(), RES_SPRITE, "A"));
     EXPECT_EQ(a->tx, 1);
@@ -316,6 +318,7 @@ TEST_F(ScriptTest, IncludesAreReadOnceAndReportedThroughTheIncluder)
               "main.res, line 2: Script 'b.res' already has been parsed.\n"
               "Can't load resource: gone.res\n"
               "main.res, line 3: Script 'gone.res' not found.\n");
+    EXPECT_EQ(4, rm->GetScriptProblems()) << "the includer's messages count for the script loaded";
     for (const char* name : {"TA", "TB", "TM"}) EXPECT_NE(FindResourceDescriptor(rm.get(), RES_TEXTURE, name), nullptr);
     // The records of the scripts are dropped after the load, so it can be repeated.
     EXPECT_EQ(rm->res[RES_SCRIPT], nullptr);
@@ -327,6 +330,11 @@ TEST_F(ScriptTest, IncludesAreReadOnceAndReportedThroughTheIncluder)
     fake().logLines.clear();
     rm->ChangeScript("absent.res");
     EXPECT_EQ(fake().Log(), "Can't load resource: absent.res\nScript 'absent.res' not found.\n");
+    EXPECT_EQ(1, rm->GetScriptProblems());
+    // Each load counts afresh.
+    fake().AddFile("clean.res", "Texture TC { filename = \"c.png\" }");
+    rm->ChangeScript("clean.res");
+    EXPECT_EQ(0, rm->GetScriptProblems());
 
     // A name too long for the record still counts as read: no endless include.
     std::string longName(200, 'L');

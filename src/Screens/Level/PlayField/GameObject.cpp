@@ -24,8 +24,18 @@ void CGameObject::Render()
 
 bool CGameObject::TakesClickAt(const tarnVector& point, const std::set<std::string>& ignored) const
 {
-    return IsVisible() && GetScrOpacity() > 0.0f && !ignored.count(GetName()) &&
-           Tessarin::HitTestAnimationPixel(*this, GetAnimation(), point);
+    if (!IsVisible() || GetScrOpacity() <= 0.0f || ignored.count(GetName()))
+        return false;
+    const Tessarin::CAnimation& animation = GetAnimation();
+    if (animation.GetTexture())
+        return Tessarin::HitTestAnimationPixel(*this, animation, point);
+    // No picture (its file is missing or damaged): the object is drawn as a
+    // plain rectangle of its frame's size, and a click anywhere on it takes
+    // the object, so that the player can still find it and finish its room.
+    if (GetScrScaleX() == 0.0f || GetScrScaleY() == 0.0f)
+        return false;
+    const tarnVector local = Tessarin::ScreenPointToEntityLocal(*this, animation, point);
+    return local.x >= 0.0f && local.x < animation.GetWidth() && local.y >= 0.0f && local.y < animation.GetHeight();
 }
 
 namespace {

@@ -22,7 +22,8 @@ public:
 
     // Whether a click at the screen point takes this object: it is shown,
     // not wholly transparent, not named among the ignored, and its picture
-    // is not transparent there.
+    // is not transparent there; an object without a picture (its file
+    // failed to load) takes a click anywhere on its frame's rectangle.
     bool TakesClickAt(const tarnVector& point, const std::set<std::string>& ignored) const;
 };
 

@@ -33,6 +33,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -188,6 +189,10 @@ public:
         platform::headless::Enable();
         platform::headless::SetDesktopSize(2048, 1536);
         platform::SetManualClockAutoStep(1);
+        // The game's files are those of the current folder, where a test may
+        // have put a damaged copy of them.
+        std::snprintf(app.GetTarn()->szAppPath, sizeof app.GetTarn()->szAppPath, "%s/",
+                      fs::current_path().c_str());
         EXPECT_TRUE(app.Initiate());
         // The loop runs one frame per call once the program is asked to end
         // (the frame is completed, the next one ends the loop).
@@ -338,6 +343,202 @@ protected:
 
     fs::path folder, oldFolder;
 };
+
+// The bundled game with some of its files damaged: data/ in the scratch
+// folder is a tree of links to the bundled files, those named replaced by
+// the bytes given (left out when there are none).
+class DamagedGame : public Playthrough {
+protected:
+    struct Damage {
+        const char* file;   // below data/
+        const char* bytes;  // null: missing
+    };
+    void Damaged(std::initializer_list<Damage> damages)
+    {
+        fs::remove_all(SaveFolder());
+        fs::remove_all(folder / "data");
+        const fs::path source = fs::path(VEILMARK_SOURCE_DIR) / "data";
+        for (const auto& entry : fs::recursive_directory_iterator(source)) {
+            const fs::path name = fs::relative(entry.path(), source);
+            if (entry.is_directory())
+                fs::create_directories(folder / "data" / name);
+            else
+                fs::create_symlink(entry.path(), folder / "data" / name);
+        }
+        for (const Damage& damage : damages) {
+            fs::remove(folder / "data" / damage.file);
+            if (damage.bytes)
+                std::ofstream(folder / "data" / damage.file, std::ios::binary) << damage.bytes;
+        }
+    }
+};
+
+// A new player at the main menu.
+void NewPlayer(Session& s)
+{
+    s.Frames(10);
+    s.ClickUi("Profiles.Name");
+    s.Type("Keeper");
+    s.ClickUi("Profiles.New");
+    s.Frames(10);
+    EXPECT_EQ("CMainMenu", s.Screen());
+}
+
+// Whether the window's close button ends the program (the frame loop ends
+// after the frame in which it was pressed).
+bool CloseEnds(Session& s)
+{
+    s.app.SetQuit(false);
+    platform::headless::Event close;
+    close.type = platform::headless::Event::Close;
+    platform::headless::PostEvent(close);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+    const bool ends = s.app.IsQuit();
+    s.app.SetQuit(true);
+    return ends;
+}
+
+// A room whose script cannot be run, or whose level object cannot be made,
+// is not opened: the player is back at the menu and told why.
+TEST_F(DamagedGame, ARoomThatCannotBeSetUpReturnsToTheMenuWithAMessage)
+{
+    const std::string study = ReadFile(fs::path(VEILMARK_SOURCE_DIR) / "data" / "Scripts" / "Levels" / "Study.lua");
+    struct Case {
+        const char* what;
+        std::string script;
+    };
+    const Case cases[] = {
+        {"syntax", "local C = LevelClass(\"CLevelStudy\", \n"},
+        {"missing", ""},
+        {"raises", study + "\nfunction C:Setup() error('the room raised') end\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Damaged({{"Scripts/Levels/Study.lua", c.script.empty() ? nullptr : c.script.c_str()}});
+        ASSERT_EQ(0, RunInChild([&] {
+            Session s;
+            NewPlayer(s);
+            s.ClickUi("Menu.Play");
+            s.Frames(15);
+            s.Shot(std::string("20_room_failed_") + c.what);
+            EXPECT_EQ("CMessageScreen", s.Screen());
+            s.Key("Escape");
+            s.Frames(10);
+            EXPECT_EQ("CMainMenu", s.Screen());
+            EXPECT_TRUE(CloseEnds(s));
+        }));
+    }
+}
+
+// A room whose script raises while it is played (each frame, here): Escape
+// still leads back to the menu, and the window's close still ends the game.
+TEST_F(DamagedGame, EscapeAndCloseWorkInARoomWhoseScriptRaises)
+{
+    const std::string study = ReadFile(fs::path(VEILMARK_SOURCE_DIR) / "data" / "Scripts" / "Levels" / "Study.lua");
+    const std::string script = study + "\nfunction C:OnUpdate(dt) error('the room raised') end\n"
+                                       "function C:OnLoaded() error('the room raised') end\n";
+    Damaged({{"Scripts/Levels/Study.lua", script.c_str()}});
+    ASSERT_EQ(0, RunInChild([&] {
+        Session s;
+        NewPlayer(s);
+        s.ClickUi("Menu.Play");
+        s.Frames(15);
+        EXPECT_EQ("CLevelStudy", s.Screen());
+        s.Shot("21_room_raises");
+        EXPECT_TRUE(CloseEnds(s));
+        s.Key("Escape");
+        s.Frames(5);
+        EXPECT_EQ("CMessageScreen", s.Screen());
+        s.Key("Return");
+        s.Frames(10);
+        EXPECT_EQ("CMainMenu", s.Screen());
+    }));
+}
+
+// Objects whose pictures are missing or damaged are drawn as plain
+// rectangles; a click on one finds it, so the room can be finished.
+TEST_F(DamagedGame, ObjectsWhosePictureFailedAreFoundByTheirRectangle)
+{
+    Damaged({{"Textures/Levels/Study/Feather1.png", "\x89PNG\r\n\x1a\n damaged"},
+             {"Textures/Levels/Study/Spyglass.png", nullptr},
+             {"Textures/Levels/Study/Crowbar.png", "not a picture"}});
+    ASSERT_EQ(0, RunInChild([&] {
+        Session s;
+        NewPlayer(s);
+        s.ClickUi("Menu.Play");
+        s.Frames(15);
+        EXPECT_EQ("CLevelStudy", s.Screen());
+        s.Shot("22_pictures_failed");
+        for (const Thing& t : Things(s, "StudyObjects", "objects")) {
+            if (!IsTask(s, t.name) || s.Lua("play_field:GetObject('" + t.name + "'):IsVisible()") != "true")
+                continue;
+            s.Click(t.x, t.y);
+            EXPECT_EQ("false", s.Lua("play_field:HasObject('" + t.name + "')")) << t.name << " was not found";
+        }
+        for (const Thing& t : Things(s, "StudyObjects", "extras"))
+            if (t.name == "Crowbar")
+                s.Click(t.x, t.y);
+        s.ClickUi("Inventory");
+        for (const Thing& t : Things(s, "StudyObjects", "extras"))
+            if (t.name == "SeaChestClosed")
+                s.Click(t.x, t.y);
+        for (const Thing& t : Things(s, "StudyObjects", "objects"))
+            if (t.name == "Matchbox")
+                s.Click(t.x, t.y);
+        s.Seconds(2);
+        EXPECT_EQ("true", s.Lua("IsDone('Study')")) << "the room was not finished";
+    }));
+}
+
+// Buttons whose pictures are missing or damaged are drawn as plain
+// rectangles; a click on one presses it, so the menus still lead on.
+TEST_F(DamagedGame, ButtonsWhosePictureFailedStillTakeClicks)
+{
+    Damaged({{"Textures/Interface/MenuButton.png", nullptr}, {"Textures/Interface/SmallButton.png", "damaged"}});
+    ASSERT_EQ(0, RunInChild([&] {
+        Session s;
+        NewPlayer(s);
+        s.Shot("23_button_pictures_failed");
+        s.ClickUi("Menu.Options");
+        s.Frames(10);
+        EXPECT_EQ("COptionsScreen", s.Screen());
+        s.ClickUi("Options.Back");
+        s.Frames(10);
+        EXPECT_EQ("CMainMenu", s.Screen());
+    }));
+}
+
+// A resource script that is missing or damaged: the game does not start
+// with screens the player cannot use; it says so and fails.
+TEST_F(DamagedGame, AStartWhoseResourceScriptFailsSaysSoAndFails)
+{
+    const std::string res = ReadFile(fs::path(VEILMARK_SOURCE_DIR) / "data" / "Resource" / "main.res");
+    const struct {
+        const char* what;
+        bool missing;
+        std::string bytes;
+    } cases[] = {
+        {"missing", true, ""},
+        {"empty", false, ""},
+        {"garbage", false, "Sprite MenuButtonUp { texture = \x01\x02 garbage"},
+        {"cut in half", false, res.substr(0, res.size() / 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Damaged({{"Resource/main.res", c.missing ? nullptr : c.bytes.c_str()}});
+        ASSERT_EQ(0, RunInChild([&] {
+            GameApp app;
+            std::snprintf(app.GetTarn()->szAppPath, sizeof app.GetTarn()->szAppPath, "%s/",
+                          fs::current_path().c_str());
+            EXPECT_FALSE(app.Initiate());
+            const auto& boxes = platform::headless::MessageBoxes();
+            ASSERT_EQ(1u, boxes.size());
+            EXPECT_NE(std::string::npos, boxes[0].text.find("main.res")) << boxes[0].text;
+        }));
+    }
+}
 
 // The first start, from the new player to the end of the game.
 void FirstStart()

@@ -204,3 +204,43 @@ TEST(Program, StartsInFullScreenOnBothDevicesAndEndsCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A start whose resource script is missing or damaged would bring up screens
+// without their buttons: the program says so (headless, its message box goes
+// to standard error) and ends with a failure status. The program runs from a
+// folder of its own (a hard link of the built program, so that its program
+// folder is that one), whose data/ links to the bundled files but for the
+// resource script.
+TEST(Program, AStartWhoseResourceScriptFailsSaysSoAndEndsWithAFailure) {
+    const fs::path scratch = fs::temp_directory_path() / "no_resource_script";
+    fs::remove_all(scratch);
+    const fs::path program = scratch / "program";
+    fs::create_directories(program);
+    fs::create_hard_link(fs::path(VEILMARK_BIN_DIR) / "veilmark", program / "veilmark");
+    fs::copy_file(fs::path(VEILMARK_SOURCE_DIR) / "app.ini", program / "app.ini");
+    const fs::path source = fs::path(VEILMARK_SOURCE_DIR) / "data";
+    for (const auto& entry : fs::recursive_directory_iterator(source)) {
+        const fs::path name = fs::relative(entry.path(), source);
+        if (entry.is_directory())
+            fs::create_directories(program / "data" / name);
+        else if (name != fs::path("Resource") / "main.res")
+            fs::create_symlink(entry.path(), program / "data" / name);
+    }
+    const fs::path err = scratch / "stderr.txt";
+    const fs::path status = scratch / "status.txt";
+    const std::string command =
+        "cd '" + program.string() + "' && env VEILMARK_HEADLESS=1 ASAN_OPTIONS=detect_leaks=0 HOME='" +
+        scratch.string() + "' XDG_DATA_HOME='" + (scratch / "data").string() +
+        "' timeout -s KILL 120 ./veilmark 2>'" + err.string() + "' >/dev/null; echo $? >'" + status.string() + "'";
+    ASSERT_EQ(0, std::system(command.c_str()));
+    int code = -1;
+    std::ifstream(status) >> code;
+    EXPECT_EQ(1, code);
+    const std::string text = ReadWhole(err);
+    EXPECT_NE(std::string::npos, text.find("MessageBox [The game cannot start]: ")) << text;
+    EXPECT_NE(std::string::npos, text.find("data/Resource/main.res")) << text;
+}
+
+}  // namespace

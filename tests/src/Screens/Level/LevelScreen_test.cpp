@@ -633,20 +633,39 @@ TEST_F(LevelScreenTest, RaisingLevelCallbacksLeaveTheLevelRunning)
               }));
 }
 
-// A level without a script object: every call it would make is reported,
-// and the level still loads, takes button presses and goes away.
-TEST_F(LevelScreenTest, ALevelWithoutScriptObjectReportsItsCalls)
+// A level whose script makes no level object (its class undefined, or its
+// construction raising) cannot be played: "load_level" answers false, the
+// level never becomes current and goes at the next update, and "Log.html"
+// says why. A level screen made without one all the same reports every call
+// it would make, and takes button presses.
+TEST_F(LevelScreenTest, ALevelWithoutScriptObjectIsNotOpenedAndReportsItsCalls)
 {
-    CLevelScreen* level = Load("CNoSuchLevel");
-    ASSERT_NE(nullptr, level);
+    Run("function CRaisingLevel(name) error('CRaisingLevel raised') end");
+    for (const char* className : {"CNoSuchLevel", "CRaisingLevel"}) {
+        SCOPED_TRACE(className);
+        Clear();
+        Tessarin::CScreenEntity* before = CGameManager::GetInstance()->GetCurrentScreen();
+        Run(std::string("opened = load_level('") + className + "', '" + kLevelFile + "')");
+        EXPECT_FALSE(Global<bool>("opened"));
+        EXPECT_EQ(before, CGameManager::GetInstance()->GetCurrentScreen());
+        EXPECT_EQ(1, CountLog(std::string("The level ") + className + " of " + kLevelFile +
+                              " could not be set up: its script made no level object."));
+        Step();
+        Step();
+        for (EbrelFramework::CEntity* e : app->Manager().GetEntities())
+            EXPECT_EQ(nullptr, dynamic_cast<CLevelScreen*>(e));
+    }
+    EXPECT_EQ(1, CountLog("CRaisingLevel raised"));
+    EXPECT_EQ(0, CountLog("no script object for OnLoaded"));
+
+    CLevelScreen* level = new CLevelScreen("CNoSuchLevel", kLevelFile);
     EXPECT_EQ(LUA_TNIL, luabind::type(level->GetScriptObject()));
     level->ButtonPressed("hint");
     level->DestroySelf();
     Step();
-    for (const char* method : {"OnLoaded", "OnButtonPress", "OnDestroy"}) {
-        SCOPED_TRACE(method);
-        EXPECT_EQ(1, CountLog(std::string("no script object for ") + method));
-    }
+    Step();
+    EXPECT_EQ(1, CountLog("no script object for OnButtonPress"));
+    EXPECT_EQ(3, CountLog("no script object for OnDestroy")) << "the two levels not opened, and this one";
 }
 
 // A snapshot of the test level in mid-flight, saved under the build tree.

@@ -96,3 +96,49 @@ TEST_F(GameObjectTest, ItDrawsAndAnswersScriptsAsTheBaseDoes)
     EXPECT_FALSE(scenetest::RunToEnd("local made = CGameObject()"));
     ScriptHost::GetInstance()->SetGlobal<CGameObject>("lamp", nullptr);
 }
+
+// An object whose picture could not be loaded (the file missing or damaged)
+// is drawn as a plain rectangle of its frame: a click anywhere on that
+// rectangle takes it, as the scale places it, so its room can still be
+// finished. An object with a picture takes clicks only on its opaque texels.
+TEST_F(GameObjectTest, AnObjectWithoutAPictureTakesClicksOnItsWholeRectangle)
+{
+    CAnimation::TextureHandle clear;
+    Tessarin::CResourceManager::GetInstance()->GetTexture(
+        clear, File("clear.tga", scenetest::MakeTga(8, 8, [](int, int) { return 0x00FFFFFFu; })), false);
+    ASSERT_NE(0u, clear.Get());
+    CAnimation::TextureHandle missing, damaged;
+    Tessarin::CResourceManager::GetInstance()->GetTexture(missing, "no-such-picture.png", false);
+    Tessarin::CResourceManager::GetInstance()->GetTexture(damaged, File("damaged.png", "\x89PNG\r\n\x1a\n"), false);
+    ASSERT_EQ(0u, missing.Get());
+    ASSERT_EQ(0u, damaged.Get());
+
+    struct Point {
+        float x, y;
+        bool onRectangle;  // 8 x 8 at (20, 10), hot spot (4, 4), scale 2: x 12 to 28, y 2 to 18
+    };
+    const Point points[] = {{20, 10, true},  {12, 2, true},   {27.9f, 17.9f, true}, {28, 10, false},
+                            {20, 18, false}, {11.9f, 10, false}, {40, 40, false}};
+    const struct {
+        const char* what;
+        const CAnimation::TextureHandle& texture;
+        bool noPicture;
+    } cases[] = {{"missing", missing, true}, {"damaged", damaged, true}, {"transparent picture", clear, false}};
+    const std::set<std::string> none;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CAnimation animation(c.texture, 1, 0.0f, 0, 0, 8, 8);
+        animation.SetHotSpot(4, 4);
+        auto* object = static_cast<CGameObject*>(factory.Create(c.what, animation, 20, 10, 0, 0, 2, 2));
+        for (const Point& p : points)
+            EXPECT_EQ(c.noPicture && p.onRectangle, object->TakesClickAt(tarnVector(p.x, p.y), none))
+                << p.x << ", " << p.y;
+        // Hidden, ignored or scaled to nothing, it takes no click either.
+        EXPECT_FALSE(object->TakesClickAt(tarnVector(20, 10), {c.what}));
+        object->SetScale(0.0f);
+        EXPECT_FALSE(object->TakesClickAt(tarnVector(20, 10), none));
+        object->SetScale(2.0f);
+        object->SetVisible(false);
+        EXPECT_FALSE(object->TakesClickAt(tarnVector(20, 10), none));
+    }
+}
