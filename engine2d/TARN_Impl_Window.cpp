@@ -52,6 +52,16 @@ void TARN_Impl::_AdjustWindow() {
         SetWindowPos(hwnd, HWND_TOPMOST, rc->left, rc->top, rc->right - rc->left,
                      rc->bottom - rc->top, SWP_FRAMECHANGED);
     }
+
+    // The window's pixels now lie elsewhere on the desktop (and in full
+    // screen at another scale): the pointer is read again in them, so that
+    // what is under it is judged by where it is, not by a position in the old
+    // placement that only the next mouse move would replace.
+    POINT pt;
+    if (GetCursorPos(&pt) && ScreenToClient(hwnd, &pt)) {
+        Xpos = float(pt.x);
+        Ypos = float(pt.y);
+    }
 }
 
 void TARN_Impl::_Resize(int width, int height) {

@@ -123,9 +123,13 @@ void CCreditsText::Render()
     tarnFont* font = handle.Get();
     if (!font)
         ReportMissing(m_fontReported, "font", m_fontFile.c_str());
+    // The font is shared: its tracking and colour are put back afterwards,
+    // since other users (text fields, scripts' font settings) rely on them.
     float tracking = 0.0f;
+    uint32_t colour = 0xFFFFFFFF;
     if (font) {
         tracking = font->GetTracking();
+        colour = font->dwCol;
         font->SetScale(s);
         font->SetTracking(FontTracking);
     }
@@ -166,7 +170,7 @@ void CCreditsText::Render()
     m_height = cursor + ClosingTail * s - m_position;
 
     if (font) {
-        font->SetColor(0xFFFFFFFF);
+        font->SetColor(colour);
         font->SetScale(1.0f);
         font->SetTracking(tracking);
     }

@@ -18,6 +18,9 @@ W, H = 640, 360
 FPS = 12
 FRAMES = 120
 KEY = (0.0, 1.0, 0.0)
+# The lantern's beam fades out this far inside the picture's left and right
+# edge, short of the soft edges the game fades the movie's border with.
+BEAM_MARGIN = 30
 
 
 def frame(f, rnd_stars, fog):
@@ -66,11 +69,14 @@ def frame(f, rnd_stars, fog):
     flare = 0.0 if not lit else min(1.0, (t - 7.0) / 0.8)
     phase = (t - 7.0) * 1.3
     if lit:
-        # the beam turning: long to one side, short while it faces us
+        # the beam turning: long to one side, short while it faces us. It
+        # fades out before the picture's edge on either side (the tower
+        # stands left of the middle, so the beam is shorter to the left).
         reach = math.cos(phase)
-        ln = 620 * abs(reach)
         side = 1 if reach >= 0 else -1
         bx, by = cx, 75
+        room = (W - BEAM_MARGIN - bx) if side > 0 else (bx - BEAM_MARGIN)
+        ln = room * abs(reach)
         if ln > 8:
             poly(ctx, [(bx, by), (bx + side * ln, by - 0.12 * ln), (bx + side * ln, by + 0.10 * ln)])
             g = cairo.LinearGradient(bx, by, bx + side * ln, by)

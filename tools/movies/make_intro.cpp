@@ -9,6 +9,7 @@
 #include "../audio/Synth.h"
 #include "MovieWriter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -49,6 +50,26 @@ std::vector<float> IntroSound(double seconds)
     return s;
 }
 
+// The game plays the intro with its green key on: wherever green exceeds
+// both red and blue, green is replaced by blue (and a large excess fades the
+// pixel out). Warm whites and yellow light over the blue night come close to
+// that, and the encoder's lossy coding (and its halved chroma) moves colours
+// by a few levels, tipping some of them over, which shows as pink blocks. So in every pixel that is not key green, green stays clearly
+// below the larger of red and blue, or else no more than a level or three
+// above blue, where the replacement would not show. The limit follows the
+// colour smoothly, so gradients stay smooth. Key green (and the antialiased
+// rim into it) stays as drawn.
+Rgb KeepClearOfTheKey(Rgb c)
+{
+    const int kKeyExcess = 64;  // green above both others by more: key
+    const int kBelow = 12;      // the margin below the larger other
+    const int kUnseen = 3;      // a green-to-blue change that does not show
+    if (c.g - std::max(c.r, c.b) > kKeyExcess)
+        return c;
+    c.g = std::min(c.g, std::max(std::max(c.r, c.b) - kBelow, c.b + kUnseen));
+    return c;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -86,7 +107,7 @@ int main(int argc, char** argv)
         x = std::min(x, width - 1);
         y = std::min(y, height - 1);
         const unsigned char* p = &frame[(size_t(y) * width + x) * 4];
-        return Rgb{p[2], p[1], p[0]};
+        return KeepClearOfTheKey(Rgb{p[2], p[1], p[0]});
     };
     const std::string dir = std::string(argv[1]) + "/";
     const Bytes video = Multiplex({TheoraPages(s)});

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
 #include <vector>
 
 using EbrelFramework::CMovieEntity;
@@ -313,4 +317,135 @@ TEST(MovieFrame, ReadsThePictureRegionInEveryChromaFormat)
                 }
             }
     }
+}
+
+namespace {
+
+// Calls `frame` with every decoded frame of a one-stream Ogg Theora file and
+// the stream's info; false when the file cannot be read as one.
+bool DecodeEachFrame(const std::string& path, const std::function<void(const th_ycbcr_buffer, const th_info&)>& frame)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    ogg_stream_state stream;
+    bool streamOpen = false;
+    th_info info;
+    th_info_init(&info);
+    th_comment comment;
+    th_comment_init(&comment);
+    th_setup_info* setup = nullptr;
+    th_dec_ctx* decoder = nullptr;
+    bool ok = true, done = false;
+    ogg_page page;
+    ogg_packet packet;
+    while (ok && !done) {
+        while (ogg_sync_pageout(&sync, &page) != 1 && !done) {
+            char* buffer = ogg_sync_buffer(&sync, 4096);
+            const size_t n = std::fread(buffer, 1, 4096, file);
+            ogg_sync_wrote(&sync, long(n));
+            done = n == 0;
+        }
+        if (done)
+            break;
+        if (!streamOpen) {
+            ogg_stream_init(&stream, ogg_page_serialno(&page));
+            streamOpen = true;
+        }
+        ogg_stream_pagein(&stream, &page);
+        while (ok && ogg_stream_packetout(&stream, &packet) == 1) {
+            if (!decoder) {
+                const int header = th_decode_headerin(&info, &comment, &setup, &packet);
+                ok = header >= 0;
+                if (header == 0)
+                    decoder = th_decode_alloc(&info, setup);
+                if (header != 0 || !decoder)
+                    continue;
+            }
+            ok = th_decode_packetin(decoder, &packet, nullptr) >= 0;
+            th_ycbcr_buffer ycbcr;
+            if (ok && th_decode_ycbcr_out(decoder, ycbcr) == 0)
+                frame(ycbcr, info);
+        }
+    }
+    if (decoder)
+        th_decode_free(decoder);
+    th_setup_free(setup);
+    th_comment_clear(&comment);
+    th_info_clear(&info);
+    if (streamOpen)
+        ogg_stream_clear(&stream);
+    ogg_sync_clear(&sync);
+    std::fclose(file);
+    return ok && decoder;
+}
+
+// Video-range BT.601 in floating point, rounded and clamped.
+uint32_t ReferenceRgb(int y, int cb, int cr)
+{
+    const double l = 1.164383 * (y - 16);
+    auto channel = [](double v) { return uint32_t(std::min(255.0, std::max(0.0, std::round(v)))); };
+    return channel(l + 1.596027 * (cr - 128)) << 16 | channel(l - 0.391762 * (cb - 128) - 0.812968 * (cr - 128)) << 8 |
+           channel(l + 2.017232 * (cb - 128));
+}
+
+int ChannelDistance(uint32_t a, uint32_t b)
+{
+    int most = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        most = std::max(most, std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)));
+    return most;
+}
+
+}  // namespace
+
+// The sample game's intro as the game plays it. Each decoded frame converts
+// as a plain floating-point conversion of the same picture does, within two
+// levels. And the game's green key leaves the picture inside its rounded
+// frame alone: the movie is drawn and encoded so that no colour of the
+// picture is tipped into green dominance by the encoder, where the key
+// would turn it pink. A few specks at sharp edges are the encoder's; a block
+// of the coder's 8 x 8 mostly changed is a fault of the movie.
+TEST(MovieFrame, TheIntroConvertsPlainlyAndItsPictureIsUntouchedByTheKey)
+{
+    SMovieKey game;  // the intro's settings: green keyed, soft edges aside
+    game.alpha = true;
+    game.mode = 1;
+    const int inset = 48;  // clear of the rounded corners and the soft edges
+    int frames = 0, worstPlain = 0, worstBlock = 0, worstFrame = -1;
+    const bool read = DecodeEachFrame(
+        std::string(VEILMARK_SOURCE_DIR) + "/data/Movies/Intro.ogv", [&](const th_ycbcr_buffer frame, const th_info& info) {
+            const SMoviePicture picture = CMovieEntity::PictureOf(info);
+            const int w = picture.width, h = picture.height;
+            std::vector<uint32_t> plain(size_t(w * h)), keyed(size_t(w * h));
+            CMovieEntity::WriteFrame(frame, picture, SMovieKey(), plain.data(), w);
+            CMovieEntity::WriteFrame(frame, picture, game, keyed.data(), w);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const int fx = picture.x + x, fy = picture.y + y;
+                    const uint32_t reference = ReferenceRgb(
+                        frame[0].data[fy * frame[0].stride + fx],
+                        frame[1].data[(fy >> picture.chromaShiftY) * frame[1].stride + (fx >> picture.chromaShiftX)],
+                        frame[2].data[(fy >> picture.chromaShiftY) * frame[2].stride + (fx >> picture.chromaShiftX)]);
+                    worstPlain = std::max(worstPlain, ChannelDistance(0xFF000000u | reference, plain[size_t(y * w + x)]));
+                }
+            for (int by = inset; by + 8 <= h - inset; by += 8)
+                for (int bx = inset; bx + 8 <= w - inset; bx += 8) {
+                    int changed = 0;
+                    for (int y = by; y < by + 8; ++y)
+                        for (int x = bx; x < bx + 8; ++x)
+                            changed += ChannelDistance(plain[size_t(y * w + x)], keyed[size_t(y * w + x)]) > 8;
+                    if (changed > worstBlock) {
+                        worstBlock = changed;
+                        worstFrame = frames;
+                    }
+                }
+            ++frames;
+        });
+    ASSERT_TRUE(read) << "data/Movies/Intro.ogv cannot be decoded";
+    EXPECT_EQ(120, frames);
+    EXPECT_LE(worstPlain, 2);
+    EXPECT_LE(worstBlock, 32) << "a block of the picture mostly changed by the key, in frame " << worstFrame;
 }

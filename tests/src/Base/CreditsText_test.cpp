@@ -113,6 +113,36 @@ TEST_F(CreditsTextTest, LayoutRestartAndStop)
     EXPECT_EQ(150.0f, roll->GetRollTop());
 }
 
+// At scale 2 every step of the layout doubles except the first heading's
+// 280 below the top: the first logo lies 160 below it, and the roll
+// measures 280 + 2390 x 2.
+TEST_F(CreditsTextTest, LayoutAtScaleTwo)
+{
+    WriteAssets();
+    CCreditsText* roll = Roll(0, 0, 200, 150);
+    roll->SetScale(2.0f);
+    roll->SetColorGroup(0xFF0000);
+    roll->SetSpeed(0.0f);
+    Draw();
+    EXPECT_FLOAT_EQ(5060.0f, roll->GetRollHeight());
+
+    // Top at -150: the maker's logo (32 x 32) over rows -6..25, the first
+    // heading's glyphs (20 high) over rows 130..149.
+    roll->SetSpeed(300.0f);
+    Step(1.0f);
+    Draw();
+    auto rowHas = [&](int y, uint32_t colour) {
+        for (int x = 0; x < 200; ++x)
+            if (Pixel(x, y) == colour)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(rowHas(140, 0xFF0000u)) << "the first heading 280 below the top";
+    EXPECT_FALSE(rowHas(127, 0xFF0000u));
+    EXPECT_EQ(0xFFFFFFu, Pixel(100, 20)) << "the maker's logo 160 below the top";
+    EXPECT_EQ(0u, Pixel(100, 30));
+}
+
 // Never drawn, the roll never measures itself and scrolls on for ever.
 TEST_F(CreditsTextTest, UndrawnRollScrollsOn)
 {
@@ -131,7 +161,8 @@ TEST_F(CreditsTextTest, UndrawnRollScrollsOn)
 }
 
 // The heading colour's alpha is ignored: the roll's own opacity sets it. A
-// render leaves the shared font at scale 1 and the tracking it found.
+// render leaves the shared font at scale 1 and the tracking and colour it
+// found (other users of the font draw with its colour).
 TEST_F(CreditsTextTest, HeadingsAtTheRollsOpacityAndFontRestored)
 {
     WriteAssets();
@@ -140,6 +171,7 @@ TEST_F(CreditsTextTest, HeadingsAtTheRollsOpacityAndFontRestored)
     ASSERT_NE(nullptr, handle.Get());
     handle.Get()->SetTracking(2.0f);
     handle.Get()->SetScale(3.0f);
+    handle.Get()->SetColor(0xFF336699);
 
     // Top at -200: the first heading's rows are 80..89, the logos above.
     CCreditsText* roll = Roll(0, 0, 200, 150);
@@ -154,6 +186,7 @@ TEST_F(CreditsTextTest, HeadingsAtTheRollsOpacityAndFontRestored)
     EXPECT_EQ(0u, Pixel(100, 100));
     EXPECT_EQ(1.0f, handle.Get()->GetScale());
     EXPECT_EQ(2.0f, handle.Get()->GetTracking());
+    EXPECT_EQ(0xFF336699u, handle.Get()->dwCol);
 
     roll->SetOpacity(0.5f);
     Draw();

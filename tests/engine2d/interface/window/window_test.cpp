@@ -522,3 +522,37 @@ TEST(TarnInitiate, ChildWindowRunsOneFramePerCall) {
     DestroyWindow(parent);
     UnregisterClassA("TarnTestParent", wc.hInstance);
 }
+
+// The pointer resting on the desktop is read in the window's own pixels from
+// the start and after each switch, not only once it moves. On the 1280 x
+// 1024 desktop full screen shows the 800 x 600 picture 1.6 times as large,
+// with bars of 32 above and below.
+TEST(TarnInitiate, ThePointerIsReadInThePixelsOfEachPlacement) {
+    platform::headless::Enable();
+    platform::headless::SetDesktopSize(1280, 1024);
+    platform::headless::SetDesktopCursor(160, 192);
+    TARN_Impl* e = static_cast<TARN_Impl*>(tarnCreate(TARN_VERSION));
+    e->System_SetStateBool(TARN_USESOUND, false);
+    e->System_SetStateBool(TARN_WINDOWED, false);
+    e->System_SetStateInt(TARN_SCREENWIDTH, 800);
+    e->System_SetStateInt(TARN_SCREENHEIGHT, 600);
+    ASSERT_TRUE(e->System_Initiate()) << e->System_GetErrorMessage();
+    float x = -1, y = -1;
+    e->Input_GetMousePos(&x, &y);
+    EXPECT_EQ(100.0f, x);
+    EXPECT_EQ(100.0f, y);
+
+    ASSERT_TRUE(e->System_SwitchDisplayMode());
+    POINT client = {0, 0};
+    ClientToScreen(e->hwnd, &client);
+    e->Input_GetMousePos(&x, &y);
+    EXPECT_EQ(float(160 - client.x), x) << "windowed: the window's client area where it lies";
+    EXPECT_EQ(float(192 - client.y), y);
+
+    ASSERT_TRUE(e->System_SwitchDisplayMode());
+    e->Input_GetMousePos(&x, &y);
+    EXPECT_EQ(100.0f, x);
+    EXPECT_EQ(100.0f, y);
+    e->System_Shutdown();
+    e->Release();
+}
