@@ -156,6 +156,40 @@ TEST_F(SdlBackendTest, FullScreenLetterboxesAndMapsSdlMouseEvents) {
     EXPECT_EQ(h, 24);
 }
 
+// The cursor is where the window's own mouse events last put it, whatever
+// SDL's polled pointer state says: that can be stale (under X11 a pointer
+// moved by warping, as remote desktops and input tools move it, reads at its
+// old place), and a change of cursor moves the cursor to where it is to show
+// the new one, which must not move the game's pointer back there.
+TEST_F(SdlBackendTest, TheCursorIsWhereTheWindowsMouseEventsPutIt) {
+    const HWND hwnd = MakeWindow(0, WS_POPUP | WS_VISIBLE, 10, 10, 64, 48);
+    ASSERT_NE(Sdl(hwnd), nullptr);
+    // SDL's own pointer state: over the window at (5, 5).
+    SDL_WarpMouseInWindow(Sdl(hwnd), 5, 5);
+    Pump();
+    // The window's latest mouse event: the pointer is at (40, 30).
+    SDL_Event ev{};
+    ev.type = SDL_MOUSEMOTION;
+    ev.motion.windowID = SDL_GetWindowID(Sdl(hwnd));
+    ev.motion.x = 40;
+    ev.motion.y = 30;
+    SDL_PushEvent(&ev);
+    Pump();
+    POINT cursor{0, 0};
+    ASSERT_TRUE(GetCursorPos(&cursor));
+    EXPECT_EQ(cursor.x, 50);
+    EXPECT_EQ(cursor.y, 40);
+
+    // The nudge of a cursor change: the window hears the pointer where it is.
+    Log().clear();
+    ASSERT_TRUE(SetCursorPos(cursor.x, cursor.y));
+    Pump();
+    const auto moves = Only({WM_MOUSEMOVE});
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(GET_X_LPARAM(moves[0].lParam), 40);
+    EXPECT_EQ(GET_Y_LPARAM(moves[0].lParam), 30);
+}
+
 // Without any desktop SDL still starts, with a driver that shows nothing: the
 // program must not run unseen, but say why it cannot run and how to run it
 // without a window. A fresh process, with no display and no driver asked for.
