@@ -321,6 +321,15 @@ public:
     bool bMouseOver;
     bool bCaptured;
     unsigned char keyz[256];
+    // Each key as the frame that ended last left it for Input_GetKeyState, so
+    // that a press or release that came and went between two frames still
+    // shows for a frame.
+    struct KeyFrame {
+        bool seenHeld;   // the polls of that frame saw it held
+        bool heldAtEnd;  // it was held when that frame ended
+        bool pressOwed;  // a press the polls have not seen yet: they saw the release before it
+    };
+    KeyFrame keyFrames[256];
     tarnInputEventList* queue;
     tarnInputEventList* queueTail;  // the newest event, for appending in constant time
 
@@ -391,6 +400,9 @@ public:
     // chr: the event's character, or -1 to take the one the key produces.
     void _BuildEvent(int type, int key, int scan, int flags, int x, int y, int chr = -1);
     void _ClearQueue();
+    // What Input_GetKeyState answers for a valid key in this frame; *owed
+    // (when given) tells whether a press remains to be shown in the next.
+    bool _KeyHeldThisFrame(int key, bool* owed = nullptr) const;
 
     bool _IniRead(const char* section, const char* name, char* buf);
 

@@ -27,8 +27,27 @@ bool TARN_Impl::Input_KeyDown(int key) { return ValidKey(key) && (keyz[key] & 1)
 
 bool TARN_Impl::Input_KeyUp(int key) { return ValidKey(key) && (keyz[key] & 2) != 0; }
 
-bool TARN_Impl::Input_GetKeyState(int key) {
-    return ValidKey(key) && (GetKeyState(key) & 0x8000) != 0;
+bool TARN_Impl::Input_GetKeyState(int key) { return ValidKey(key) && _KeyHeldThisFrame(key); }
+
+// Whether the key is held, as polled once per frame. Every press shows as
+// held for at least one frame and every release as up for at least one, even
+// when they came and went between two frames: a key that was seen up and went
+// down since reads as held (also when it was let go again); one that was seen
+// held and has gone up since, or was already up when the last frame ended,
+// reads as up (also when it was pressed again: that press shows in the next
+// frame). Otherwise it is the key's state now. Several presses between two
+// frames are one.
+bool TARN_Impl::_KeyHeldThisFrame(int key, bool* owed) const {
+    const KeyFrame& last = keyFrames[key];
+    const bool wentDown = (keyz[key] & 1) != 0;
+    const bool wentUp = (keyz[key] & 2) != 0;
+    if (owed) *owed = false;
+    if (!last.seenHeld) return last.pressOwed || wentDown || (GetKeyState(key) & 0x8000) != 0;
+    if (!last.heldAtEnd || wentUp) {
+        if (owed) *owed = wentDown;
+        return false;
+    }
+    return (GetKeyState(key) & 0x8000) != 0;
 }
 
 const char* TARN_Impl::Input_GetKeyName(int key) { return tarnKeyName(key); }
@@ -54,6 +73,7 @@ void TARN_Impl::_InputInit() {
     Xpos = float(pt.x);
     Ypos = float(pt.y);
     std::memset(keyz, 0, sizeof(keyz));
+    std::memset(keyFrames, 0, sizeof(keyFrames));
 }
 
 void TARN_Impl::_UpdateMouse() {
@@ -170,6 +190,13 @@ void TARN_Impl::_BuildEvent(int type, int key, int scan, int flags, int x, int y
 }
 
 void TARN_Impl::_ClearQueue() {
+    // What this frame's polls saw is what the next frame's go on from.
+    for (int key = 0; key < 256; key++) {
+        KeyFrame next;
+        next.seenHeld = _KeyHeldThisFrame(key, &next.pressOwed);
+        next.heldAtEnd = (GetKeyState(key) & 0x8000) != 0;
+        keyFrames[key] = next;
+    }
     std::memset(keyz, 0, sizeof(keyz));
     while (queue) {
         tarnInputEventList* next = queue->next;

@@ -118,6 +118,7 @@ TARN_Impl::TARN_Impl() {
     bMouseOver = false;
     bCaptured = false;
     std::memset(keyz, 0, sizeof(keyz));
+    std::memset(keyFrames, 0, sizeof(keyFrames));
     queue = nullptr;
     queueTail = nullptr;
 

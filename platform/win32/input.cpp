@@ -446,11 +446,12 @@ void TranslateDesktopEvent(const platform::headless::Event& e) {
     }
 }
 
-POINT DesktopCursor() {
-    int x = 0, y = 0;
-    if (!platform::IsHeadless() && backend::GlobalMouse(&x, &y)) return POINT{x, y};
-    return g_desktopCursor;
-}
+// The position the window's own mouse events last reported (or SetCursorPos
+// set), never the desktop's global pointer state: that one can be stale
+// (under X11 it follows raw device motion, so a pointer moved by warping, as
+// remote desktops and input tools do, still reads at its old place), and a
+// cursor nudged back to a stale place would move the game's pointer there.
+POINT DesktopCursor() { return g_desktopCursor; }
 
 void SetDesktopCursorState(int x, int y) { g_desktopCursor = POINT{x, y}; }
 

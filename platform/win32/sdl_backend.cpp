@@ -330,24 +330,6 @@ void WaitEvents(int milliseconds) {
     SDL_WaitEventTimeout(nullptr, milliseconds);
 }
 
-bool GlobalMouse(int* x, int* y) {
-    if (platform::IsHeadless() || !g_ready) return false;
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver && std::strcmp(driver, "x11") == 0) {
-        SDL_GetGlobalMouseState(x, y);
-        return true;
-    }
-    // Elsewhere the position is known only over our windows.
-    SDL_Window* focus = SDL_GetMouseFocus();
-    if (!focus) return false;
-    int wx = 0, wy = 0, mx = 0, my = 0;
-    SDL_GetWindowPosition(focus, &wx, &wy);
-    SDL_GetMouseState(&mx, &my);
-    *x = wx + mx;
-    *y = wy + my;
-    return true;
-}
-
 void WarpMouse(int x, int y) {
     if (platform::IsHeadless() || !g_ready) return;
     SDL_WarpMouseGlobal(x, y);

@@ -169,7 +169,8 @@ HWND FocusWindow();
 
 // Desktop events (from SDL or posted by tests) into messages.
 void TranslateDesktopEvent(const platform::headless::Event& event);
-// Current cursor position on the desktop, in desktop pixels.
+// Current cursor position on the desktop, in desktop pixels, as the window's
+// mouse events and SetCursorPos left it.
 POINT DesktopCursor();
 void SetDesktopCursorState(int x, int y);
 // The mouse message that moving the cursor to a screen point makes.
@@ -244,7 +245,6 @@ void PresentNative(Window& w);
 void PumpEvents();
 // Waits up to the time for a desktop event.
 void WaitEvents(int milliseconds);
-bool GlobalMouse(int* x, int* y);
 void WarpMouse(int x, int y);
 bool MouseFocusIsOurs(HWND hwnd);
 void CaptureMouse(bool capture);

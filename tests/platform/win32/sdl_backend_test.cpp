@@ -2,6 +2,12 @@
 // is set): windows, presenting with letterboxing, and SDL events through the
 // same translation into messages.
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "platform_internal.h"
 #include "win32_fixture.h"
@@ -154,6 +160,95 @@ TEST_F(SdlBackendTest, FullScreenLetterboxesAndMapsSdlMouseEvents) {
     SDL_GetWindowSize(Sdl(hwnd), &w, &h);
     EXPECT_EQ(w, 64);
     EXPECT_EQ(h, 24);
+}
+
+// Under X11 the desktop's polled pointer state follows the devices' raw
+// motion, so a pointer moved by warping (as remote desktops and input tools
+// move it) still reads at its old place there; the window's own mouse events
+// follow it. The cursor is where those put it, and a change of cursor, which
+// moves the cursor to where it is to show the new one, leaves the game's
+// pointer there. Run in a child of this program on a private Xvfb, whose
+// pointer another client warps.
+TEST_F(SdlBackendTest, UnderX11AWarpedPointerIsWhereTheWindowsEventsPutIt) {
+    if (!std::getenv("VEILMARK_X11_CHILD")) {
+        if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run here";
+        char self[4096];
+        const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+        ASSERT_GT(n, 0);
+        self[n] = 0;
+        const std::string output = scratch_ + "/x11_child.txt";
+        const std::string command =
+            std::string("env -u DISPLAY -u WAYLAND_DISPLAY VEILMARK_X11_CHILD=1 SDL_VIDEODRIVER=x11 xvfb-run -a -s "
+                        "'-screen 0 1280x1024x24 -nolisten tcp' timeout -s KILL 60 '") +
+            self + "' --gtest_filter=SdlBackendTest.UnderX11AWarpedPointerIsWhereTheWindowsEventsPutIt >'" + output +
+            "' 2>&1";
+        const int status = std::system(command.c_str());
+        std::ifstream in(output);
+        const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (said.find("[  SKIPPED ]") != std::string::npos) GTEST_SKIP() << "no X11 in the child:\n" << said;
+        EXPECT_TRUE(status == 0 && said.find("[  PASSED  ] 1 test") != std::string::npos) << said;
+        return;
+    }
+
+    // Another client of the display, through the X library SDL uses too.
+    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!xlib) GTEST_SKIP() << "no libX11 here";
+    using OpenDisplay = void* (*)(const char*);
+    using RootWindow = unsigned long (*)(void*);
+    using WarpPointer = int (*)(void*, unsigned long, unsigned long, int, int, unsigned, unsigned, int, int);
+    using Sync = int (*)(void*, int);
+    using CloseDisplay = int (*)(void*);
+    const auto open = reinterpret_cast<OpenDisplay>(dlsym(xlib, "XOpenDisplay"));
+    const auto root = reinterpret_cast<RootWindow>(dlsym(xlib, "XDefaultRootWindow"));
+    const auto warpPointer = reinterpret_cast<WarpPointer>(dlsym(xlib, "XWarpPointer"));
+    const auto sync = reinterpret_cast<Sync>(dlsym(xlib, "XSync"));
+    const auto close = reinterpret_cast<CloseDisplay>(dlsym(xlib, "XCloseDisplay"));
+    ASSERT_TRUE(open && root && warpPointer && sync && close);
+    void* display = open(nullptr);
+    ASSERT_NE(display, nullptr);
+    const auto warp = [&](int x, int y) {
+        warpPointer(display, 0, root(display), 0, 0, 0, 0, x, y);
+        sync(display, 0);
+    };
+    // The pointer moves the window hears of (it is in the window's client area).
+    const auto heardMove = [&](POINT* at) {
+        for (int i = 0; i < 300; ++i) {
+            Pump();
+            const auto moves = Only({WM_MOUSEMOVE});
+            if (!moves.empty()) {
+                *at = POINT{GET_X_LPARAM(moves.back().lParam), GET_Y_LPARAM(moves.back().lParam)};
+                return true;
+            }
+            SDL_Delay(10);
+        }
+        return false;
+    };
+
+    const HWND hwnd = MakeWindow(0, WS_POPUP | WS_VISIBLE, 100, 100, 200, 150);
+    ASSERT_NE(Sdl(hwnd), nullptr);
+    Pump();
+    POINT at{0, 0}, cursor{0, 0};
+    for (const POINT to : {POINT{150, 150}, POINT{170, 160}}) {
+        SCOPED_TRACE(std::to_string(to.x) + ", " + std::to_string(to.y));
+        Log().clear();
+        warp(to.x, to.y);
+        ASSERT_TRUE(heardMove(&at));
+        ASSERT_TRUE(ClientToScreen(hwnd, &at));
+        EXPECT_EQ(at.x, to.x);
+        EXPECT_EQ(at.y, to.y);
+        ASSERT_TRUE(GetCursorPos(&cursor));
+        EXPECT_EQ(cursor.x, to.x);
+        EXPECT_EQ(cursor.y, to.y);
+    }
+
+    // The nudge of a cursor change: the window hears the pointer where it is.
+    Log().clear();
+    ASSERT_TRUE(SetCursorPos(cursor.x, cursor.y));
+    ASSERT_TRUE(heardMove(&at));
+    EXPECT_EQ(at.x, 70);
+    EXPECT_EQ(at.y, 60);
+    close(display);
+    dlclose(xlib);
 }
 
 // Without any desktop SDL still starts, with a driver that shows nothing: the

@@ -207,6 +207,45 @@ TEST_F(WindowTest, TypedTextFollowsTheDesktopsLayout) {
     EXPECT_FALSE(engine->Input_KeyDown(0));
 }
 
+// Polled once per frame, a key or button shows every press as held and every
+// release as up for at least a frame, also when they came and went between
+// two frames (a click or tap shorter than a frame); a held key reads held.
+TEST_F(WindowTest, KeyStatePolledPerFrameSeesPressesShorterThanAFrame) {
+    using namespace platform::headless;
+    const struct {
+        const char* what;
+        std::vector<const char*> before;  // per frame, what came before it: d down, u up
+        const char* seen;                 // per frame: 1 held, 0 up
+    } cases[] = {
+        {"held over frames", {"d", "", "u", ""}, "1100"},
+        {"a tap between two frames", {"du", "", ""}, "100"},
+        {"taps between successive frames", {"du", "du", "", "", ""}, "10100"},
+        {"let go and pressed again between two frames", {"d", "ud", "", "", "u"}, "10110"},
+        {"tapped, then pressed and held", {"dud", "", "u", ""}, "1100"},
+    };
+    for (const int key : {VK_ESCAPE, TARNK_LBUTTON}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (key == VK_ESCAPE ? " (Escape)" : " (left button)"));
+            std::string seen;
+            for (const char* before : c.before) {
+                for (const char* e = before; *e; ++e) {
+                    if (key == VK_ESCAPE)
+                        *e == 'd' ? KeyDown("Escape") : KeyUp("Escape");
+                    else
+                        MouseButton(1, *e == 'd', 10, 10);
+                }
+                MSG msg;
+                while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+                const bool held = engine->Input_GetKeyState(key);
+                EXPECT_EQ(held, engine->Input_GetKeyState(key)) << "a second poll in the frame agrees";
+                seen += held ? '1' : '0';
+                engine->_ClearQueue();
+            }
+            EXPECT_EQ(seen, c.seen);
+        }
+    }
+}
+
 TEST(TarnKeyNames, Table) {
     struct Case {
         int key;

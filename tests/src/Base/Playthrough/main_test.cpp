@@ -253,6 +253,22 @@ public:
         }
     }
 
+    // Input that comes and goes between two frames (a quick click or tap,
+    // a slow frame), then the frame.
+    void QuickClick(int x, int y)
+    {
+        platform::headless::MouseMove(x * Scale(), y * Scale());
+        platform::headless::MouseButton(1, true, x * Scale(), y * Scale());
+        platform::headless::MouseButton(1, false, x * Scale(), y * Scale());
+        Frames(1);
+    }
+    void Tap(const char* key)
+    {
+        platform::headless::KeyDown(key);
+        platform::headless::KeyUp(key);
+        Frames(1);
+    }
+
     // A Lua expression's value, as text ("nil" for nil).
     std::string Lua(const std::string& expression)
     {
@@ -277,6 +293,10 @@ public:
     void ClickUi(const std::string& name)
     {
         Click(int(Number("UiPoints['" + name + "'].x")), int(Number("UiPoints['" + name + "'].y")));
+    }
+    void QuickClickUi(const std::string& name)
+    {
+        QuickClick(int(Number("UiPoints['" + name + "'].x")), int(Number("UiPoints['" + name + "'].y")));
     }
 
     std::string Screen() { return Lua("GM:GetCurrentScreen() and GM:GetCurrentScreen():GetName()"); }
@@ -606,6 +626,13 @@ void FirstStart()
     ASSERT_GE(ground.first, 0);
     s.Click(ground.first, ground.second);
     EXPECT_EQ("1", s.Lua("CurrentLevel.misses"));
+    // Escape tapped between two frames asks whether to leave the room; tapped
+    // again before the next frame, it answers no.
+    s.Tap("Escape");
+    EXPECT_EQ("CMessageScreen", s.Screen());
+    s.Tap("Escape");
+    s.Frames(5);
+    EXPECT_EQ("CLevelStudy", s.Screen());
 
     for (const Thing& t : Things(s, "StudyObjects", "objects")) {
         if (!IsTask(s, t.name) || s.Lua("play_field:GetObject('" + t.name + "'):IsVisible()") != "true")
@@ -620,6 +647,13 @@ void FirstStart()
             s.Click(t.x, t.y);
     EXPECT_EQ("false", s.Lua("play_field:HasObject('Crowbar')"));
     s.ClickUi("Inventory");
+    EXPECT_EQ("Crowbar", s.Lua("play_field:GetTool()"));
+    // Quick clicks on the box, each between two frames, one right after the
+    // other: the crowbar goes back, and into the hand again a frame later.
+    s.QuickClickUi("Inventory");
+    EXPECT_EQ("", s.Lua("play_field:GetTool()"));
+    s.QuickClickUi("Inventory");
+    s.Frames(1);
     EXPECT_EQ("Crowbar", s.Lua("play_field:GetTool()"));
     for (const Thing& t : Things(s, "StudyObjects", "extras"))
         if (t.name == "SeaChestClosed")
