@@ -385,8 +385,9 @@ void CMovieEntity::Update(float dt)
     while (shownUntil < clock || soundEnded) {
         ogg_packet packet;
         if (!ReadPacket(&packet)) {
-            // A file that ends before the last page of its movie was cut.
-            if (!m_video->ended)
+            // A file that ends before the last page of its movie, with no
+            // damage seen that would have lost that page, was cut short.
+            if (!m_video->ended && !m_damageReported)
                 ReportFault("Movie file " + GameLog::Escape(m_movieFile) +
                                 " ends before its last picture: the file is cut short.",
                             m_cutReported);

@@ -427,11 +427,7 @@ TEST_F(CompositionSequenceTest, EveryElementHasOneOwner)
     manager.Update(0.0f);
     EXPECT_FALSE(top->AddElement(admitted));
     EXPECT_EQ(3u, top->GetElements().size());
-    const std::string log = LogText();
-    int refusals = 0;
-    for (size_t at = log.find("not added"); at != std::string::npos; at = log.find("not added", at + 1))
-        ++refusals;
-    EXPECT_EQ(5, refusals);
+    EXPECT_EQ(5, gamelogtest::CountReports(LogText(), "not added"));
 
     screen->Destroy();
     manager.Update(0.0f);

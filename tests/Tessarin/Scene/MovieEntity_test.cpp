@@ -324,7 +324,7 @@ TEST_F(MovieTest, DamagedFilesFailWithAWarningAndLeaveTheEntityStopped)
     movie.reset(new CMovieEntity());
     const std::string noise = write("noise.ogg", std::string(3000, '\x5A'));
     EXPECT_EQ(1, movie->PlayMovie(Movie("frames.ogv"), noise));
-    EXPECT_EQ(nullptr, movie->GetSound());
+    EXPECT_FALSE(movie->GetSound());
     EXPECT_NE(std::string::npos, LogText().find("Can't open the sound file " + noise)) << LogText();
 }
 

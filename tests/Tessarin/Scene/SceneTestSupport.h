@@ -13,6 +13,7 @@
 #include "engine2d/tarnResourceManager.h"
 #include "engine2d/tarnVector.h"
 #include "headless.h"
+#include "tests/Tessarin/System/GameLogTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -50,14 +51,9 @@ public:
         text << in.rdbuf();
         return text.str();
     }
-    int Count(const std::string& what) const
-    {
-        const std::string text = Text();
-        int count = 0;
-        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-            ++count;
-        return count;
-    }
+    // How many times the log reports the text (rows repeated one after the
+    // other included).
+    int Count(const std::string& what) const { return gamelogtest::CountReports(Text(), what); }
 
 private:
     std::filesystem::path m_path;
