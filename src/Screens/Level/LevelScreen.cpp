@@ -430,7 +430,8 @@ bool LoadLevel(const std::string& className, const std::string& scriptFile)
     const std::shared_ptr<Tessarin::ScriptLifeline> life = screen->GetScriptLifeline();
     if (!life->alive)
         return false;
-    if (!Game::detail::IsObject(screen->GetScriptObject())) {
+    const luabind::object scriptObject = screen->GetScriptObject();
+    if (!scriptObject.is_valid() || luabind::type(scriptObject) == LUA_TNIL) {
         GameLog::GetInstance()->Error("The level " + className + " of " + scriptFile +
                                       " could not be set up: its script made no level object.");
         screen->DestroySelf();
