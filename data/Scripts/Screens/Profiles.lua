@@ -106,6 +106,8 @@ function C:New()
     end
     GM:SetCurrPlayer(name)
     GM:SavePlayers()
+    -- The menu welcomes a player made just now, not back.
+    NewPlayerName = name
     self.field:SetText("")
     ShowMainMenu()
 end
