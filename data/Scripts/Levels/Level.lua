@@ -90,13 +90,17 @@ function B:Construct()
         screen:AddTask(task)
     end
 
-    -- Misses and remarks at the top of the room; the way back to the menu.
+    -- Misses at the top left, the way back to the menu at the top right,
+    -- and remarks between the two (clear of the Menu button, 180 wide),
+    -- wrapped to a second line when they are long.
     self.missLabel = Label(screen, FONT_SMALL, "", 16, 22, COLOR_TEXT, true, 0)
     self.missLabel:SetZ(90)
-    self.sayLabel = Label(screen, FONT_TEXT, "", SCR_W / 2, 40, COLOR_HIGHLIGHT, true)
-    self.sayLabel:SetZ(90)
-    self.menu = Button(screen, "Level.Menu", "BUTTON_MENU", SCR_W - 100, 34, function() self:AskMenu() end, "Small")
+    local menuX = SCR_W - 100
+    self.menu = Button(screen, "Level.Menu", "BUTTON_MENU", menuX, 34, function() self:AskMenu() end, "Small")
     self.menu:SetZ(95)
+    local sayLeft, sayRight = 150, menuX - 90 - 20
+    self.sayLabel = TextBox(screen, FONT_TEXT, "", (sayLeft + sayRight) / 2, 40, sayRight - sayLeft, 72, COLOR_HIGHLIGHT)
+    self.sayLabel:SetZ(90)
 
     -- The sea outside, for as long as the room is played.
     local sea = CreateSoundEntity("Sea")

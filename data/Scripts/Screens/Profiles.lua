@@ -105,6 +105,8 @@ function C:New()
         return
     end
     GM:SetCurrPlayer(name)
+    -- The menu welcomes a player made just now, not back.
+    NewPlayerName = name
     self.field:SetText("")
     ShowMainMenu()
     SaveProgress()

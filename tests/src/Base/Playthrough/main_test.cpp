@@ -1,12 +1,14 @@
 // The sample game played from the first start to the credits, headless, as a
 // player plays it: the real program with the bundled data/, frames run by the
 // program's own loop on the manual clock, the mouse and keys posted as the
-// desktop posts them. A player is created (after a name the game refuses),
-// the options are changed, both rooms are searched to the end (a hint, a
-// miss, the crowbar taken from the inventory and used on the chest, the
-// curtain drawn, the moth caught in flight), the credits roll, and the game
-// is left from the menu. Then the files on disk are checked, and a second
-// start finds the player at the main menu.
+// desktop posts them. A player is created (after a name the game refuses)
+// and welcomed, the options are changed, both rooms are searched to the end
+// (a hint and its recharge, a miss, the plural captions counting down, the
+// rooms' remarks, the crowbar taken from the inventory and used on the
+// chest, the curtain drawn, the moth caught in flight), the credits roll,
+// and the game is left from the menu. Then the files on disk are checked, a
+// second start finds the player at the main menu, welcomed back, and a
+// start with the pointer resting on the desktop lights the button under it.
 //
 // Every screen is saved as a PNG in the build tree (playthrough/), from the
 // program's own snapshot.
@@ -15,6 +17,8 @@
 // program that has ended cannot be opened again in the same process.
 #include "src/Base/GameApp.h"
 
+#include "Tessarin/Entities/EntityManager.h"
+#include "Tessarin/GUI/ButtonEntity.h"
 #include "Tessarin/Saving/XMLDocument.h"
 #include "Tessarin/Script/ScriptHost.h"
 #include "engine2d/TARN_Impl.h"
@@ -26,6 +30,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +40,7 @@
 #include <iterator>
 #include <initializer_list>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -114,9 +120,15 @@ std::vector<std::string> LuaRows(const std::string& log)
     return rows;
 }
 
-// A 24-bit BMP (bottom-up rows, as the program's snapshot writes it) saved
-// again as a PNG.
-bool BmpToPng(const fs::path& bmp, const fs::path& png)
+// The pixels of a 24-bit BMP (bottom-up rows, as the program's snapshot
+// writes it), rows top down, each 0x00RRGGBB.
+struct Pixels {
+    int width = 0, height = 0;
+    std::vector<uint32_t> rgb;
+    uint32_t At(int x, int y) const { return rgb[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+bool ReadBmp(const fs::path& bmp, Pixels& pixels)
 {
     const std::string data = ReadFile(bmp);
     if (data.size() < 54 || data[0] != 'B' || data[1] != 'M')
@@ -130,8 +142,28 @@ bool BmpToPng(const fs::path& bmp, const fs::path& png)
     const int height = std::abs(int32_t(u32(22)));
     const bool bottomUp = int32_t(u32(22)) > 0;
     const size_t stride = (size_t(width) * 3 + 3) & ~size_t(3);
-    if (data.size() < offset + stride * height)
+    if (width <= 0 || data.size() < offset + stride * height)
         return false;
+    pixels.width = width;
+    pixels.height = height;
+    pixels.rgb.assign(size_t(width) * size_t(height), 0);
+    for (int y = 0; y < height; ++y) {
+        const char* src = data.data() + offset + stride * size_t(bottomUp ? height - 1 - y : y);
+        for (int x = 0; x < width; ++x)
+            pixels.rgb[size_t(y) * size_t(width) + size_t(x)] = uint32_t(uint8_t(src[x * 3 + 2])) << 16 |
+                                                                  uint32_t(uint8_t(src[x * 3 + 1])) << 8 |
+                                                                  uint32_t(uint8_t(src[x * 3]));
+    }
+    return true;
+}
+
+// A snapshot saved again as a PNG.
+bool BmpToPng(const fs::path& bmp, const fs::path& png)
+{
+    Pixels pixels;
+    if (!ReadBmp(bmp, pixels))
+        return false;
+    const int width = pixels.width, height = pixels.height;
     FILE* out = std::fopen(png.c_str(), "wb");
     if (!out)
         return false;
@@ -143,11 +175,10 @@ bool BmpToPng(const fs::path& bmp, const fs::path& png)
     png_write_info(writer, info);
     std::vector<png_byte> row(size_t(width) * 3);
     for (int y = 0; y < height; ++y) {
-        const char* src = data.data() + offset + stride * size_t(bottomUp ? height - 1 - y : y);
         for (int x = 0; x < width; ++x) {
-            row[x * 3 + 0] = png_byte(src[x * 3 + 2]);
-            row[x * 3 + 1] = png_byte(src[x * 3 + 1]);
-            row[x * 3 + 2] = png_byte(src[x * 3 + 0]);
+            row[x * 3 + 0] = png_byte(pixels.At(x, y) >> 16);
+            row[x * 3 + 1] = png_byte(pixels.At(x, y) >> 8);
+            row[x * 3 + 2] = png_byte(pixels.At(x, y));
         }
         png_write_row(writer, row.data());
     }
@@ -178,16 +209,48 @@ int RunInChild(const std::function<void()>& body)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// A rectangle of the screen, edges included; empty until something is in it.
+struct Box {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+    bool Empty() const { return right < 0; }
+    void Add(int x, int y)
+    {
+        left = std::min(left, x);
+        top = std::min(top, y);
+        right = std::max(right, x);
+        bottom = std::max(bottom, y);
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Box& box)
+{
+    return out << "(" << box.left << "," << box.top << ")-(" << box.right << "," << box.bottom << ")";
+}
+
+// The buttons lit (under the pointer, as the program judges it), by name.
+std::string LitButtons()
+{
+    std::string lit;
+    for (EbrelFramework::CEntity* entity : EbrelFramework::CEngine::GetInstance()->GetEntityManager()->GetEntities())
+        if (auto* button = dynamic_cast<Tessarin::CButtonEntity*>(entity))
+            if (button->IsMouseOver() && button->IsVisible())
+                lit += (lit.empty() ? "" : " ") + button->GetName();
+    return lit;
+}
+
 // One start of the program, driven by the test: frames of a tenth of a
 // second, each run by the program's own loop; the mouse and keys posted as
 // the desktop posts them (in full screen the desktop is twice the game's
-// size, so game pixels double).
+// size, so game pixels double). A start may be given another desktop and
+// the pointer resting on it from the first.
 class Session {
 public:
-    Session()
+    explicit Session(int desktopWidth = 2048, int desktopHeight = 1536, int pointerX = -1, int pointerY = -1)
     {
         platform::headless::Enable();
-        platform::headless::SetDesktopSize(2048, 1536);
+        platform::headless::SetDesktopSize(desktopWidth, desktopHeight);
+        if (pointerX >= 0)
+            platform::headless::SetDesktopCursor(pointerX, pointerY);
         platform::SetManualClockAutoStep(1);
         // The game's files are those of the current folder, where a test may
         // have put a damaged copy of them.
@@ -301,6 +364,35 @@ public:
 
     std::string Screen() { return Lua("GM:GetCurrentScreen() and GM:GetCurrentScreen():GetName()"); }
 
+    // The screen as the program draws it now, drawn again without a frame
+    // passing (so nothing moves on between two of them).
+    void Redraw() { app.GetTarn()->System_GetStateFunc(TARN_RENDERFUNC)(); }
+    Pixels Drawn()
+    {
+        Redraw();
+        const fs::path bmp = fs::temp_directory_path() / "drawn.bmp";
+        app.GetTarn()->System_Snapshot(bmp.c_str());
+        Pixels pixels;
+        EXPECT_TRUE(ReadBmp(bmp, pixels));
+        fs::remove(bmp);
+        return pixels;
+    }
+    // Where a script's entity shows: the pixels that change when it is hidden.
+    Box Shows(const std::string& entity)
+    {
+        const Pixels shown = Drawn();
+        Lua(entity + ":SetVisible(false)");
+        const Pixels hidden = Drawn();
+        Lua(entity + ":SetVisible(true)");
+        Redraw();
+        Box box;
+        for (int y = 0; y < shown.height && y < hidden.height; ++y)
+            for (int x = 0; x < shown.width && x < hidden.width; ++x)
+                if (shown.At(x, y) != hidden.At(x, y))
+                    box.Add(x, y);
+        return box;
+    }
+
     void Shot(const std::string& name)
     {
         fs::create_directories(ShotFolder());
@@ -345,6 +437,56 @@ std::pair<int, int> EmptyGround(Session& s)
                 "nil")
                 return {x, y};
     return {-1, -1};
+}
+
+int ChannelDistance(uint32_t a, uint32_t b)
+{
+    int most = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+        most = std::max(most, std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)));
+    return most;
+}
+
+// The menu's greeting says `text` and stands on plain ground: around it, 3
+// pixels out, the picture without it has no edge (only the card's gentle
+// shading), so it touches no border and no button.
+void CheckGreeting(Session& s, const std::string& text)
+{
+    EXPECT_EQ(text, s.Lua("MainMenuScreen.greeting:GetText()"));
+    const Box greeting = s.Shows("MainMenuScreen.greeting");
+    ASSERT_FALSE(greeting.Empty());
+    s.Lua("MainMenuScreen.greeting:SetVisible(false)");
+    const Pixels under = s.Drawn();
+    s.Lua("MainMenuScreen.greeting:SetVisible(true)");
+    s.Redraw();
+    int off = 0;
+    for (int y = std::max(0, greeting.top - 3); y <= std::min(under.height - 2, greeting.bottom + 3); ++y)
+        for (int x = std::max(0, greeting.left - 3); x <= std::min(under.width - 2, greeting.right + 3); ++x)
+            off += ChannelDistance(under.At(x, y), under.At(x + 1, y)) > 8 ||
+                   ChannelDistance(under.At(x, y), under.At(x, y + 1)) > 8;
+    EXPECT_EQ(0, off) << "the greeting at " << greeting << " touches what is drawn around it";
+}
+
+// A long remark at the top of the room: the room's text for `key`, drawn
+// whole (nothing covers it while it is measured) between the misses and the
+// Menu button, wrapped to two lines.
+void CheckRemark(Session& s, const std::string& key)
+{
+    EXPECT_EQ(s.Lua("GetString('" + key + "')"), s.Lua("CurrentLevel.sayLabel:GetText()"));
+    const Box menu = s.Shows("CurrentLevel.menu");
+    const Box misses = s.Shows("CurrentLevel.missLabel");
+    s.Lua("CurrentLevel.menu:SetVisible(false)");
+    const Box remark = s.Shows("CurrentLevel.sayLabel");
+    s.Lua("CurrentLevel.menu:SetVisible(true)");
+    s.Redraw();
+    ASSERT_FALSE(menu.Empty());
+    ASSERT_FALSE(remark.Empty());
+    EXPECT_LT(remark.right + 8, menu.left) << "the remark " << remark << " runs under the Menu button " << menu;
+    if (!misses.Empty()) {
+        EXPECT_GT(remark.left, misses.right + 8) << "the remark " << remark << " runs into the misses " << misses;
+    }
+    EXPECT_GT(remark.bottom - remark.top, 1.5 * s.Number("CurrentLevel.sayLabel:GetHeight()")) << "one line "
+                                                                                                << remark;
 }
 
 class Playthrough : public ::testing::Test {
@@ -587,6 +729,7 @@ void FirstStart()
     s.Frames(10);
     EXPECT_EQ("CMainMenu", s.Screen());
     EXPECT_EQ("Keeper", s.Lua("GM:GetCurrPlayer().name"));
+    CheckGreeting(s, "Welcome, Keeper!");
     s.Shot("03_menu");
 
     // The options: the music slider dragged down, the game's cursor off.
@@ -604,9 +747,10 @@ void FirstStart()
     s.Frames(10);
     EXPECT_EQ("CMainMenu", s.Screen());
 
-    // The intro, skipped with Escape after a few seconds.
+    // The intro, skipped with Escape once the lantern is lit and the title
+    // has risen.
     s.ClickUi("Menu.Intro");
-    s.Seconds(6);
+    s.Seconds(8);
     EXPECT_EQ("CIntroScreen", s.Screen());
     s.Shot("05_intro");
     s.Key("Escape");
@@ -620,6 +764,10 @@ void FirstStart()
     s.Shot("06_study");
 
     s.ClickUi("Panel.Hint");
+    // Marks on the room's clock a second before and a second after the
+    // hint's recharge ends.
+    for (const char* mark : {"19", "21"})
+        s.Lua(std::string("TimerDoString('HintMark = ") + mark + "', " + mark + ", CurrentLevel.screen:GetTimer())");
     s.Frames(5);
     s.Shot("07_hint");
     const auto ground = EmptyGround(s);
@@ -634,13 +782,68 @@ void FirstStart()
     s.Frames(5);
     EXPECT_EQ("CLevelStudy", s.Screen());
 
+    // The hint recharges for twenty seconds: the button gives no hint before
+    // (pressed at once, and again a second short of the time), and one after.
+    {
+        const auto hints = [&] { return s.Lua("GM:GetCurrPlayer().gameState:GetState('HintsUsed'):Get(0)"); };
+        const auto until = [&](const std::string& mark) {
+            for (int i = 0; i < 250 && s.Lua("HintMark") != mark; ++i)
+                s.Frames(1);
+            ASSERT_EQ(mark, s.Lua("HintMark"));
+        };
+        EXPECT_EQ("1", hints());
+        s.ClickUi("Panel.Hint");
+        EXPECT_EQ("1", hints());
+        until("19");
+        EXPECT_EQ("false", s.Lua("CurrentPanel.hint:IsEnabled()"));
+        s.ClickUi("Panel.Hint");
+        EXPECT_EQ("1", hints()) << "a hint before the twenty seconds";
+        until("21");
+        EXPECT_EQ("true", s.Lua("CurrentPanel.hint:IsEnabled()"));
+        s.ClickUi("Panel.Hint");
+        EXPECT_EQ("2", hints()) << "no hint after the twenty seconds";
+    }
+
+    // The captions of the plural tasks count down as their objects reach
+    // the panel; the last one keeps the singular.
+    struct Countdown {
+        const char* object;  // the start of its objects' names
+        const char* task;
+        std::vector<std::string> captions;  // by objects left
+    };
+    const Countdown countdowns[] = {
+        {"Feather", "TASK_FEATHER", {"Gull feather", "Gull feather", "2 gull feathers", "3 gull feathers"}},
+        {"BrassKey", "TASK_KEY", {"Brass key", "Brass key", "2 brass keys"}}};
+    std::map<std::string, size_t> remaining;
+    const auto caption = [&](const std::string& task) {
+        return s.Lua("CurrentPanel.captions['" + task + "'].label:GetText()");
+    };
+    for (const Countdown& c : countdowns) {
+        remaining[c.task] = c.captions.size() - 1;
+        EXPECT_EQ(c.captions.back(), caption(c.task));
+    }
+
     for (const Thing& t : Things(s, "StudyObjects", "objects")) {
         if (!IsTask(s, t.name) || s.Lua("play_field:GetObject('" + t.name + "'):IsVisible()") != "true")
             continue;
         s.Click(t.x, t.y);
         EXPECT_EQ("false", s.Lua("play_field:HasObject('" + t.name + "')")) << t.name << " was not found";
+        for (const Countdown& c : countdowns) {
+            if (t.name.rfind(c.object, 0) != 0)
+                continue;
+            const std::string& expected = c.captions[--remaining[c.task]];
+            for (int i = 0; i < 40 && caption(c.task) != expected; ++i)
+                s.Frames(1);
+            EXPECT_EQ(expected, caption(c.task)) << t.name << " reached the panel";
+        }
     }
     s.Seconds(2);
+    // The chest, locked: the room says so at its top.
+    for (const Thing& t : Things(s, "StudyObjects", "extras"))
+        if (t.name == "SeaChestClosed")
+            s.Click(t.x, t.y);
+    CheckRemark(s, "STUDY_CHEST_LOCKED");
+    s.Shot("07_remark_chest_locked");
     // The crowbar, taken up, then from the inventory into the hand and onto the chest.
     for (const Thing& t : Things(s, "StudyObjects", "extras"))
         if (t.name == "Crowbar")
@@ -672,6 +875,11 @@ void FirstStart()
     s.Frames(10);
     EXPECT_EQ("CLevelLanternRoom", s.Screen());
     s.Shot("10_lantern_room");
+    for (const Thing& t : Things(s, "LanternRoomObjects", "extras"))
+        if (t.name == "LanternDark")
+            s.Click(t.x, t.y);
+    CheckRemark(s, "LANTERN_DARK");
+    s.Shot("10_remark_lantern_dark");
     for (const Thing& t : Things(s, "LanternRoomObjects", "extras"))
         if (t.name == "Curtain")
             s.Click(t.x, t.y);
@@ -806,6 +1014,7 @@ TEST_F(Playthrough, FromTheFirstPlayerToTheCreditsAndBackToTheMenu)
         EXPECT_EQ("CMainMenu", s.Screen());
         EXPECT_EQ("Keeper", s.Lua("GM:GetCurrPlayer().name"));
         EXPECT_EQ("", s.Lua("GM.last_players_load_result_"));
+        CheckGreeting(s, "Welcome back, Keeper!");
         s.Shot("13_second_start");
         s.ClickUi("Menu.Players");
         s.Frames(10);
@@ -824,6 +1033,25 @@ TEST_F(Playthrough, FromTheFirstPlayerToTheCreditsAndBackToTheMenu)
     EXPECT_EQ(std::string::npos, second.find(">Error:<")) << "an error row in Log.html";
     EXPECT_TRUE(players.Load((SaveFolder() / "data" / "users.xml").string()));
     EXPECT_TRUE(ChecksumHolds(players, "Profiles"));
+
+    // A start in full screen (as the last one ended) with the pointer resting
+    // on a 1280 x 1024 desktop, which shows the game 1.25 times as large with
+    // bars of 32 above and below: at (560, 600) the pointer is over Intro (its
+    // unscaled place would be over Change player). From the first frame on,
+    // Intro alone is lit.
+    const auto restingPointer = [] {
+        Session s(1280, 1024, 560, 600);
+        EXPECT_TRUE(s.app.IsFullScreen());
+        for (int frame = 0; frame < 3; ++frame) {
+            s.Frames(1);
+            EXPECT_EQ("Menu.Intro", LitButtons()) << "frame " << frame;
+        }
+        platform::headless::Event close;
+        close.type = platform::headless::Event::Close;
+        platform::headless::PostEvent(close);
+        s.Frames(1);
+    };
+    ASSERT_EQ(0, RunInChild(restingPointer)) << "the start with the pointer resting failed";
 
     // Damaged files: the player is told in plain words what was lost, over
     // the screen the game starts with (the players: none is left).
