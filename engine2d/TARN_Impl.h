@@ -392,7 +392,11 @@ public:
     void _UpdateMouse();
     // chr: the event's character, or -1 to take the one the key produces.
     void _BuildEvent(int type, int key, int scan, int flags, int x, int y, int chr = -1);
-    void _ClearQueue();
+    // The end of a frame, or of the frame loop. bFrameRan: a frame ran on
+    // this input; false when the loop ends on a frame callback that asked to
+    // stop after the last frame was cleared, so that a press or release the
+    // keys have still to show stays for the next frame that runs.
+    void _ClearQueue(bool bFrameRan = true);
     // What Input_GetKeyState answers for a valid key in this frame; *owed
     // (when given) tells whether a press remains to be shown in the next.
     bool _KeyHeldThisFrame(int key, bool* owed = nullptr) const;

@@ -189,9 +189,9 @@ void TARN_Impl::_BuildEvent(int type, int key, int scan, int flags, int x, int y
     }
 }
 
-void TARN_Impl::_ClearQueue() {
+void TARN_Impl::_ClearQueue(bool bFrameRan) {
     // What this frame's polls saw is what the next frame's go on from.
-    for (int key = 0; key < 256; key++) {
+    for (int key = 0; bFrameRan && key < 256; key++) {
         KeyFrame next;
         next.seenHeld = _KeyHeldThisFrame(key, &next.pressOwed);
         next.heldAtEnd = (GetKeyState(key) & 0x8000) != 0;
