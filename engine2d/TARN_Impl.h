@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include <windows.h>
 #include <d3d8.h>
@@ -179,6 +180,9 @@ public:
     int Input_GetKey() override;
     int Input_GetChar() override;
     bool Input_GetEvent(tarnInputEvent* event) override;
+    // Every character typed since the last frame ended, in order: the
+    // characters of the key-down events, 0 left out. Input_GetChar is the last.
+    const std::vector<int>& Input_GetTypedChars() const { return typedChars; }
 
     bool Gfx_BeginScene(HTARGET target = 0) override;
     void Gfx_EndScene() override;
@@ -328,6 +332,7 @@ public:
         bool pressOwed;  // a press the polls have not seen yet: they saw the release before it
     };
     KeyFrame keyFrames[256];
+    std::vector<int> typedChars;  // the characters of this frame's key-down events
     tarnInputEventList* queue;
     tarnInputEventList* queueTail;  // the newest event, for appending in constant time
 
