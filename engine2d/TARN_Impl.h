@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include <windows.h>
 #include <d3d8.h>
@@ -181,6 +182,9 @@ public:
     int Input_GetKey() override;
     int Input_GetChar() override;
     bool Input_GetEvent(tarnInputEvent* event) override;
+    // Every character typed since the last frame ended, in order: the
+    // characters of the key-down events, 0 left out. Input_GetChar is the last.
+    const std::vector<int>& Input_GetTypedChars() const { return typedChars; }
 
     bool Gfx_BeginScene(HTARGET target = 0) override;
     void Gfx_EndScene() override;
@@ -330,6 +334,7 @@ public:
         bool pressOwed;  // a press the polls have not seen yet: they saw the release before it
     };
     KeyFrame keyFrames[256];
+    std::vector<int> typedChars;  // the characters of this frame's key-down events
     tarnInputEventList* queue;
     tarnInputEventList* queueTail;  // the newest event, for appending in constant time
 
@@ -399,7 +404,11 @@ public:
     void _UpdateMouse();
     // chr: the event's character, or -1 to take the one the key produces.
     void _BuildEvent(int type, int key, int scan, int flags, int x, int y, int chr = -1);
-    void _ClearQueue();
+    // The end of a frame, or of the frame loop. bFrameRan: a frame ran on
+    // this input; false when the loop ends on a frame callback that asked to
+    // stop after the last frame was cleared, so that a press or release the
+    // keys have still to show stays for the next frame that runs.
+    void _ClearQueue(bool bFrameRan = true);
     // What Input_GetKeyState answers for a valid key in this frame; *owed
     // (when given) tells whether a press remains to be shown in the next.
     bool _KeyHeldThisFrame(int key, bool* owed = nullptr) const;

@@ -74,6 +74,7 @@ void TARN_Impl::_InputInit() {
     Ypos = float(pt.y);
     std::memset(keyz, 0, sizeof(keyz));
     std::memset(keyFrames, 0, sizeof(keyFrames));
+    typedChars.clear();
 }
 
 void TARN_Impl::_UpdateMouse() {
@@ -181,6 +182,7 @@ void TARN_Impl::_BuildEvent(int type, int key, int scan, int flags, int x, int y
         // A character typed without a key keeps the last key.
         if (eptr->event.key != 0) VKey = eptr->event.key;
         Char = eptr->event.chr;
+        if (eptr->event.type == TARNINPUT_KEYDOWN && Char != 0) typedChars.push_back(Char);
     } else if (eptr->event.type == TARNINPUT_MOUSEMOVE) {
         Xpos = eptr->event.x;
         Ypos = eptr->event.y;
@@ -189,15 +191,16 @@ void TARN_Impl::_BuildEvent(int type, int key, int scan, int flags, int x, int y
     }
 }
 
-void TARN_Impl::_ClearQueue() {
+void TARN_Impl::_ClearQueue(bool bFrameRan) {
     // What this frame's polls saw is what the next frame's go on from.
-    for (int key = 0; key < 256; key++) {
+    for (int key = 0; bFrameRan && key < 256; key++) {
         KeyFrame next;
         next.seenHeld = _KeyHeldThisFrame(key, &next.pressOwed);
         next.heldAtEnd = (GetKeyState(key) & 0x8000) != 0;
         keyFrames[key] = next;
     }
     std::memset(keyz, 0, sizeof(keyz));
+    typedChars.clear();
     while (queue) {
         tarnInputEventList* next = queue->next;
         delete queue;

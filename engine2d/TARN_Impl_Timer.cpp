@@ -102,6 +102,7 @@ bool TARN_Impl::System_Start() {
 
     nLoopNesting++;
     bActive = true;
+    bool frameUncleared = false;  // a frame ran since the queue was last cleared
 
     for (;;) {
         // Messages are dispatched untranslated: characters come with the
@@ -148,6 +149,7 @@ bool TARN_Impl::System_Start() {
             }
 
             if (procFrameFunc()) break;
+            frameUncleared = true;
             if (procRenderFunc) procRenderFunc();
 
             if (bFrameSmoothing) {
@@ -159,6 +161,7 @@ bool TARN_Impl::System_Start() {
             if (hwndParent) break;
 
             _ClearQueue();
+            frameUncleared = false;
         } else {
             // Sleep to the moment the clock reaches the due time, which is when
             // watching the clock would have started the frame, and take the
@@ -172,7 +175,7 @@ bool TARN_Impl::System_Start() {
         }
     }
 
-    _ClearQueue();
+    _ClearQueue(frameUncleared);
     nLoopNesting--;
     if (!nLoopNesting) bActive = false;
     return true;

@@ -11,6 +11,7 @@
 #include "engine2d/tarnFont.h"
 
 #include <cstring>
+#include <vector>
 
 namespace Tessarin {
 
@@ -92,27 +93,34 @@ void CTextField::Update(float dt)
 
     EbrelFramework::CEngine* engine = EbrelFramework::CEngine::GetInstance();
     TARN_Impl* input = engine ? engine->GetTarn() : nullptr;
-    const unsigned char c = input ? static_cast<unsigned char>(input->Input_GetChar() & 0xFF) : 0;
     const std::string before = m_text;
-    const size_t n = m_text.size();
-    switch (c) {
-    case kBackspace:
-        if (n > 0)
-            SetText(m_text.substr(0, n - 1));
-        break;
-    case kEnter:
-        DoAction();
-        break;
-    case kEscape:
-    case 0:
-        break;
-    default:
-        if ((m_maxLength < 0 || n < static_cast<size_t>(m_maxLength)) && Accepts(c))
-            SetText(m_text + static_cast<char>(c));
-        break;
+    // Every character typed since the last frame, in order, as if each came
+    // in a frame of its own. A copy: handlers may run a frame of their own.
+    const std::vector<int> typed = input ? input->Input_GetTypedChars() : std::vector<int>();
+    for (const int chr : typed) {
+        if (!m_editable)
+            break;
+        const unsigned char c = static_cast<unsigned char>(chr & 0xFF);
+        const size_t n = m_text.size();
+        switch (c) {
+        case kBackspace:
+            if (n > 0)
+                SetText(m_text.substr(0, n - 1));
+            break;
+        case kEnter:
+            DoAction();
+            break;
+        case kEscape:
+        case 0:
+            break;
+        default:
+            if ((m_maxLength < 0 || n < static_cast<size_t>(m_maxLength)) && Accepts(c))
+                SetText(m_text + static_cast<char>(c));
+            break;
+        }
+        if (!life->alive)
+            return;
     }
-    if (!life->alive)
-        return;
 
     // The caret shows for the first half of each period after a change.
     if (m_text != before)

@@ -1,5 +1,6 @@
 // The text field: typed bytes through its filters, Backspace, Enter, length
-// limits, "TextChanged" once per change, two fields typing at once, the
+// limits, "TextChanged" once per change, everything typed between two frames
+// taken in order, two fields typing at once, the
 // caret against the frame clock, and the text centred at any screen scale
 // and spread by the field's tracking.
 #include "Tessarin/GUI/TextField.h"
@@ -12,6 +13,7 @@
 
 #include <luabind/luabind.hpp>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,16 @@ public:
 
 private:
     int* m_count;
+};
+
+// Notes the field's text each time its action runs.
+class TextAtAction : public Tessarin::CGUIControlAction {
+public:
+    explicit TextAtAction(std::vector<std::string>* seen) : m_seen(seen) {}
+    void Invoke(CGUIControl* control) override { m_seen->push_back(static_cast<CTextField*>(control)->GetText()); }
+
+private:
+    std::vector<std::string>* m_seen;
 };
 
 // Glyphs are 10 x 10 boxes without a bitmap, the caret too.
@@ -71,7 +83,7 @@ protected:
     // One frame in which the byte is the character typed.
     void Type(int byte)
     {
-        tarn->Char = byte;
+        tarn->_BuildEvent(TARNINPUT_KEYDOWN, 0, 0, 0, -1, -1, byte);
         Step();
     }
     void Type(const std::string& text)
@@ -165,6 +177,42 @@ TEST_F(TextFieldTest, EditingAndItsNotifications)
     field->SetEditable(false);
     Type('a');
     EXPECT_EQ("ab", field->GetText());
+}
+
+// Keys pressed between two frames (a fast typist, a slow frame) all reach
+// the field, in order, as if each came in a frame of its own: Backspace takes
+// the letter before it, and Enter's action sees the text typed before it.
+TEST_F(TextFieldTest, EverythingTypedBetweenTwoFramesArrivesInOrder)
+{
+    CTextField* field = Make();
+    std::vector<std::string> atAction;
+    field->SetAction(new TextAtAction(&atAction));
+    const struct {
+        const char* keys;  // \b Backspace, \r Enter
+        const char* text;
+        std::vector<std::string> atAction;
+    } cases[] = {
+        {"Newbie", "Newbie", {}},
+        {"Nex\bwbie", "Newbie", {}},
+        {"ab\rc", "abc", {"ab"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        field->SetText("");
+        atAction.clear();
+        changes->posted.clear();
+        for (const char* k = c.keys; *k; ++k) {
+            const std::string key = *k == '\b' ? "Backspace" : *k == '\r' ? "Return" : std::string(1, char(std::toupper(*k)));
+            platform::headless::KeyDown(key.c_str());
+            if (std::isalpha(static_cast<unsigned char>(*k)))
+                platform::headless::TypeText(std::string(1, *k));
+            platform::headless::KeyUp(key.c_str());
+        }
+        Step();
+        EXPECT_EQ(c.text, field->GetText());
+        EXPECT_EQ(c.atAction, atAction);
+        EXPECT_EQ(c.text, changes->posted.empty() ? "" : changes->posted.back());
+    }
 }
 
 // No keyboard focus: every editable field takes the same keystrokes.

@@ -1,6 +1,8 @@
 // The frame loop on the manual clock: deltas, pacing, the frame-rate window,
-// stopping, inactivity, nesting, the deferred display switch and clock wrap.
+// stopping, inactivity, nesting, the deferred display switch, clock wrap, and
+// short key presses across the ends of loops.
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -265,4 +267,38 @@ TEST_F(LoopTest, EscapeAndTheCloseButtonEndTheProgramLoop) {
     EXPECT_TRUE(engine->System_Start());
     EXPECT_EQ(g_frames, 0);
     EXPECT_FALSE(IsWindow(engine->hwnd));
+}
+
+namespace {
+// One frame that polls Escape, then a step that stops the loop, as the run
+// loop of the engine core stops.
+bool g_stopNext = false;
+std::string g_escapeSeen;
+bool PollEscapeOnce() {
+    if (g_stopNext) {
+        g_stopNext = false;
+        return true;
+    }
+    g_escapeSeen += g_engine->Input_GetKeyState(VK_ESCAPE) ? '1' : '0';
+    platform::AdvanceManualClock(10);
+    g_stopNext = true;
+    return false;
+}
+}  // namespace
+
+// Escape tapped before each of two loops of one frame: the second tap's
+// press, owed while its frame shows the first tap's release, is still shown
+// by the frame of the loop after, though a loop ended in between.
+TEST_F(LoopTest, APressStillToShowOutlastsTheEndOfALoop) {
+    engine->System_SetStateFunc(TARN_FRAMEFUNC, PollEscapeOnce);
+    g_escapeSeen.clear();
+    for (int loop = 0; loop < 4; ++loop) {
+        if (loop < 2) {
+            platform::headless::KeyDown("Escape");
+            platform::headless::KeyUp("Escape");
+        }
+        platform::AdvanceManualClock(10);
+        EXPECT_TRUE(engine->System_Start());
+    }
+    EXPECT_EQ(g_escapeSeen, "1010");
 }

@@ -202,9 +202,13 @@ TEST_F(WindowTest, TypedTextFollowsTheDesktopsLayout) {
         {0, 0xDF},
     };
     EXPECT_EQ(downs, expected);
+    // All of them are this frame's typed characters, in order; the last is the character.
+    EXPECT_EQ(engine->Input_GetTypedChars(), (std::vector<int>{'Z', 'o', 0xE9, 'z', 0xE8, 13, 0xDF}));
     EXPECT_EQ(engine->Input_GetChar(), 0xDF);
     EXPECT_EQ(engine->Input_GetKey(), VK_RETURN) << "text without a key keeps the last key";
     EXPECT_FALSE(engine->Input_KeyDown(0));
+    engine->_ClearQueue();
+    EXPECT_TRUE(engine->Input_GetTypedChars().empty()) << "the end of a frame clears them";
 }
 
 // Polled once per frame, a key or button shows every press as held and every

@@ -317,7 +317,7 @@ public:
     }
 
     // Input that comes and goes between two frames (a quick click or tap,
-    // a slow frame), then the frame.
+    // a fast typist, a slow frame), then the frame.
     void QuickClick(int x, int y)
     {
         platform::headless::MouseMove(x * Scale(), y * Scale());
@@ -329,6 +329,16 @@ public:
     {
         platform::headless::KeyDown(key);
         platform::headless::KeyUp(key);
+        Frames(1);
+    }
+    void TypeInOneFrame(const std::string& text)
+    {
+        for (char c : text) {
+            const std::string key(1, char(std::toupper(c)));
+            platform::headless::KeyDown(key.c_str());
+            platform::headless::TypeText(std::string(1, c));
+            platform::headless::KeyUp(key.c_str());
+        }
         Frames(1);
     }
 
@@ -724,7 +734,7 @@ void FirstStart()
 
     s.Key("Backspace");
     s.Key("Backspace");
-    s.Type("Keeper");
+    s.TypeInOneFrame("Keeper");
     s.ClickUi("Profiles.New");
     s.Frames(10);
     EXPECT_EQ("CMainMenu", s.Screen());
