@@ -182,6 +182,11 @@ public:
     int Input_GetKey() override;
     int Input_GetChar() override;
     bool Input_GetEvent(tarnInputEvent* event) override;
+    // Whether the key is held as a poll once per frame sees it: like
+    // Input_GetKeyState, except that every press shows as held and every
+    // release as up for at least one frame, also those that came and went
+    // between two frames (a quick click, a short tap).
+    bool Input_GetFrameKeyState(int key) const;
     // Every character typed since the last frame ended, in order: the
     // characters of the key-down events, 0 left out. Input_GetChar is the last.
     const std::vector<int>& Input_GetTypedChars() const { return typedChars; }
@@ -325,8 +330,8 @@ public:
     bool bMouseOver;
     bool bCaptured;
     unsigned char keyz[256];
-    // Each key as the frame that ended last left it for Input_GetKeyState, so
-    // that a press or release that came and went between two frames still
+    // Each key as the frame that ended last left it for Input_GetFrameKeyState,
+    // so that a press or release that came and went between two frames still
     // shows for a frame.
     struct KeyFrame {
         bool seenHeld;   // the polls of that frame saw it held
@@ -409,8 +414,8 @@ public:
     // stop after the last frame was cleared, so that a press or release the
     // keys have still to show stays for the next frame that runs.
     void _ClearQueue(bool bFrameRan = true);
-    // What Input_GetKeyState answers for a valid key in this frame; *owed
-    // (when given) tells whether a press remains to be shown in the next.
+    // What Input_GetFrameKeyState answers for a valid key in this frame;
+    // *owed (when given) tells whether a press remains to be shown in the next.
     bool _KeyHeldThisFrame(int key, bool* owed = nullptr) const;
 
     bool _IniRead(const char* section, const char* name, char* buf);

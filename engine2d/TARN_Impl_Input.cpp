@@ -27,7 +27,11 @@ bool TARN_Impl::Input_KeyDown(int key) { return ValidKey(key) && (keyz[key] & 1)
 
 bool TARN_Impl::Input_KeyUp(int key) { return ValidKey(key) && (keyz[key] & 2) != 0; }
 
-bool TARN_Impl::Input_GetKeyState(int key) { return ValidKey(key) && _KeyHeldThisFrame(key); }
+bool TARN_Impl::Input_GetKeyState(int key) {
+    return ValidKey(key) && (GetKeyState(key) & 0x8000) != 0;
+}
+
+bool TARN_Impl::Input_GetFrameKeyState(int key) const { return ValidKey(key) && _KeyHeldThisFrame(key); }
 
 // Whether the key is held, as polled once per frame. Every press shows as
 // held for at least one frame and every release as up for at least one, even

@@ -222,10 +222,12 @@ void ReleaseFocus(Tessarin::CScreenEx* screen)
         engine->GetEntityManager()->RemoveScreen(screen);
 }
 
+// The scripts poll once per frame: a click or tap shorter than a frame still
+// reads as held for one.
 bool InputGetKeyState(int key)
 {
     TARN_Impl* tarn = Tarn();
-    return tarn && tarn->Input_GetKeyState(key);
+    return tarn && tarn->Input_GetFrameKeyState(key);
 }
 
 tarnVector GetMousePos()

@@ -220,6 +220,9 @@ TEST(PlayerFiles, EveryFailedLoadWritesOneRowNamingTheFileAndWhy) {
             std::filesystem::create_directories(path);
         for (size_t l = 0; l < std::size(loads); ++l) {
             SCOPED_TRACE(std::string(f.name) + ", load " + std::to_string(l));
+            // Two loads of one file fail with the same row, which the log
+            // would fold into a count row: a row between them keeps each.
+            GameLog::GetInstance()->Info("next load");
             const size_t before = savingtest::Count(savingtest::GameLogText(), "Unable to load");
             loads[l](path);
             const std::string log = savingtest::GameLogText();

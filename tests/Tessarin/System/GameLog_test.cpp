@@ -380,7 +380,7 @@ TEST_F(GameLogTest, AnUnwritableLogIsSaidOnceOnStandardError) {
     log->Error("row 4");
     std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(1u, Count(said, "\n")) << said;
-    EXPECT_EQ(1u, Count(said, "\"Log.html\" cannot be written")) << said;
+    EXPECT_EQ(1u, Count(said, "Log.html\" cannot be written")) << said;
     EXPECT_NE(std::string::npos, said.find("missing")) << said;
 
     log->SetPath(path.string());

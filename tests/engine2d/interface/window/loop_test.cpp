@@ -279,7 +279,7 @@ bool PollEscapeOnce() {
         g_stopNext = false;
         return true;
     }
-    g_escapeSeen += g_engine->Input_GetKeyState(VK_ESCAPE) ? '1' : '0';
+    g_escapeSeen += g_engine->Input_GetFrameKeyState(VK_ESCAPE) ? '1' : '0';
     platform::AdvanceManualClock(10);
     g_stopNext = true;
     return false;

@@ -240,8 +240,8 @@ TEST_F(WindowTest, KeyStatePolledPerFrameSeesPressesShorterThanAFrame) {
                 }
                 MSG msg;
                 while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-                const bool held = engine->Input_GetKeyState(key);
-                EXPECT_EQ(held, engine->Input_GetKeyState(key)) << "a second poll in the frame agrees";
+                const bool held = engine->Input_GetFrameKeyState(key);
+                EXPECT_EQ(held, engine->Input_GetFrameKeyState(key)) << "a second poll in the frame agrees";
                 seen += held ? '1' : '0';
                 engine->_ClearQueue();
             }
