@@ -41,3 +41,34 @@ function(veilmark_link_whole_core target)
     target_link_options(${target} PRIVATE "SHELL:-Wl,--whole-archive${whole} -Wl,--no-whole-archive")
   endif()
 endfunction()
+
+# veilmark_shared_engine(<target>)
+# The test build's engine: one shared library holding the game and every
+# layer below it whole, every script registrar included, as the program
+# has them. Each test and fuzz-replay program links this one library instead
+# of a static copy of the engine of its own, which kept their links and
+# their size in proportion to the engine rather than to the test. The
+# archives themselves follow it on a program's link line (they carry the
+# include folders and the libraries below); the linker takes nothing from
+# them, as the shared library already defines all they hold. A program that
+# defines a function of the engine itself (a test's stand-in) overrides it
+# for the whole process, as its own definition did in a static link.
+function(veilmark_shared_engine name)
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp)
+  if(NOT EXISTS ${source})
+    file(WRITE ${source} "// The engine's code comes whole from its static libraries.\n")
+  endif()
+  add_library(${name} SHARED ${source})
+  target_link_libraries(${name} PUBLIC game)
+  set(whole)
+  foreach(lib game tessarin engine2d platform)
+    get_target_property(kind ${lib} TYPE)
+    if(kind STREQUAL "STATIC_LIBRARY")
+      string(APPEND whole " $<TARGET_FILE:${lib}>")
+      add_dependencies(${name} ${lib})
+    endif()
+  endforeach()
+  if(whole)
+    target_link_options(${name} PRIVATE "SHELL:-Wl,--whole-archive${whole} -Wl,--no-whole-archive")
+  endif()
+endfunction()

@@ -1,7 +1,8 @@
 // Runs a fuzz target once over every input it is given, without libFuzzer:
 // the test build's regression run over the seeds and the inputs that once
-// failed. Arguments are files or folders (their files, in name order; names
-// beginning with a dot are skipped). A fault aborts through the sanitizers.
+// failed. The first argument names the target; the others are files or
+// folders (their files, in name order; names beginning with a dot are
+// skipped). A fault aborts through the sanitizers.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -11,12 +12,25 @@
 #include <string>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
+#include "support/ReplayTargets.h"
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
-    if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
+    const ReplayTarget* target = nullptr;
+    for (size_t i = 0; argc > 1 && i < kReplayTargetCount; ++i)
+        if (std::string(argv[1]) == kReplayTargets[i].name) target = &kReplayTargets[i];
+    if (!target) {
+        std::fprintf(stderr, "usage: %s <target> <file or folder>...\ntargets:", argv[0]);
+        for (size_t i = 0; i < kReplayTargetCount; ++i) std::fprintf(stderr, " %s", kReplayTargets[i].name);
+        std::fprintf(stderr, "\n");
+        return 2;
+    }
+    // The target sees its inputs as its only arguments, as libFuzzer would
+    // pass them.
+    argv[1] = argv[0];
+    --argc;
+    ++argv;
+    if (target->initialize) target->initialize(&argc, &argv);
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const fs::path arg = argv[i];
@@ -42,7 +56,7 @@ int main(int argc, char** argv) {
         std::ifstream in(file, std::ios::binary);
         const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::fprintf(stderr, "%s\n", file.c_str());
-        LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        target->testOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }
     std::printf("%zu inputs ran\n", files.size());
     return 0;
