@@ -12,6 +12,7 @@
 
 #include "Tessarin/Saving/SaveFile.h"
 #include "Tessarin/Script/ScriptHost.h"
+#include "LuaValue.h"
 #include "src/Base/GameManager/GameManager.h"
 #include "clock.h"
 #include "headless.h"
@@ -35,23 +36,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A Lua expression's value as text ("nil" for nil).
-std::string Lua(const std::string& expression)
-{
-    lua_State* L = ScriptHost::GetInstance()->GetState();
-    const int top = lua_gettop(L);
-    std::string result;
-    if (luaL_loadstring(L, ("return " + expression).c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0)
-        result = std::string("error: ") + lua_tostring(L, -1);
-    else if (lua_isnil(L, -1))
-        result = "nil";
-    else if (lua_isboolean(L, -1))
-        result = lua_toboolean(L, -1) ? "true" : "false";
-    else if (const char* text = lua_tostring(L, -1))
-        result = text;
-    lua_settop(L, top);
-    return result;
-}
+std::string Lua(const std::string& expression) { return playthrough::LuaValue(expression); }
 
 std::string ReadFile(const fs::path& path)
 {

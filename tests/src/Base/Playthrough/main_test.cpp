@@ -21,6 +21,7 @@
 #include "Tessarin/GUI/ButtonEntity.h"
 #include "Tessarin/Saving/XMLDocument.h"
 #include "Tessarin/Script/ScriptHost.h"
+#include "LuaValue.h"
 #include "engine2d/TARN_Impl.h"
 #include "clock.h"
 #include "headless.h"
@@ -342,25 +343,7 @@ public:
         Frames(1);
     }
 
-    // A Lua expression's value, as text ("nil" for nil).
-    std::string Lua(const std::string& expression)
-    {
-        lua_State* L = ScriptHost::GetInstance()->GetState();
-        const int top = lua_gettop(L);
-        std::string result;
-        if (luaL_loadstring(L, ("return " + expression).c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0)
-            result = std::string("error: ") + lua_tostring(L, -1);
-        else if (lua_isnil(L, -1))
-            result = "nil";
-        else if (lua_isboolean(L, -1))
-            result = lua_toboolean(L, -1) ? "true" : "false";
-        else if (const char* text = lua_tostring(L, -1))
-            result = text;
-        else
-            result = "?";
-        lua_settop(L, top);
-        return result;
-    }
+    std::string Lua(const std::string& expression) { return playthrough::LuaValue(expression); }
     double Number(const std::string& expression) { return std::atof(Lua(expression).c_str()); }
     // A control's point (the scripts keep them by name).
     void ClickUi(const std::string& name)
