@@ -7,6 +7,7 @@
 #include "Tessarin/Script/ScriptHost.h"
 #include "Tessarin/System/GameLog.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Tessarin {
@@ -193,6 +194,22 @@ bool Apart(const OverlapSide& p, const OverlapSide& q)
     return left || right || above || below;
 }
 
+// The columns (or rows) [*first, *end) of a frame of `size` texels from
+// `left` whose texels lie on a surface `surface` texels wide, mirrored or
+// not: the texels beyond the surface are transparent to the overlap test,
+// and a frame a script made far larger than its texture is not scanned
+// texel by texel.
+void OnSurface(float left, float size, bool flip, int surface, int* first, int* end)
+{
+    const long long n = static_cast<long long>(std::trunc(size));
+    const long long l = static_cast<long long>(std::trunc(left));
+    // Column u shows texel l + u, mirrored l + n - 1 - u.
+    const long long lo = flip ? l + n - surface : -l;
+    const long long hi = flip ? l + n : surface - l;
+    *first = static_cast<int>(std::max(0LL, lo));
+    *end = static_cast<int>(std::max<long long>(*first, std::min(n, hi)));
+}
+
 }  // namespace
 
 bool IsIntersect(const CGameObjectBase* a, const CGameObjectBase* b, uint32_t threshold)
@@ -222,10 +239,11 @@ bool IsIntersect(const CGameObjectBase* a, const CGameObjectBase* b, uint32_t th
         const bool scanA = sa.frame.width * sa.frame.height <= sb.frame.width * sb.frame.height;
         const OverlapSide& scan = scanA ? sa : sb;
         const OverlapSide& other = scanA ? sb : sa;
-        const int columns = static_cast<int>(std::trunc(scan.frame.width));
-        const int rows = static_cast<int>(std::trunc(scan.frame.height));
-        for (int v = 0; v < rows && !result; ++v) {
-            for (int u = 0; u < columns && !result; ++u) {
+        int u0, u1, v0, v1;
+        OnSurface(scan.frame.left, scan.frame.width, scan.frame.flipX, scan.surfaceWidth, &u0, &u1);
+        OnSurface(scan.frame.top, scan.frame.height, scan.frame.flipY, scan.surfaceHeight, &v0, &v1);
+        for (int v = v0; v < v1 && !result; ++v) {
+            for (int u = u0; u < u1 && !result; ++u) {
                 if (scan.Alpha(static_cast<float>(u), static_cast<float>(v)) <= threshold)
                     continue;
                 float U, V;

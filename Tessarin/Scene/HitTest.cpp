@@ -7,6 +7,22 @@
 
 namespace Tessarin {
 
+namespace {
+
+// The largest frame coordinate or size, in texels, that frame arithmetic
+// takes: far beyond any texture.
+const float kMaxFrameTexels = 65536.0f;
+
+// A frame value a script may have made no number or a number beyond any
+// texture, held inside the range: a whole number of texels is taken from
+// it, and converting such a value to an integer is undefined.
+float FrameValue(float v)
+{
+    return std::isnan(v) ? 0.0f : std::fmax(-kMaxFrameTexels, std::fmin(kMaxFrameTexels, v));
+}
+
+}  // namespace
+
 FrameTexels::FrameTexels(const tarnSprite& sprite)
 {
     const tarnQuad& quad = sprite.GetQuad();
@@ -18,23 +34,23 @@ FrameTexels::FrameTexels(const tarnSprite& sprite)
         u = std::min(u, corner.tx);
         v = std::min(v, corner.ty);
     }
-    left = u * sprite.GetTexWidth();
-    top = v * sprite.GetTexHeight();
-    width = sprite.GetWidth();
-    height = sprite.GetHeight();
+    left = FrameValue(u * sprite.GetTexWidth());
+    top = FrameValue(v * sprite.GetTexHeight());
+    width = FrameValue(sprite.GetWidth());
+    height = FrameValue(sprite.GetHeight());
     bool hotSpot = false;
     sprite.GetFlip(&flipX, &flipY, &hotSpot);
 }
 
 int FrameTexels::Column(float x) const
 {
-    const int column = static_cast<int>(std::floor(x));
+    const int column = static_cast<int>(std::floor(FrameValue(x)));
     return flipX ? static_cast<int>(width) - 1 - column : column;
 }
 
 int FrameTexels::Row(float y) const
 {
-    const int row = static_cast<int>(std::floor(y));
+    const int row = static_cast<int>(std::floor(FrameValue(y)));
     return flipY ? static_cast<int>(height) - 1 - row : row;
 }
 

@@ -36,7 +36,8 @@ bool HitTestAnimationPixel(const EbrelFramework::CEntity& entity, const tarnSpri
 int CountTextLines(const std::string& text);
 
 // Where the sprite's drawn frame lies in its texture: the frame's top-left
-// texel, its size, and whether it is drawn mirrored.
+// texel, its size, and whether it is drawn mirrored. Coordinates and sizes
+// that are no number or beyond any texture are held within 65536 texels.
 struct FrameTexels {
     explicit FrameTexels(const tarnSprite& sprite);
     // The texture column and row that a point of the drawn frame shows

@@ -4,6 +4,7 @@
 // apart told by their corners alone.
 #include "Tessarin/Scene/GameObjectBase.h"
 
+#include "Tessarin/Scene/HitTest.h"
 #include "Tessarin/Scene/ParticleSystemEntity.h"
 #include "tests/Tessarin/Scene/ParticleTestSupport.h"
 #include "tests/Tessarin/Scene/SceneTestSupport.h"
@@ -138,7 +139,8 @@ TEST_F(GameObjectBaseTest, ParticleTrail)
 
 // A hot spot or a frame size that a script made no number (0/0), infinite
 // or far beyond any texture: the trail still follows, to a finite place
-// near the object, rather than converting such a value to a whole number.
+// near the object, and the overlap test and a click's pixel test answer,
+// rather than converting such a value to a whole number.
 TEST_F(GameObjectBaseTest, AFollowingTrailTakesAnyHotSpotAndFrameSize)
 {
     const std::string file = File("trail.psi", scenetest::MakeParticleFile(50, -1.0f, 0.0f, 10.0f));
@@ -167,6 +169,14 @@ TEST_F(GameObjectBaseTest, AFollowingTrailTakesAnyHotSpotAndFrameSize)
             EXPECT_TRUE(std::isfinite(trail->GetY()));
             EXPECT_LE(std::fabs(trail->GetX() - 30), 65536.0f);
             EXPECT_LE(std::fabs(trail->GetY() - 20), 65536.0f);
+        }
+        CGameObjectBase* other = Object("other", 0, 30, 20);
+        for (bool flip : {false, true}) {
+            object->GetAnimation().SetFlip(flip, flip, false);
+            Tessarin::IsIntersect(object, other, 0);
+            Tessarin::IsIntersect(other, object, 0);
+            for (const tarnVector& point : {tarnVector(30, 20), tarnVector(1e20f, -1e20f), tarnVector(nan, nan)})
+                Tessarin::HitTestAnimationPixel(*object, object->GetAnimation(), point);
         }
         Finish();
     }
