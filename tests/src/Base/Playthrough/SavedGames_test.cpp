@@ -69,6 +69,8 @@ const Step kSteps[] = {
      "CurrentLevel:AskMenu() MessageScreens[#MessageScreens]:Close(true)", "CLevelStudy", "CMainMenu"},
     {"a room's end", "CurrentLevel:Finish()", "CLevelStudy", "CLevelStudy"},
     {"the player chosen again", "ButtonHandlers['Profiles.Select']()", "CProfilesScreen", "CMainMenu"},
+    {"the player deleted", "ButtonHandlers['Profiles.Delete']() MessageScreens[#MessageScreens]:Close(true)",
+     "CProfilesScreen", "CProfilesScreen"},
 };
 
 // A started game run by frames of a tenth of a second.
