@@ -72,6 +72,10 @@ bool IsMissing(const std::string& path) {
     return fs::symlink_status(NativePath(path), ec).type() == fs::file_type::not_found;
 }
 
+std::string TemporaryFileOf(const std::string& name) {
+    return platform::TemporaryFileOf(name);
+}
+
 bool WriteReplacing(const std::string& path, const std::string& bytes) {
     if (path.empty()) {
         ReportFailure(path, "the path is empty");

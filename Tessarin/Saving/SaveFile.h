@@ -29,6 +29,11 @@ bool IsMissing(const std::string& path);
 // then untouched and no temporary file is left. An empty path is refused.
 bool WriteReplacing(const std::string& path, const std::string& bytes);
 
+// The name of the file that a temporary file left by WriteReplacing (killed
+// half-way) was for, given the temporary's file name; empty when the name is
+// not such a temporary's.
+std::string TemporaryFileOf(const std::string& name);
+
 // Moves a file that did not load out of the way of the next save, to a name
 // beside it that says so ("<name>.damaged", or "<name>.damaged-2" and on when
 // that is taken), so that it can still be recovered. The new path in the form

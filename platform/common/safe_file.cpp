@@ -50,19 +50,31 @@ int CreateTemporary(const std::string& target, mode_t mode, std::string* name) {
     return -1;
 }
 
-// The process number in a temporary file's name of this writer for target
-// ("<file>.<pid>-<n>.tmp"), or 0 when the name is not one.
-long TemporaryOwner(const std::string& name, const std::string& file) {
+// Splits a temporary file's name of this writer ("<file>.<pid>-<n>.tmp")
+// into the file it was for and the writer's process number; false when the
+// name is not one.
+bool SplitTemporary(const std::string& name, std::string* file, long* pid) {
     const std::string suffix = ".tmp";
-    if (name.size() <= file.size() + 1 + suffix.size() || name.compare(0, file.size(), file) != 0 ||
-        name[file.size()] != '.' || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
-        return 0;
-    const std::string middle = name.substr(file.size() + 1, name.size() - file.size() - 1 - suffix.size());
+    if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    const size_t dot = name.rfind('.', name.size() - suffix.size() - 1);
+    if (dot == std::string::npos || dot == 0) return false;
+    const std::string middle = name.substr(dot + 1, name.size() - suffix.size() - dot - 1);
     const size_t dash = middle.find('-');
     if (dash == 0 || dash == std::string::npos || dash + 1 == middle.size() || dash > 9 ||
         middle.find_first_not_of("0123456789-") != std::string::npos || middle.find('-', dash + 1) != std::string::npos)
-        return 0;
-    return std::strtol(middle.substr(0, dash).c_str(), nullptr, 10);
+        return false;
+    *file = name.substr(0, dot);
+    *pid = std::strtol(middle.substr(0, dash).c_str(), nullptr, 10);
+    return true;
+}
+
+// The process number in a temporary file's name of this writer for target
+// ("<file>.<pid>-<n>.tmp"), or 0 when the name is not one.
+long TemporaryOwner(const std::string& name, const std::string& file) {
+    std::string of;
+    long pid = 0;
+    return SplitTemporary(name, &of, &pid) && of == file ? pid : 0;
 }
 
 // Removes what writers of target left behind when they were killed in the
@@ -83,18 +95,36 @@ void RemoveStaleTemporaries(const std::string& target) {
     closedir(dir);
 }
 
-bool WriteAll(int fd, const char* data, size_t size) {
+// Moves all `size` bytes through `step(done)`, a read or write of the bytes
+// from `done` on that returns how many it moved, going on after an
+// interruption. False with errno set when a step fails, or moves nothing
+// (errno is then `none`).
+template <class Step>
+bool MoveAll(size_t size, int none, Step step) {
     size_t done = 0;
     while (done < size) {
-        const ssize_t n = write(fd, data + done, size - done);
+        const ssize_t n = step(done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            if (n == 0) errno = EIO;
+            if (n == 0) errno = none;
             return false;
         }
         done += size_t(n);
     }
     return true;
+}
+
+bool WriteAll(int fd, const char* data, size_t size) {
+    return MoveAll(size, EIO, [&](size_t done) { return write(fd, data + done, size - done); });
+}
+
+bool WriteAllAt(int fd, const char* data, size_t size, off_t at) {
+    return MoveAll(size, EIO, [&](size_t done) { return pwrite(fd, data + done, size - done, at + off_t(done)); });
+}
+
+// Reading past the file's end moves nothing: the file is shorter than it was.
+bool ReadAllAt(int fd, char* data, size_t size, off_t at) {
+    return MoveAll(size, EILSEQ, [&](size_t done) { return pread(fd, data + done, size - done, at + off_t(done)); });
 }
 
 // Flushes the folder's entries, so that a rename in it reaches the disk.
@@ -149,38 +179,6 @@ int ReplaceFileContents(const std::string& path, const std::string& bytes, unsig
     return FlushFolder(FolderOf(target));
 }
 
-namespace {
-
-bool WriteAllAt(int fd, const char* data, size_t size, off_t at) {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = pwrite(fd, data + done, size - done, at + off_t(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        done += size_t(n);
-    }
-    return true;
-}
-
-bool ReadAllAt(int fd, char* data, size_t size, off_t at) {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = pread(fd, data + done, size - done, at + off_t(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EILSEQ;
-            return false;
-        }
-        done += size_t(n);
-    }
-    return true;
-}
-
-}  // namespace
-
 int ReplaceFileEnd(const std::string& path, const std::string& oldEnd, const std::string& newEnd) {
     if (path.empty()) return ENOENT;
     const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
@@ -211,6 +209,12 @@ int ReplaceFileEnd(const std::string& path, const std::string& oldEnd, const std
     if (!WriteAllAt(fd, newEnd.data(), newEnd.size(), at)) return undo(errno);
     if (newEnd.size() < oldEnd.size() && ftruncate(fd, at + off_t(newEnd.size())) != 0) return undo(errno);
     return finish(0);
+}
+
+std::string TemporaryFileOf(const std::string& name) {
+    std::string file;
+    long pid = 0;
+    return SplitTemporary(name, &file, &pid) ? file : std::string();
 }
 
 void SetReplaceFailureForTesting(int error) { g_failWith.store(error); }

@@ -35,6 +35,11 @@ int ReplaceFileContents(const std::string& path, const std::string& bytes, unsig
 // that fails part-way, as on a full disk, never leaves half of newEnd).
 int ReplaceFileEnd(const std::string& path, const std::string& oldEnd, const std::string& newEnd);
 
+// The name of the file whose temporary file (as ReplaceFileContents makes
+// and may leave behind when killed) the file name `name` is, or empty when
+// it is not such a name.
+std::string TemporaryFileOf(const std::string& name);
+
 // Tests: while set to an errno value, every ReplaceFileContents fails with it
 // after it has written part of its temporary file, and every ReplaceFileEnd
 // after it has written part of its new end, as a full disk would. 0 switches

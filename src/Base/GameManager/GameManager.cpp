@@ -124,21 +124,8 @@ XMLDocument::XMLElementPtr LastChild(const XMLDocument::XMLElement& parent, cons
 // file that the crash-safe writer left of either ("<file>.<process>-<n>.tmp").
 bool IsSaveFileName(const std::string& name, const std::string& listName)
 {
-    const std::string temporary = ".tmp";
-    std::string file = name;
-    if (file.size() > temporary.size() &&
-        file.compare(file.size() - temporary.size(), temporary.size(), temporary) == 0) {
-        const std::string::size_type dot = file.rfind('.', file.size() - temporary.size() - 1);
-        if (dot == std::string::npos)
-            return false;
-        const std::string middle = file.substr(dot + 1, file.size() - temporary.size() - dot - 1);
-        const std::string::size_type dash = middle.find('-');
-        if (dash == 0 || dash == std::string::npos || dash + 1 == middle.size() ||
-            middle.find_first_not_of("0123456789-") != std::string::npos ||
-            middle.find('-', dash + 1) != std::string::npos)
-            return false;
-        file.resize(dot);
-    }
+    const std::string temporaryOf = Tessarin::SaveFile::TemporaryFileOf(name);
+    const std::string file = temporaryOf.empty() ? name : temporaryOf;
     const std::string suffix = kStateSuffix;
     return file == listName ||
            (file.size() > suffix.size() && file.compare(file.size() - suffix.size(), suffix.size(), suffix) == 0);
