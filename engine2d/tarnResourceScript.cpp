@@ -78,7 +78,6 @@ RScriptParser::RScriptParser(const char* name, const char* scr)
     line = 1;
     tokenstart = scr;
     tokenline = 1;
-    problems = 0;
 }
 
 RScriptParser::~RScriptParser()
@@ -218,7 +217,6 @@ void ScriptProblem(TARN* tarn, const std::string& text)
 
 void RScriptParser::PostError(const char* before, const char* after) const
 {
-    ++problems;
     ScriptProblem(tarn, tarnPrintable(scriptname) + ", line " + std::to_string(line) + ": " + before + "'" +
                             (tokenvalue[0] ? tarnPrintable(tokenvalue) : std::string("<EOF>")) + "'" + after);
 }
@@ -525,6 +523,7 @@ void RScript::Parse(tarnResourceManager* rm, RScriptParser* sp, const char* name
         Parse(rm, nullptr, name);
         const ScriptProblems problems = s_problems;
         s_problems = ScriptProblems();
+        rm->NoteScriptProblems(static_cast<int>(problems.count));
         if (problems.count) {
             std::string report = "Resource script " + tarnPrintable(name) + " has " +
                                  std::to_string(problems.count) +
@@ -554,8 +553,6 @@ void RScript::Parse(tarnResourceManager* rm, RScriptParser* sp, const char* name
             sp->PostError("Script ", " not found.");
         else
             ScriptProblem(engine, "Script '" + tarnPrintable(name) + "' not found.");
-        if (!sp)
-            rm->NoteScriptProblems(1);
         engine->Release();
         return;
     }
@@ -570,5 +567,4 @@ void RScript::Parse(tarnResourceManager* rm, RScriptParser* sp, const char* name
 
     RScriptParser parser(name, text.c_str());
     ParseScript(rm, &parser);
-    rm->NoteScriptProblems(parser.GetProblems());
 }

@@ -113,8 +113,6 @@ public:
     // problems are also gathered for one report of the whole load (see
     // RScript::Parse), and only the first few reach the log one by one.
     void PostError(const char* before, const char* after) const;
-    // How many messages this parser has logged.
-    int GetProblems() const { return problems; }
 
 protected:
     static TARN* tarn;
@@ -127,7 +125,6 @@ protected:
     // Where the current token began, and the line there, for PutBack.
     const char* tokenstart;
     int tokenline;
-    mutable int problems;
 
 private:
     RScriptParser(const RScriptParser&) = delete;
