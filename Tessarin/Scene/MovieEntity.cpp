@@ -235,18 +235,16 @@ bool CMovieEntity::ReadPage(ogg_page* page)
     }
     // Damage in the headers leaves no video stream, which is said then.
     if (skipped && m_video)
-        ReportFault("Movie file " + GameLog::Escape(m_movieFile) +
-                        " is damaged: some of its data cannot be read; it plays what it can.",
-                    m_damageReported);
+        ReportFault("is damaged: some of its data cannot be read; it plays what it can.", m_damageReported);
     return found;
 }
 
-void CMovieEntity::ReportFault(const std::string& what, bool& reported)
+void CMovieEntity::ReportFault(const char* what, bool& reported)
 {
     if (reported)
         return;
     reported = true;
-    GameLog::GetInstance()->Warning(what);
+    GameLog::GetInstance()->Warning("Movie file " + GameLog::Escape(m_movieFile) + " " + what);
 }
 
 void CMovieEntity::ReadHeaders()
@@ -336,9 +334,7 @@ bool CMovieEntity::ReadPacket(ogg_packet* packet)
             return true;
         if (result < 0) {
             // A gap in the data: the packets after it follow.
-            ReportFault("Movie file " + GameLog::Escape(m_movieFile) +
-                            " is damaged: some of its data cannot be read; it plays what it can.",
-                        m_damageReported);
+            ReportFault("is damaged: some of its data cannot be read; it plays what it can.", m_damageReported);
             continue;
         }
         ogg_page page;
@@ -388,16 +384,13 @@ void CMovieEntity::Update(float dt)
             // A file that ends before the last page of its movie, with no
             // damage seen that would have lost that page, was cut short.
             if (!m_video->ended && !m_damageReported)
-                ReportFault("Movie file " + GameLog::Escape(m_movieFile) +
-                                " ends before its last picture: the file is cut short.",
-                            m_cutReported);
+                ReportFault("ends before its last picture: the file is cut short.", m_cutReported);
             EndOfMovie();
             return;
         }
         result = th_decode_packetin(m_video->decoder, &packet, &m_granule);
         if (result < 0)
-            ReportFault("Movie file " + GameLog::Escape(m_movieFile) +
-                            " is damaged: some of its pictures cannot be decoded; it plays what it can.",
+            ReportFault("is damaged: some of its pictures cannot be decoded; it plays what it can.",
                         m_damageReported);
         decoded = true;
         shownUntil = FrameEndTime(m_granule);

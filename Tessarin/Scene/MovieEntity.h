@@ -127,10 +127,10 @@ private:
     void Release();
     void DeleteStreams();
     double FrameEndTime(ogg_int64_t granule) const;
-    // A warning row about the file, written at most once per PlayMovie for
-    // each kind of fault (the flag), so a damaged movie that repeats says it
-    // once.
-    void ReportFault(const std::string& what, bool& reported);
+    // A warning row "Movie file <file> <what>", written at most once per
+    // PlayMovie for each kind of fault (the flag), so a damaged movie that
+    // repeats says it once.
+    void ReportFault(const char* what, bool& reported);
 
     std::map<int, std::unique_ptr<SMovieStream>> m_streams;
     SMovieStream* m_video = nullptr;

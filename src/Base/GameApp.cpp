@@ -142,13 +142,8 @@ bool MayStart(const GameApp& app)
     case Tessarin::SaveFile::LockResult::Held:
         break;
     case Tessarin::SaveFile::LockResult::InUse: {
-        // Said in the string table's words when it has them.
-        Tessarin::CLocalization* texts = Tessarin::CLocalization::GetInstance();
-        const std::string text =
-            texts->HasString("ALREADY_RUNNING")
-                ? texts->GetString("ALREADY_RUNNING")
-                : "The game is already running. Only one copy can use its save folder at a time: "
-                  "close the other one first.";
+        const std::string text = GameText("ALREADY_RUNNING", "The game is already running. Only one copy can use "
+                                                             "its save folder at a time: close the other one first.");
         MessageBoxA(nullptr, text.c_str(), app.GetTitle().c_str(), MB_OK | MB_ICONSTOP);
         return false;
     }

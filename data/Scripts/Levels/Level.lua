@@ -2,7 +2,8 @@
 -- picture, the objects, the foreground over them, the tasks), finding
 -- objects, the tool in the hand, misses on empty ground, remarks, the door
 -- cursors, the way back to the menu, what is kept of a room left before it
--- is finished, and every callback the play field and the level screen make. A room's own script adds what is particular to it.
+-- is finished, and every callback the play field and the level screen
+-- make. A room's own script adds what is particular to it.
 
 LevelBase = LevelBase or {}
 local B = LevelBase
