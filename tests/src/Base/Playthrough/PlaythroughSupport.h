@@ -1,8 +1,10 @@
-// The playthrough tests read the game's state through its scripts.
+// What the playthrough tests share: a folder to run the game in, and its
+// state read through its scripts.
 #pragma once
 
 #include "Tessarin/Script/ScriptHost.h"
 
+#include <filesystem>
 #include <string>
 
 extern "C" {
@@ -11,6 +13,19 @@ extern "C" {
 }
 
 namespace playthrough {
+
+// A fresh folder named `name` under the temporary folder to run the game in,
+// as it ships: the bundled "data" linked in and a copy of "app.ini".
+inline std::filesystem::path MakeRunFolder(const std::string& name)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::create_directory_symlink(fs::path(VEILMARK_SOURCE_DIR) / "data", folder / "data");
+    fs::copy_file(fs::path(VEILMARK_SOURCE_DIR) / "app.ini", folder / "app.ini");
+    return folder;
+}
 
 // A Lua expression's value as text: "nil" for nil, "true" or "false", a
 // number or string as it prints, "?" for any other value, and "error: ..."

@@ -12,7 +12,7 @@
 
 #include "Tessarin/Saving/SaveFile.h"
 #include "Tessarin/Script/ScriptHost.h"
-#include "LuaValue.h"
+#include "PlaythroughSupport.h"
 #include "src/Base/GameManager/GameManager.h"
 #include "clock.h"
 #include "headless.h"
@@ -137,11 +137,7 @@ protected:
     void SetUp() override
     {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
-        folder = fs::temp_directory_path() / "saved_games";
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        fs::create_directory_symlink(fs::path(VEILMARK_SOURCE_DIR) / "data", folder / "data");
-        fs::copy_file(fs::path(VEILMARK_SOURCE_DIR) / "app.ini", folder / "app.ini");
+        folder = playthrough::MakeRunFolder("saved_games");
         oldFolder = fs::current_path();
         fs::current_path(folder);
         const char* data = std::getenv("XDG_DATA_HOME");

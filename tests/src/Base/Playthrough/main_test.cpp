@@ -21,7 +21,7 @@
 #include "Tessarin/GUI/ButtonEntity.h"
 #include "Tessarin/Saving/XMLDocument.h"
 #include "Tessarin/Script/ScriptHost.h"
-#include "LuaValue.h"
+#include "PlaythroughSupport.h"
 #include "engine2d/TARN_Impl.h"
 #include "clock.h"
 #include "headless.h"
@@ -486,11 +486,7 @@ class Playthrough : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = fs::temp_directory_path() / "playthrough";
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        fs::create_directory_symlink(fs::path(VEILMARK_SOURCE_DIR) / "data", folder / "data");
-        fs::copy_file(fs::path(VEILMARK_SOURCE_DIR) / "app.ini", folder / "app.ini");
+        folder = playthrough::MakeRunFolder("playthrough");
         oldFolder = fs::current_path();
         fs::current_path(folder);
     }
