@@ -140,7 +140,9 @@ TEST_F(GameObjectBaseTest, ParticleTrail)
 // A hot spot or a frame size that a script made no number (0/0), infinite
 // or far beyond any texture: the trail still follows, to a finite place
 // near the object, and the overlap test and a click's pixel test answer,
-// rather than converting such a value to a whole number.
+// rather than converting such a value to a whole number. Each bound of the
+// trail's offset is held within 65536 texels, and one that is no number
+// counts as 0.
 TEST_F(GameObjectBaseTest, AFollowingTrailTakesAnyHotSpotAndFrameSize)
 {
     const std::string file = File("trail.psi", scenetest::MakeParticleFile(50, -1.0f, 0.0f, 10.0f));
@@ -148,27 +150,34 @@ TEST_F(GameObjectBaseTest, AFollowingTrailTakesAnyHotSpotAndFrameSize)
     struct Case {
         const char* what;
         float hotX, hotY, width, height;
+        float minX, maxX, minY, maxY;  // the trail's offset from the object
     };
     const Case cases[] = {
-        {"hot spot 0/0", nan, nan, 8, 8},
-        {"infinite hot spot", inf, -inf, 8, 8},
-        {"huge hot spot", 1e30f, -1e30f, 8, 8},
-        {"huge frame", 4, 4, 1e30f, 1e30f},
-        {"frame 0/0", 4, 4, nan, nan},
+        {"hot spot 0/0", nan, nan, 8, 8, 0, 0, 0, 0},
+        {"infinite hot spot", inf, -inf, 8, 8, -65536, -65536, 65536, 65536},
+        {"huge hot spot", 1e30f, -1e30f, 8, 8, -65536, -65536, 65536, 65536},
+        {"huge frame", 4, 4, 1e30f, 1e30f, -4, 65536, -4, 65536},
+        {"frame 0/0", 4, 4, nan, nan, -4, 0, -4, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CGameObjectBase* object = Object("o", 0, 30, 20);
+        object->AttachTo(new Tessarin::CAutoRegisterEntity);  // updated every frame
         object->GetAnimation().SetTextureRect(0, 0, c.width, c.height);
         object->GetAnimation().SetHotSpot(c.hotX, c.hotY);
         object->AddParticleSystem(file, "", true);
         Tessarin::CParticleSystemEntity* trail = object->GetParticleSystem();
+        Step();  // the new entities admitted
         for (int i = 0; i < 4; ++i) {
             Step();
             EXPECT_TRUE(std::isfinite(trail->GetX()));
             EXPECT_TRUE(std::isfinite(trail->GetY()));
             EXPECT_LE(std::fabs(trail->GetX() - 30), 65536.0f);
             EXPECT_LE(std::fabs(trail->GetY() - 20), 65536.0f);
+            EXPECT_GE(trail->GetX() - 30, c.minX);
+            EXPECT_LE(trail->GetX() - 30, c.maxX);
+            EXPECT_GE(trail->GetY() - 20, c.minY);
+            EXPECT_LE(trail->GetY() - 20, c.maxY);
         }
         CGameObjectBase* other = Object("other", 0, 30, 20);
         for (bool flip : {false, true}) {
