@@ -418,28 +418,51 @@ TEST_F(LevelScreenTest, AnObjectDestroyedInFlightIsForgotten)
 }
 
 // An object destroyed in flight that was the last one flying still
-// arrives for its task: the caption is updated and "OnAllItemsFound" comes,
-// once, so the level can end; "OnObjectReachPanel" is not called with it.
+// arrives for its task, whether a script destroys it in mid-air or the
+// panel's caption update does as it arrives: the caption is updated once
+// and "OnAllItemsFound" comes, once, so the level can end;
+// "OnObjectReachPanel" is not called with it.
 TEST_F(LevelScreenTest, TheLastObjectDestroyedInFlightStillEndsTheLevel)
 {
-    CLevelScreen* level = Load();
-    ASSERT_NE(nullptr, level);
-    Find(kFeather1);
-    Find(kFeather2);
-    Advance(2.0f);
-    ASSERT_EQ(2u, CallsStartingWith("OnObjectReachPanel").size());
-    Run("flying = play_field:GetObject('Key')");
-    Find(kKey);
-    ClearCalls();
-    Advance(0.5f);
-    Run("flying:Destroy() flying = nil");
-    Advance(2.0f);
-    EXPECT_EQ(std::vector<std::string>{"UpdateTaskCaption TASK_KEY 0 0"}, CallsStartingWith("UpdateTaskCaption"));
-    EXPECT_TRUE(CallsStartingWith("OnObjectReachPanel").empty());
-    EXPECT_EQ(1, Count("OnAllItemsFound"));
-    EXPECT_TRUE(level->GetObjectsInFlight().empty());
-    ASSERT_NE(nullptr, level->FindTask("Key"));
-    EXPECT_EQ(0u, level->FindTask("Key")->GetNumberOfObjectsWithFindAnimationPlaying());
+    struct Case {
+        const char* what;
+        const char* beforeFind;  // run before the key is found
+        const char* midFlight;   // run 0.5 s into its flight
+    };
+    const std::vector<Case> cases = {
+        {"in mid-air", "", "flying:Destroy() flying = nil"},
+        {"by the caption update at its arrival",
+         "local update = CPanelClass.UpdateTaskCaption "
+         "function CPanelClass:UpdateTaskCaption(task) update(self, task) "
+         "if flying then flying:Destroy() flying = nil end end",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CLevelScreen* level = Load();
+        ASSERT_NE(nullptr, level);
+        ClearCalls();
+        Find(kFeather1);
+        Find(kFeather2);
+        Advance(2.0f);
+        ASSERT_EQ(2u, CallsStartingWith("OnObjectReachPanel").size());
+        Run("flying = play_field:GetObject('Key')");
+        Run(c.beforeFind);
+        Find(kKey);
+        ClearCalls();
+        Advance(0.5f);
+        Run(c.midFlight);
+        Advance(2.0f);
+        EXPECT_EQ(std::vector<std::string>{"UpdateTaskCaption TASK_KEY 0 0"}, CallsStartingWith("UpdateTaskCaption"));
+        EXPECT_TRUE(CallsStartingWith("OnObjectReachPanel").empty());
+        EXPECT_EQ(1, Count("OnAllItemsFound"));
+        EXPECT_TRUE(level->GetObjectsInFlight().empty());
+        ASSERT_NE(nullptr, level->FindTask("Key"));
+        EXPECT_EQ(0u, level->FindTask("Key")->GetNumberOfObjectsWithFindAnimationPlaying());
+        Run("flying = nil collectgarbage('collect')");
+        Clear();
+        Run("dofile('data/Scripts/Screens/Panel.lua')");
+    }
 }
 
 // The found operation takes only an object of the play field: called again
