@@ -8,6 +8,7 @@
 
 #include "Tessarin/Core/Application.h"
 #include "Tessarin/Scene/Animation.h"
+#include "Tessarin/Scene/AnimationEffector.h"
 #include "Tessarin/Scene/MovieEntity.h"
 #include "Tessarin/Scene/MusicEntity.h"
 #include "Tessarin/Scene/SoundEntity.h"
@@ -538,6 +539,32 @@ TEST_F(PlayFieldTest, AFoundObjectLeavesTheFieldAndIsToldLeaveOncePerRole)
 
     field->OnObjectFound(field->GetObject("Cup"));
     EXPECT_EQ(Lines({"OnObjectMouseLeave Cup", "OnObjectFound Cup"}), Only("OnObjectMouseLeave OnObjectFound"));
+}
+
+// A level whose "OnObjectFound" finds the same object again: the inner call
+// finds it and takes it out of the field, and the outer one, back from the
+// script, sees it gone and stops there. One flight, one arrival.
+TEST_F(PlayFieldTest, FoundAgainFromItsOwnOnObjectFoundTheObjectFliesOnce)
+{
+    Make("Key", 100, 100, 1);
+    Run("task = CTask('', '') task:AddObject('Key') play_field:GetLevelScreen():AddTask(task)"
+        " again = false HOOK.OnObjectFound = function(object)"
+        " if not again then again = true play_field:OnObjectFound(object) end end");
+    Calls();
+
+    CGameObject* key = field->GetObject("Key");
+    field->OnObjectFound(key);
+    EXPECT_FALSE(field->HasObject("Key"));
+    int flights = 0;
+    for (CEntity* child : key->GetChildren())
+        flights += dynamic_cast<EbrelFramework::CAnimationEffector*>(child) != nullptr;
+    EXPECT_EQ(1, flights);
+    for (int i = 0; i < 24; ++i)  // 3 s: past the arrival at 1.85 s
+        Step();
+    EXPECT_EQ(Lines({"OnObjectFound Key", "OnObjectFound Key", "OnLastItemFound Key", "OnObjectReachPanel Key",
+                     "OnAllItemsFound"}),
+              Only("OnObjectFound OnLastItemFound OnObjectReachPanel OnAllItemsFound"));
+    Run("HOOK = {} again = nil");
 }
 
 // --- Hints -------------------------------------------------------------------
