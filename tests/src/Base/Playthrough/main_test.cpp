@@ -1081,6 +1081,140 @@ TEST_F(Playthrough, FromTheFirstPlayerToTheCreditsAndBackToTheMenu)
     }
 }
 
+// The players list of the Profiles screen, as a player sees and uses it.
+struct PlayersList {
+    Session& s;
+
+    int Count() { return int(s.Number("GM:GetProfilesCount()")); }
+    // The rows drawn (no more than the players).
+    int Rows() { return std::min(Count(), int(s.Number("UiPoints['Profiles.List'].rows or 6"))); }
+    std::string Selected() { return s.Lua("ProfilesScreen.list:GetSelectedName()"); }
+
+    // The drawn row that carries the highlight: the one whose selection
+    // leaves the picture as it is; -1 when no drawn row has it. The list's
+    // selection is left on that row.
+    int Highlighted()
+    {
+        const Pixels drawn = s.Drawn();
+        for (int row = 0; row < Rows(); ++row) {
+            s.Lua("ProfilesScreen.list:SetSelectedPos(" + std::to_string(row) + ")");
+            if (s.Drawn().rgb == drawn.rgb)
+                return row;
+        }
+        return -1;
+    }
+
+    // The player shown in a row, as a click on it selects it.
+    std::string ClickRow(int row)
+    {
+        const std::string list = "UiPoints['Profiles.List']";
+        s.QuickClick(int(s.Number(list + ".x")),
+                     int(s.Number(list + ".y + " + std::to_string(row) + " * " + list + ".row")));
+        return Selected();
+    }
+
+    // Whether an arrow beside the list is there to be clicked.
+    bool Arrow(const char* name) { return s.Lua(std::string("ProfilesScreen.") + name + ":IsVisible()") == "true"; }
+
+    // Scrolls to the top with the arrows, then down a row at a time until a
+    // row shows the player, and clicks it; false when no row ever shows it.
+    bool Choose(const std::string& name)
+    {
+        for (int i = 0; i < Count() && Arrow("up"); ++i)
+            s.ClickUi("Profiles.Up");
+        for (int view = 0; view <= Count(); ++view) {
+            for (int row = 0; row < Rows(); ++row)
+                if (ClickRow(row) == name)
+                    return true;
+            if (!Arrow("down"))
+                return false;
+            s.ClickUi("Profiles.Down");
+        }
+        return false;
+    }
+
+    // A player is shown in the list and highlighted.
+    void CheckChosenShown(const std::string& name, const std::string& when)
+    {
+        const int row = Highlighted();
+        EXPECT_LE(0, row) << when << ": " << name << " is not highlighted in any row drawn";
+        EXPECT_EQ(name, Selected()) << when << ": the highlighted row is not " << name;
+    }
+    void CheckCurrentShown(const std::string& when) { CheckChosenShown(s.Lua("GM:GetCurrPlayer().name"), when); }
+};
+
+// Nine players, more than the list shows at once (as a save folder may hold
+// them). The current player, wherever it stands in the list, is shown and
+// highlighted when the list opens; players beyond the sixth are reached with
+// the arrows beside the list and selected, the arrow keys move the choice
+// through the whole list, and a player beyond the sixth is deleted.
+void ManyPlayers()
+{
+    Session s;
+    s.Frames(10);
+    PlayersList list{s};
+    const int players = 9;
+    const auto name = [](int i) { return "Keeper" + std::to_string(i); };
+    for (int i = 1; i <= players; ++i)
+        ASSERT_EQ("true", s.Lua("GM:AddPlayer('" + name(i) + "')"));
+    const auto openList = [&] {
+        s.Lua("ShowProfiles()");
+        s.Frames(10);
+        ASSERT_EQ("CProfilesScreen", s.Screen());
+    };
+    for (int i : {1, 6, 7, 9}) {
+        s.Lua("GM:SetCurrPlayer('" + name(i) + "')");
+        openList();
+        list.CheckCurrentShown(name(i) + " current");
+    }
+    s.Shot("17_many_players");
+
+    for (int i : {7, 1, 9}) {
+        ASSERT_TRUE(list.Choose(name(i))) << name(i) << " cannot be reached in the list";
+        s.ClickUi("Profiles.Select");
+        s.Frames(10);
+        EXPECT_EQ(name(i), s.Lua("GM:GetCurrPlayer().name"));
+        openList();
+        list.CheckCurrentShown(name(i) + " selected");
+    }
+
+    // The arrow keys, from the last player up to the first and down again.
+    for (int i = players - 1; i >= 1; --i) {
+        s.Key("Up");
+        EXPECT_EQ(name(i), list.Selected()) << "Up";
+    }
+    list.CheckChosenShown(name(1), "the Up key");
+    s.Shot("18_players_top");
+    for (int i = 2; i <= players; ++i) {
+        s.Key("Down");
+        EXPECT_EQ(name(i), list.Selected()) << "Down";
+    }
+    list.CheckChosenShown(name(players), "the Down key");
+
+    // A player beyond the sixth, deleted; the current one stays shown.
+    ASSERT_TRUE(list.Choose(name(8)));
+    s.ClickUi("Profiles.Delete");
+    s.Frames(5);
+    ASSERT_EQ("CMessageScreen", s.Screen());
+    s.ClickUi("Message.Yes");
+    s.Frames(5);
+    EXPECT_EQ(players - 1, list.Count());
+    EXPECT_EQ("nil", s.Lua("GM:GetPlayer('" + name(8) + "')"));
+    list.CheckCurrentShown("a player deleted");
+    s.ClickUi("Profiles.Back");
+    s.Frames(10);
+    s.ClickUi("Menu.Exit");
+    s.Frames(1);
+}
+
+// More players than the list shows at once are all within reach.
+TEST_F(Playthrough, EveryPlayerOfALongListIsShownAndReached)
+{
+    fs::remove_all(SaveFolder());
+    ASSERT_EQ(0, RunInChild(ManyPlayers)) << "its messages are above";
+    EXPECT_EQ(std::string::npos, ReadFile(SaveFolder() / "Log.html").find(">Error:<")) << "an error row in Log.html";
+}
+
 // A thing of a room's table, clicked where the player sees it.
 void ClickThing(Session& s, const std::string& table, const std::string& list, const std::string& name)
 {
