@@ -482,6 +482,71 @@ void CheckRemark(Session& s, const std::string& key)
                                                                                                 << remark;
 }
 
+// The pixels that differ between two pictures of the same size.
+int ChangedPixels(const Pixels& a, const Pixels& b)
+{
+    int changed = 0;
+    for (size_t i = 0; i < a.rgb.size() && i < b.rgb.size(); ++i)
+        changed += a.rgb[i] != b.rgb[i];
+    return changed;
+}
+
+// How much of a room's object the player sees in the room as drawn
+// (`shown`): the pixels that change when it is hidden, against those that
+// change when it is drawn over everything else in the room (its whole
+// picture). What lies above it in the draw order and is opaque over it takes
+// its share away.
+double VisibleFraction(Session& s, const Pixels& shown, const std::string& object)
+{
+    s.Lua(object + ":SetVisible(false)");
+    const Pixels hidden = s.Drawn();
+    s.Lua(object + ":SetVisible(true)");
+    const std::string z = s.Lua(object + ":GetZ()");
+    s.Lua(object + ":SetZ(1000)");
+    const Pixels whole = s.Drawn();
+    s.Lua(object + ":SetZ(" + z + ")");
+    s.Redraw();
+    const int all = ChangedPixels(whole, hidden);
+    return all > 0 ? double(ChangedPixels(shown, hidden)) / all : 0.0;
+}
+
+// In the room as it is now (`state` names it), every object the player can
+// find there shows at least a quarter of itself: nothing drawn above it
+// covers it (objects partly behind the foreground by design show a third or
+// more). Objects to find later (behind the curtain, in the chest) are not
+// asked for yet; one that moves is looked at all along its way (ten seconds
+// of it).
+void CheckNothingCovers(Session& s, const std::string& table, const std::string& state)
+{
+    SCOPED_TRACE(state);
+    const double least = 0.25;
+    s.Move(512, 760);  // the pointer over the panel, clear of the room
+    const auto place = [&](const std::string& o) { return s.Lua(o + ":GetScrX()") + ", " + s.Lua(o + ":GetScrY()"); };
+    std::vector<std::pair<std::string, std::string>> findable;  // object, where it is
+    for (const Thing& t : Things(s, table, "objects")) {
+        const std::string o = "play_field:GetObject('" + t.name + "')";
+        if (IsTask(s, t.name) && s.Lua("play_field:HasObject('" + t.name + "')") == "true" &&
+            s.Lua(o + ":IsVisible()") == "true" && s.Lua("play_field:IsIgnoredOnTestPoint('" + t.name + "')") != "true")
+            findable.push_back({o, place(o)});
+    }
+    ASSERT_FALSE(findable.empty());
+    s.Frames(5);
+    std::vector<std::string> moving;
+    const Pixels shown = s.Drawn();
+    for (const auto& [o, was] : findable) {
+        if (place(o) != was)
+            moving.push_back(o);
+        else
+            EXPECT_LE(least, VisibleFraction(s, shown, o)) << o << " is covered at (" << was << ")";
+    }
+    for (int step = 0; step < 12 && !moving.empty(); ++step) {
+        const Pixels now = s.Drawn();
+        for (const std::string& o : moving)
+            EXPECT_LE(least, VisibleFraction(s, now, o)) << o << " is covered at (" << place(o) << ")";
+        s.Frames(8);
+    }
+}
+
 class Playthrough : public ::testing::Test {
 protected:
     void SetUp() override
@@ -751,6 +816,7 @@ void FirstStart()
     s.Frames(15);
     EXPECT_EQ("CLevelStudy", s.Screen());
     s.Shot("06_study");
+    CheckNothingCovers(s, "StudyObjects", "the study as entered");
 
     s.ClickUi("Panel.Hint");
     // Marks on the room's clock a second before and a second after the
@@ -853,6 +919,7 @@ void FirstStart()
     EXPECT_EQ("", s.Lua("play_field:GetTool()"));
     EXPECT_EQ("true", s.Lua("play_field:GetObject('Matchbox'):IsVisible()"));
     s.Shot("08_chest_open");
+    CheckNothingCovers(s, "StudyObjects", "the chest opened");
     for (const Thing& t : Things(s, "StudyObjects", "objects"))
         if (t.name == "Matchbox")
             s.Click(t.x, t.y);
@@ -864,6 +931,7 @@ void FirstStart()
     s.Frames(10);
     EXPECT_EQ("CLevelLanternRoom", s.Screen());
     s.Shot("10_lantern_room");
+    CheckNothingCovers(s, "LanternRoomObjects", "the lantern room as entered");
     for (const Thing& t : Things(s, "LanternRoomObjects", "extras"))
         if (t.name == "LanternDark")
             s.Click(t.x, t.y);
@@ -873,6 +941,8 @@ void FirstStart()
         if (t.name == "Curtain")
             s.Click(t.x, t.y);
     s.Seconds(1.5);
+    s.Shot("10_curtain_drawn");
+    CheckNothingCovers(s, "LanternRoomObjects", "the curtain drawn aside");
     for (const Thing& t : Things(s, "LanternRoomObjects", "objects")) {
         if (!IsTask(s, t.name) || s.Lua("play_field:HasObject('" + t.name + "')") != "true")
             continue;
@@ -1345,6 +1415,7 @@ void EndTheLanternRoom()
     s.Frames(15);
     ASSERT_EQ("CLevelLanternRoom", s.Screen());
     s.Shot("16_lantern_room_as_left");
+    CheckNothingCovers(s, "LanternRoomObjects", "the lantern room as left, the curtain aside");
     EXPECT_EQ("false", s.Lua("play_field:HasObject('OilCan')"));
     EXPECT_EQ("true", s.Lua("play_field:IsIgnoredOnTestPoint('Curtain')"));
     EXPECT_EQ("false", s.Lua("play_field:IsIgnoredOnTestPoint('Journal')"));
