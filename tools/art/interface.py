@@ -223,6 +223,29 @@ def button_sheet(w, h, size):
     return s
 
 
+def list_arrows(size=48):
+    """The scroll arrows beside a list: the arrow pointing up on the first row,
+    the one pointing down on the second, each in the buttons' three looks
+    (up, over, down) side by side."""
+    s = surface(size * 3, size * 2)
+    ctx = context(s)
+    looks = [(WOOD, BRASS, CREAM), (lighten(WOOD, 0.12), BRASS_L, LAMP_L), (darken(WOOD, 0.2), BRASS_D, PAPER_D)]
+    for row, sign in enumerate((-1, 1)):
+        for i, (body, rim, mark) in enumerate(looks):
+            x, y = i * size, row * size
+            dy = 2 if i == 2 else 0
+            rrect(ctx, x + 2, y + 2, size - 4, size - 4, size * 0.3)
+            shade_fill(ctx, rim, 0.4, outline=INK, width=1.6)
+            rrect(ctx, x + 7, y + 7 + dy, size - 14, size - 14 - dy, size * 0.22)
+            shade_fill(ctx, body, 0.3 if i != 2 else -0.2, outline=darken(body, 0.5), width=1.0)
+            if i == 1:
+                glow(ctx, x + size / 2, y + size / 2, size * 0.45, LAMP, 0.18)
+            cx, cy = x + size / 2, y + size / 2 + dy / 2
+            poly(ctx, [(cx, cy + sign * 10), (cx - 11, cy - sign * 7), (cx + 11, cy - sign * 7)])
+            flat_fill(ctx, mark, outline=INK, width=1.6)
+    return s
+
+
 def slider_track():
     s = surface(300, 24)
     ctx = context(s)
@@ -765,7 +788,8 @@ def write_all(root, stage):
         "MenuButton.png": button_sheet(300, 64, 1), "SmallButton.png": button_sheet(180, 48, 0),
         "SliderTrack.png": slider_track(), "SliderFill.png": slider_fill(), "SliderKnob.png": slider_knob(),
         "SliderDigits.png": slider_digits(), "CheckOn.png": check_box(True), "CheckOff.png": check_box(False),
-        "ListBox.png": list_box(), "ListSelect.png": list_select(), "TextField.png": text_field(),
+        "ListBox.png": list_box(), "ListSelect.png": list_select(), "ListArrows.png": list_arrows(),
+        "TextField.png": text_field(),
         "Dialog.png": parchment_card(600, 340), "MenuCard.png": parchment_card(420, 520),
         "TaskDone.png": task_done(), "Shade.png": shade(),
     }
@@ -817,7 +841,9 @@ def screen_previews(stage, bgs, ui, logos, cur, parts):
     sb = [crop_look(ui["SmallButton.png"], 180, 48, i) for i in range(3)]
     s, ctx = board(bgs["Profiles"], [(ui["Dialog.png"], 212, 40), (ui["ListBox.png"], 302, 100),
                                      (ui["ListSelect.png"], 312, 142), (ui["TextField.png"], 302, 380),
-                                     (sb[0], 222, 470), (sb[1], 422, 470), (sb[2], 622, 470)])
+                                     (sb[0], 222, 470), (sb[1], 422, 470), (sb[2], 622, 470),
+                                     (al.crop(ui["ListArrows.png"], (0, 0, 48, 48)), 730, 140),
+                                     (al.crop(ui["ListArrows.png"], (48, 48, 96, 96)), 730, 352)])
     al.save_png(s, os.path.join(stage, "preview", "Profiles.png"))
     s, ctx = board(bgs["Options"], [(ui["Dialog.png"], 212, 150), (ui["SliderTrack.png"], 362, 220),
                                     (ui["SliderFill.png"], 362, 220), (ui["SliderKnob.png"], 500, 212),

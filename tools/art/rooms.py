@@ -726,10 +726,12 @@ def lantern_room_objects():
         ("LanternLit", lambda c: ob.lantern(c, True), 0, 512, 300, 5, None, None, None, None),
         ("OilCan", ob.oil_can, 0, 822, 393, 10, "TASK_OILCAN", None, None, None),
         ("Candle1", lambda c: ob.candle(c, 50), 0, 686, 394, 10, "TASK_CANDLE", "TASK_CANDLES", C, None),
-        ("Candle2", lambda c: ob.candle(c, 40), 0, 146, 470, 10, "TASK_CANDLE", "TASK_CANDLES", C, "Foreground"),
+        # on the trapdoor's lid, left of where the curtain hangs once drawn aside
+        ("Candle2", lambda c: ob.candle(c, 40), 0, 95, 470, 10, "TASK_CANDLE", "TASK_CANDLES", C, None),
         ("WickScissors", ob.wick_scissors, 24, 348, 548, 10, "TASK_SCISSORS", None, None, "Foreground"),
         ("Bell", ob.bell, -14, 868, 566, 10, "TASK_BELL", None, None, "Foreground"),
         ("KeeperCap", ob.keeper_cap, -4, 584, 552, 10, "TASK_CAP", None, None, None),
         ("Glasses", ob.spectacles, -12, 566, 470, 10, "TASK_SPECTACLES", None, None, None),
-        ("Moth", lambda c: ob.moth(c, 0.0), 0, 600, 220, 12, "TASK_MOTH", None, None, None),
+        # in front of the curtain: its flight round the glass passes the niche
+        ("Moth", lambda c: ob.moth(c, 0.0), 0, 600, 220, 21, "TASK_MOTH", None, None, None),
     ]

@@ -1,29 +1,73 @@
 -- The Profiles screen: the players in a list, a field for a new name, and
 -- New, Select, Delete and Back. A name the game cannot use is refused with a
 -- message that says why; deleting asks first. Creating or selecting a
--- player leads to the main menu.
+-- player leads to the main menu. The list shows six players at a time; the
+-- arrows beside it, and the Up and Down keys, reach the others.
 
 local C = ScreenClass("CProfilesScreen")
 
 local CX = SCR_W / 2
+local LIST_Y, LIST_H, ROW_H = 270, 238, 34
+-- The list box draws its items from the first one, as many rows as end
+-- inside its height; so it is given the players in view, ROWS at a time.
+local ROWS = 6
+-- The engine's key codes of the arrow keys.
+local KEY_UP, KEY_DOWN = 38, 40
+
+-- An arrow beside the list: a button that is its picture alone.
+local function Arrow(screen, name, style, x, y, handler)
+    local button = CreateButton(style .. "ButtonUp", style .. "ButtonOver", style .. "ButtonDown", name, nil)
+    button:SetXY(x, y)
+    button:SetZ(3)
+    button:SetActionSound("Click")
+    button:SetEventHandlerOnEnter("OnButtonHover")
+    button:SetAction("OnButtonAction")
+    button:AttachTo(screen)
+    ButtonHandlers[name] = handler
+    UiPoints[name] = { x = x, y = y }
+    return button
+end
+
+local function Shown(button, on)
+    if on then button:Show() else button:Hide() end
+    button:SetEnabled(on)
+end
+
+-- The place of the player `name` in the players list (from 0), or nil.
+local function IndexOf(players, name)
+    for i = 0, players:size() - 1 do
+        if players:get(i).name == name then
+            return i
+        end
+    end
+    return nil
+end
 
 function C:Build()
     local screen = self.screen
     Picture(screen, "data\\Textures\\Backgrounds\\Profiles.jpg", CX, SCR_H / 2, 0)
     Label(screen, FONT_TITLE, "PROFILES_TITLE", CX, 70, COLOR_TITLE)
 
-    Picture(screen, "data\\Textures\\Interface\\ListBox.png", CX, 270, 1)
+    Picture(screen, "data\\Textures\\Interface\\ListBox.png", CX, LIST_Y, 1)
     local list = CreateListBoxEntityEx("Profiles.List", screen)
-    list:SetXY(CX, 270)
-    list:SetRectSize(400, 238)
+    list:SetXY(CX, LIST_Y)
+    list:SetRectSize(400, LIST_H)
     list:SetFont(FONT_TEXT)
-    list:SetLineHeight(34)
+    list:SetLineHeight(ROW_H)
     list:SetSelectSprite(GetAnimation("ListSelect"))
     list:SetDisplaySelectionUnderText(true)
     list:SetZ(2)
     list:AttachTo(screen)
     self.list = list
-    UiPoints["Profiles.List"] = { x = CX, y = 270 - 119 + 17, row = 34 }
+    UiPoints["Profiles.List"] = { x = CX, y = LIST_Y - LIST_H / 2 + ROW_H / 2, row = ROW_H, rows = ROWS }
+    -- The list's view: the player in its top row (from 0), and the player
+    -- chosen in it, which may be scrolled out of view.
+    self.first = 0
+    self.chosen = nil
+    self.held = {}
+    local arrowX = CX + 242
+    self.up = Arrow(screen, "Profiles.Up", "ListUp", arrowX, LIST_Y - 96, function() self:Scroll(-1) end)
+    self.down = Arrow(screen, "Profiles.Down", "ListDown", arrowX, LIST_Y + 96, function() self:Scroll(1) end)
 
     Label(screen, FONT_SMALL, "PROFILES_NEW_NAME", CX, 438, COLOR_TEXT)
     Picture(screen, "data\\Textures\\Interface\\TextField.png", CX, 480, 1)
@@ -48,22 +92,95 @@ function C:Build()
     self:Refresh()
 end
 
--- The list shows every player, the current one selected.
+-- The list shows every player, the current one selected: it is chosen
+-- (unless a player still in the list is chosen already) and scrolled into
+-- view.
 function C:Refresh()
-    local list = self.list
-    list:RemoveAllItems()
-    local players = GM:GetPlayers()
     local current = GM:GetCurrPlayer()
-    for i = 0, players:size() - 1 do
+    if not (self.chosen and GM:GetPlayer(self.chosen)) then
+        self.chosen = current and current.name or nil
+    end
+    self:Reveal()
+    -- Back leads to the menu, which needs a player.
+    Shown(self.back, current ~= nil)
+end
+
+-- Fills the list box with the players in view, the chosen one selected
+-- when it is among them; an arrow shows where more players lie.
+function C:Fill()
+    local list = self.list
+    local players = GM:GetPlayers()
+    local count = players:size()
+    self.first = math.max(0, math.min(self.first, count - ROWS))
+    list:RemoveAllItems()
+    for i = self.first, math.min(count, self.first + ROWS) - 1 do
         local name = players:get(i).name
         list:AddItem(name, i + 1)
-        if current and current.name == name then
-            list:SetSelectedPos(i)
+        if name == self.chosen then
+            list:SetSelectedPos(i - self.first)
         end
     end
-    -- Back leads to the menu, which needs a player.
-    if current then self.back:Show() else self.back:Hide() end
-    self.back:SetEnabled(current ~= nil)
+    Shown(self.up, self.first > 0)
+    Shown(self.down, self.first + ROWS < count)
+end
+
+-- Scrolls the list as little as it takes to show the chosen player.
+function C:Reveal()
+    local at = self.chosen and IndexOf(GM:GetPlayers(), self.chosen)
+    if at then
+        if at < self.first then
+            self.first = at
+        elseif at >= self.first + ROWS then
+            self.first = at - ROWS + 1
+        end
+    end
+    self:Fill()
+end
+
+-- The player the list box has selected (a click on a row) is the one chosen.
+function C:Remember()
+    local name = self.list:GetSelectedName()
+    if name ~= "" then
+        self.chosen = name
+    end
+end
+
+-- The arrows: the view moves by `rows`, the choice stays.
+function C:Scroll(rows)
+    self:Remember()
+    self.first = self.first + rows
+    self:Fill()
+end
+
+-- The arrow keys: the choice moves by `step` players, and the view with it.
+function C:Move(step)
+    self:Remember()
+    local players = GM:GetPlayers()
+    local count = players:size()
+    if count == 0 then
+        return
+    end
+    local at = self.chosen and IndexOf(players, self.chosen)
+    if at then
+        at = math.max(0, math.min(count - 1, at + step))
+    else
+        at = step > 0 and self.first or math.min(count, self.first + ROWS) - 1
+    end
+    self.chosen = players:get(at).name
+    self:Reveal()
+end
+
+-- Up and Down move the choice, one player a press (not while a message is
+-- shown over the screen).
+function C:OnUpdate(dt)
+    local message = MessageScreens and #MessageScreens > 0
+    for key, step in pairs({ [KEY_UP] = -1, [KEY_DOWN] = 1 }) do
+        local held = Input_GetKeyState(key)
+        if held and not self.held[key] and not message then
+            self:Move(step)
+        end
+        self.held[key] = held
+    end
 end
 
 function OnProfilesNameEntered(control)
@@ -112,12 +229,16 @@ function C:New()
     SaveProgress()
 end
 
+-- The chosen player, brought into view; nil (and the player told) when
+-- none is chosen.
 function C:Selected()
-    local name = self.list:GetSelectedName()
-    if name == "" then
+    self:Remember()
+    local name = self.chosen
+    if not (name and GM:GetPlayer(name)) then
         DisplayMessage(GetString("PROFILES_CAPTION"), GetString("PROFILES_CHOOSE_FIRST"))
         return nil
     end
+    self:Reveal()
     return name
 end
 
@@ -153,6 +274,7 @@ function C:Back()
 end
 
 function C:OnListboxClicked(list, row)
+    self:Remember()
     Trace(self.className .. ":OnListboxClicked " .. self.list:GetSelectedName())
 end
 

@@ -482,6 +482,71 @@ void CheckRemark(Session& s, const std::string& key)
                                                                                                 << remark;
 }
 
+// The pixels that differ between two pictures of the same size.
+int ChangedPixels(const Pixels& a, const Pixels& b)
+{
+    int changed = 0;
+    for (size_t i = 0; i < a.rgb.size() && i < b.rgb.size(); ++i)
+        changed += a.rgb[i] != b.rgb[i];
+    return changed;
+}
+
+// How much of a room's object the player sees in the room as drawn
+// (`shown`): the pixels that change when it is hidden, against those that
+// change when it is drawn over everything else in the room (its whole
+// picture). What lies above it in the draw order and is opaque over it takes
+// its share away.
+double VisibleFraction(Session& s, const Pixels& shown, const std::string& object)
+{
+    s.Lua(object + ":SetVisible(false)");
+    const Pixels hidden = s.Drawn();
+    s.Lua(object + ":SetVisible(true)");
+    const std::string z = s.Lua(object + ":GetZ()");
+    s.Lua(object + ":SetZ(1000)");
+    const Pixels whole = s.Drawn();
+    s.Lua(object + ":SetZ(" + z + ")");
+    s.Redraw();
+    const int all = ChangedPixels(whole, hidden);
+    return all > 0 ? double(ChangedPixels(shown, hidden)) / all : 0.0;
+}
+
+// In the room as it is now (`state` names it), every object the player can
+// find there shows at least a quarter of itself: nothing drawn above it
+// covers it (objects partly behind the foreground by design show a third or
+// more). Objects to find later (behind the curtain, in the chest) are not
+// asked for yet; one that moves is looked at all along its way (ten seconds
+// of it).
+void CheckNothingCovers(Session& s, const std::string& table, const std::string& state)
+{
+    SCOPED_TRACE(state);
+    const double least = 0.25;
+    s.Move(512, 760);  // the pointer over the panel, clear of the room
+    const auto place = [&](const std::string& o) { return s.Lua(o + ":GetScrX()") + ", " + s.Lua(o + ":GetScrY()"); };
+    std::vector<std::pair<std::string, std::string>> findable;  // object, where it is
+    for (const Thing& t : Things(s, table, "objects")) {
+        const std::string o = "play_field:GetObject('" + t.name + "')";
+        if (IsTask(s, t.name) && s.Lua("play_field:HasObject('" + t.name + "')") == "true" &&
+            s.Lua(o + ":IsVisible()") == "true" && s.Lua("play_field:IsIgnoredOnTestPoint('" + t.name + "')") != "true")
+            findable.push_back({o, place(o)});
+    }
+    ASSERT_FALSE(findable.empty());
+    s.Frames(5);
+    std::vector<std::string> moving;
+    const Pixels shown = s.Drawn();
+    for (const auto& [o, was] : findable) {
+        if (place(o) != was)
+            moving.push_back(o);
+        else
+            EXPECT_LE(least, VisibleFraction(s, shown, o)) << o << " is covered at (" << was << ")";
+    }
+    for (int step = 0; step < 12 && !moving.empty(); ++step) {
+        const Pixels now = s.Drawn();
+        for (const std::string& o : moving)
+            EXPECT_LE(least, VisibleFraction(s, now, o)) << o << " is covered at (" << place(o) << ")";
+        s.Frames(8);
+    }
+}
+
 class Playthrough : public ::testing::Test {
 protected:
     void SetUp() override
@@ -751,6 +816,7 @@ void FirstStart()
     s.Frames(15);
     EXPECT_EQ("CLevelStudy", s.Screen());
     s.Shot("06_study");
+    CheckNothingCovers(s, "StudyObjects", "the study as entered");
 
     s.ClickUi("Panel.Hint");
     // Marks on the room's clock a second before and a second after the
@@ -853,6 +919,7 @@ void FirstStart()
     EXPECT_EQ("", s.Lua("play_field:GetTool()"));
     EXPECT_EQ("true", s.Lua("play_field:GetObject('Matchbox'):IsVisible()"));
     s.Shot("08_chest_open");
+    CheckNothingCovers(s, "StudyObjects", "the chest opened");
     for (const Thing& t : Things(s, "StudyObjects", "objects"))
         if (t.name == "Matchbox")
             s.Click(t.x, t.y);
@@ -864,6 +931,7 @@ void FirstStart()
     s.Frames(10);
     EXPECT_EQ("CLevelLanternRoom", s.Screen());
     s.Shot("10_lantern_room");
+    CheckNothingCovers(s, "LanternRoomObjects", "the lantern room as entered");
     for (const Thing& t : Things(s, "LanternRoomObjects", "extras"))
         if (t.name == "LanternDark")
             s.Click(t.x, t.y);
@@ -873,6 +941,8 @@ void FirstStart()
         if (t.name == "Curtain")
             s.Click(t.x, t.y);
     s.Seconds(1.5);
+    s.Shot("10_curtain_drawn");
+    CheckNothingCovers(s, "LanternRoomObjects", "the curtain drawn aside");
     for (const Thing& t : Things(s, "LanternRoomObjects", "objects")) {
         if (!IsTask(s, t.name) || s.Lua("play_field:HasObject('" + t.name + "')") != "true")
             continue;
@@ -1081,6 +1151,140 @@ TEST_F(Playthrough, FromTheFirstPlayerToTheCreditsAndBackToTheMenu)
     }
 }
 
+// The players list of the Profiles screen, as a player sees and uses it.
+struct PlayersList {
+    Session& s;
+
+    int Count() { return int(s.Number("GM:GetProfilesCount()")); }
+    // The rows drawn (no more than the players).
+    int Rows() { return std::min(Count(), int(s.Number("UiPoints['Profiles.List'].rows or 6"))); }
+    std::string Selected() { return s.Lua("ProfilesScreen.list:GetSelectedName()"); }
+
+    // The drawn row that carries the highlight: the one whose selection
+    // leaves the picture as it is; -1 when no drawn row has it. The list's
+    // selection is left on that row.
+    int Highlighted()
+    {
+        const Pixels drawn = s.Drawn();
+        for (int row = 0; row < Rows(); ++row) {
+            s.Lua("ProfilesScreen.list:SetSelectedPos(" + std::to_string(row) + ")");
+            if (s.Drawn().rgb == drawn.rgb)
+                return row;
+        }
+        return -1;
+    }
+
+    // The player shown in a row, as a click on it selects it.
+    std::string ClickRow(int row)
+    {
+        const std::string list = "UiPoints['Profiles.List']";
+        s.QuickClick(int(s.Number(list + ".x")),
+                     int(s.Number(list + ".y + " + std::to_string(row) + " * " + list + ".row")));
+        return Selected();
+    }
+
+    // Whether an arrow beside the list is there to be clicked.
+    bool Arrow(const char* name) { return s.Lua(std::string("ProfilesScreen.") + name + ":IsVisible()") == "true"; }
+
+    // Scrolls to the top with the arrows, then down a row at a time until a
+    // row shows the player, and clicks it; false when no row ever shows it.
+    bool Choose(const std::string& name)
+    {
+        for (int i = 0; i < Count() && Arrow("up"); ++i)
+            s.ClickUi("Profiles.Up");
+        for (int view = 0; view <= Count(); ++view) {
+            for (int row = 0; row < Rows(); ++row)
+                if (ClickRow(row) == name)
+                    return true;
+            if (!Arrow("down"))
+                return false;
+            s.ClickUi("Profiles.Down");
+        }
+        return false;
+    }
+
+    // A player is shown in the list and highlighted.
+    void CheckChosenShown(const std::string& name, const std::string& when)
+    {
+        const int row = Highlighted();
+        EXPECT_LE(0, row) << when << ": " << name << " is not highlighted in any row drawn";
+        EXPECT_EQ(name, Selected()) << when << ": the highlighted row is not " << name;
+    }
+    void CheckCurrentShown(const std::string& when) { CheckChosenShown(s.Lua("GM:GetCurrPlayer().name"), when); }
+};
+
+// Nine players, more than the list shows at once (as a save folder may hold
+// them). The current player, wherever it stands in the list, is shown and
+// highlighted when the list opens; players beyond the sixth are reached with
+// the arrows beside the list and selected, the arrow keys move the choice
+// through the whole list, and a player beyond the sixth is deleted.
+void ManyPlayers()
+{
+    Session s;
+    s.Frames(10);
+    PlayersList list{s};
+    const int players = 9;
+    const auto name = [](int i) { return "Keeper" + std::to_string(i); };
+    for (int i = 1; i <= players; ++i)
+        ASSERT_EQ("true", s.Lua("GM:AddPlayer('" + name(i) + "')"));
+    const auto openList = [&] {
+        s.Lua("ShowProfiles()");
+        s.Frames(10);
+        ASSERT_EQ("CProfilesScreen", s.Screen());
+    };
+    for (int i : {1, 6, 7, 9}) {
+        s.Lua("GM:SetCurrPlayer('" + name(i) + "')");
+        openList();
+        list.CheckCurrentShown(name(i) + " current");
+    }
+    s.Shot("17_many_players");
+
+    for (int i : {7, 1, 9}) {
+        ASSERT_TRUE(list.Choose(name(i))) << name(i) << " cannot be reached in the list";
+        s.ClickUi("Profiles.Select");
+        s.Frames(10);
+        EXPECT_EQ(name(i), s.Lua("GM:GetCurrPlayer().name"));
+        openList();
+        list.CheckCurrentShown(name(i) + " selected");
+    }
+
+    // The arrow keys, from the last player up to the first and down again.
+    for (int i = players - 1; i >= 1; --i) {
+        s.Key("Up");
+        EXPECT_EQ(name(i), list.Selected()) << "Up";
+    }
+    list.CheckChosenShown(name(1), "the Up key");
+    s.Shot("18_players_top");
+    for (int i = 2; i <= players; ++i) {
+        s.Key("Down");
+        EXPECT_EQ(name(i), list.Selected()) << "Down";
+    }
+    list.CheckChosenShown(name(players), "the Down key");
+
+    // A player beyond the sixth, deleted; the current one stays shown.
+    ASSERT_TRUE(list.Choose(name(8)));
+    s.ClickUi("Profiles.Delete");
+    s.Frames(5);
+    ASSERT_EQ("CMessageScreen", s.Screen());
+    s.ClickUi("Message.Yes");
+    s.Frames(5);
+    EXPECT_EQ(players - 1, list.Count());
+    EXPECT_EQ("nil", s.Lua("GM:GetPlayer('" + name(8) + "')"));
+    list.CheckCurrentShown("a player deleted");
+    s.ClickUi("Profiles.Back");
+    s.Frames(10);
+    s.ClickUi("Menu.Exit");
+    s.Frames(1);
+}
+
+// More players than the list shows at once are all within reach.
+TEST_F(Playthrough, EveryPlayerOfALongListIsShownAndReached)
+{
+    fs::remove_all(SaveFolder());
+    ASSERT_EQ(0, RunInChild(ManyPlayers)) << "its messages are above";
+    EXPECT_EQ(std::string::npos, ReadFile(SaveFolder() / "Log.html").find(">Error:<")) << "an error row in Log.html";
+}
+
 // A thing of a room's table, clicked where the player sees it.
 void ClickThing(Session& s, const std::string& table, const std::string& list, const std::string& name)
 {
@@ -1211,6 +1415,7 @@ void EndTheLanternRoom()
     s.Frames(15);
     ASSERT_EQ("CLevelLanternRoom", s.Screen());
     s.Shot("16_lantern_room_as_left");
+    CheckNothingCovers(s, "LanternRoomObjects", "the lantern room as left, the curtain aside");
     EXPECT_EQ("false", s.Lua("play_field:HasObject('OilCan')"));
     EXPECT_EQ("true", s.Lua("play_field:IsIgnoredOnTestPoint('Curtain')"));
     EXPECT_EQ("false", s.Lua("play_field:IsIgnoredOnTestPoint('Journal')"));
