@@ -342,6 +342,9 @@ public:
     std::vector<int> typedChars;  // the characters of this frame's key-down events
     tarnInputEventList* queue;
     tarnInputEventList* queueTail;  // the newest event, for appending in constant time
+    // What the pointer did since the frame began (see _InputWaitsForNextFrame).
+    bool bMovedThisFrame;    // a move took it to another place
+    bool bPressedThisFrame;  // a button went down
 
     // Resources.
     char szTmpFilename[MAX_PATH];
@@ -414,6 +417,14 @@ public:
     // stop after the last frame was cleared, so that a press or release the
     // keys have still to show stays for the next frame that runs.
     void _ClearQueue(bool bFrameRan = true);
+    // Whether the frame loop leaves the message, and all after it, for the
+    // next frame, so that each frame judges its presses at one place, the one
+    // their own messages give: a press after the pointer went elsewhere in
+    // this frame waits, so that the frame shows the move (and what the
+    // scene's hover does with it) first; so does a move elsewhere after a
+    // press. A press at a place the pointer was never reported at first moves
+    // the pointer there, then waits.
+    bool _InputWaitsForNextFrame(const MSG& msg);
     // What Input_GetFrameKeyState answers for a valid key in this frame;
     // *owed (when given) tells whether a press remains to be shown in the next.
     bool _KeyHeldThisFrame(int key, bool* owed = nullptr) const;

@@ -6,6 +6,16 @@
 
 static inline bool ValidKey(int key) { return key >= 0 && key < 256; }
 
+// A position in the window's pixels held within the screen, as the events
+// hold it.
+static POINT OnScreen(POINT pt, int width, int height) {
+    if (pt.x < 0) pt.x = 0;
+    if (pt.y < 0) pt.y = 0;
+    if (pt.x >= width) pt.x = width - 1;
+    if (pt.y >= height) pt.y = height - 1;
+    return pt;
+}
+
 void TARN_Impl::Input_GetMousePos(float* x, float* y) {
     if (x) *x = Xpos;
     if (y) *y = Ypos;
@@ -79,6 +89,8 @@ void TARN_Impl::_InputInit() {
     std::memset(keyz, 0, sizeof(keyz));
     std::memset(keyFrames, 0, sizeof(keyFrames));
     typedChars.clear();
+    bMovedThisFrame = false;
+    bPressedThisFrame = false;
 }
 
 void TARN_Impl::_UpdateMouse() {
@@ -137,6 +149,7 @@ void TARN_Impl::_BuildEvent(int type, int key, int scan, int flags, int x, int y
             if (ValidKey(key)) keyz[key] |= 1;
             SetCapture(hwnd);
             bCaptured = true;
+            bPressedThisFrame = true;
             break;
         case TARNINPUT_MBUTTONUP:
             if (ValidKey(key)) keyz[key] |= 2;
@@ -167,10 +180,7 @@ void TARN_Impl::_BuildEvent(int type, int key, int scan, int flags, int x, int y
         eptr->event.x = Xpos;
         eptr->event.y = Ypos;
     } else {
-        if (pt.x < 0) pt.x = 0;
-        if (pt.y < 0) pt.y = 0;
-        if (pt.x >= nScreenWidth) pt.x = nScreenWidth - 1;
-        if (pt.y >= nScreenHeight) pt.y = nScreenHeight - 1;
+        pt = OnScreen(pt, nScreenWidth, nScreenHeight);
         eptr->event.x = float(pt.x);
         eptr->event.y = float(pt.y);
     }
@@ -188,6 +198,7 @@ void TARN_Impl::_BuildEvent(int type, int key, int scan, int flags, int x, int y
         Char = eptr->event.chr;
         if (eptr->event.type == TARNINPUT_KEYDOWN && Char != 0) typedChars.push_back(Char);
     } else if (eptr->event.type == TARNINPUT_MOUSEMOVE) {
+        if (eptr->event.x != Xpos || eptr->event.y != Ypos) bMovedThisFrame = true;
         Xpos = eptr->event.x;
         Ypos = eptr->event.y;
     } else if (eptr->event.type == TARNINPUT_MOUSEWHEEL) {
@@ -214,6 +225,36 @@ void TARN_Impl::_ClearQueue(bool bFrameRan) {
     VKey = 0;
     Char = 0;
     Zpos = 0;
+    bMovedThisFrame = false;
+    bPressedThisFrame = false;
+}
+
+bool TARN_Impl::_InputWaitsForNextFrame(const MSG& msg) {
+    // Only a frame that is going to run on this input can be waited for; a
+    // child window gets its messages from its parent's loop.
+    if (hwndParent || msg.hwnd != hwnd || (!bActive && !bDontSuspend)) return false;
+    bool press = false;
+    switch (msg.message) {
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+        case WM_RBUTTONDBLCLK:
+        case WM_MBUTTONDBLCLK:
+            press = true;
+            break;
+        case WM_MOUSEMOVE:
+            break;
+        default:
+            return false;
+    }
+    const POINT at = OnScreen(POINT{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)}, nScreenWidth, nScreenHeight);
+    const bool elsewhere = float(at.x) != Xpos || float(at.y) != Ypos;
+    if (!press) return bPressedThisFrame && elsewhere;
+    if (bMovedThisFrame || (bPressedThisFrame && elsewhere)) return true;
+    if (!elsewhere) return false;
+    _BuildEvent(TARNINPUT_MOUSEMOVE, 0, 0, 0, at.x, at.y);
+    return true;
 }
 
 // ---- Key names ----

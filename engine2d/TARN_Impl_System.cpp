@@ -117,6 +117,8 @@ TARN_Impl::TARN_Impl() {
     Ypos = 0.0f;
     bMouseOver = false;
     bCaptured = false;
+    bMovedThisFrame = false;
+    bPressedThisFrame = false;
     std::memset(keyz, 0, sizeof(keyz));
     std::memset(keyFrames, 0, sizeof(keyFrames));
     queue = nullptr;

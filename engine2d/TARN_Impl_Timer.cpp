@@ -106,10 +106,14 @@ bool TARN_Impl::System_Start() {
 
     for (;;) {
         // Messages are dispatched untranslated: characters come with the
-        // input events.
+        // input events. Mouse input that would make the frame judge a press
+        // elsewhere than where it came stays, with what follows it, for the
+        // next frame.
         if (!hwndParent) {
             bool quit = false;
-            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+                if (msg.message != WM_QUIT && _InputWaitsForNextFrame(msg)) break;
+                PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
                 if (msg.message == WM_QUIT) {
                     quit = true;
                     break;
@@ -175,7 +179,11 @@ bool TARN_Impl::System_Start() {
         }
     }
 
-    _ClearQueue(frameUncleared);
+    // Input that came after the last frame was cleared has been seen by no
+    // frame (the callback that ended the loop only asked to stop): it stays,
+    // with what the keys have still to show, for the next frame that runs,
+    // also when it was left for the next frame.
+    if (frameUncleared) _ClearQueue();
     nLoopNesting--;
     if (!nLoopNesting) bActive = false;
     return true;

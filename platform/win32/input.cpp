@@ -232,6 +232,13 @@ void PostTo(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, POINT pt) {
     PostInternal(MSG{hwnd, message, wParam, lParam, g_eventTime, pt});
 }
 
+// A mouse message in a client area: placed when it is retrieved, from where
+// the pointer now is on the desktop.
+void PostMouseTo(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, POINT pt) {
+    if (!hwnd) return;
+    PostInternal(MSG{hwnd, message, wParam, lParam, g_eventTime, pt}, &g_desktopCursor);
+}
+
 POINT CurrentScreenCursor() {
     POINT p{0, 0};
     GetCursorPos(&p);
@@ -325,8 +332,8 @@ void TranslateMouse(const platform::headless::Event& e, HWND window) {
     POINT client{0, 0};
     if (e.type == E::MouseMotion) {
         const HWND target = MouseTarget(window, screen, &client);
-        PostTo(target, WM_MOUSEMOVE, MouseKeyFlags(), MAKELPARAM(WORD(int16_t(client.x)), WORD(int16_t(client.y))),
-               screen);
+        PostMouseTo(target, WM_MOUSEMOVE, MouseKeyFlags(), MAKELPARAM(WORD(int16_t(client.x)), WORD(int16_t(client.y))),
+                    screen);
         return;
     }
     int vk;
@@ -344,7 +351,7 @@ void TranslateMouse(const platform::headless::Event& e, HWND window) {
     if (down) g_keys.asyncPressed[vk] = 1;
     const LPARAM lp = MAKELPARAM(WORD(int16_t(client.x)), WORD(int16_t(client.y)));
     if (!down) {
-        PostTo(target, downMsg + 1, MouseKeyFlags(), lp, screen);
+        PostMouseTo(target, downMsg + 1, MouseKeyFlags(), lp, screen);
         return;
     }
     UINT message = downMsg;
@@ -359,7 +366,7 @@ void TranslateMouse(const platform::headless::Event& e, HWND window) {
     } else {
         g_lastClick = LastClick{vk, target, now, screen};
     }
-    PostTo(target, message, MouseKeyFlags(), lp, screen);
+    PostMouseTo(target, message, MouseKeyFlags(), lp, screen);
 }
 }  // namespace
 
@@ -460,8 +467,8 @@ void QueueMouseMoveAt(POINT screen) {
     POINT client{0, 0};
     HWND preferred = ActiveWindow();
     const HWND target = MouseTarget(preferred, screen, &client);
-    PostTo(target, WM_MOUSEMOVE, MouseKeyFlags(), MAKELPARAM(WORD(int16_t(client.x)), WORD(int16_t(client.y))),
-           screen);
+    PostMouseTo(target, WM_MOUSEMOVE, MouseKeyFlags(), MAKELPARAM(WORD(int16_t(client.x)), WORD(int16_t(client.y))),
+                screen);
 }
 
 void UpdateSyncKeyState(const MSG& msg) {

@@ -127,7 +127,12 @@ POINT DesktopToScreen(int x, int y);
 POINT ScreenToDesktop(int x, int y);
 
 // The message queue.
-void PostInternal(const MSG& msg);
+// desktop: for a mouse message in a window's client area, where on the
+// desktop the pointer was. Its position in the window is then worked out when
+// the message is retrieved, in the window's placement of that moment, as the
+// desktop does: a message that waited while the window moved or went full
+// screen is not read in the placement it left.
+void PostInternal(const MSG& msg, const POINT* desktop = nullptr);
 // The desktop's text typed by the key press whose key-down message was posted
 // last: when that message is still waiting at the end of the queue for
 // target and keyTypes accepts it, the text (one or two Windows-1252 bytes)

@@ -27,6 +27,8 @@ struct QueueItem {
     MSG msg{};
     std::function<void()> action;
     std::string typed;  // key-down messages: the text the key typed
+    bool atDesktop = false;  // a mouse message placed when it is retrieved, from:
+    POINT desktop{0, 0};     // the pointer's place on the desktop
 };
 
 struct State {
@@ -322,18 +324,39 @@ POINT ScreenToDesktop(int x, int y) {
     return p;
 }
 
-void PostInternal(const MSG& msg) {
+void PostInternal(const MSG& msg, const POINT* desktop) {
     auto& q = g_state->queue;
     // Mouse moves are merged: a newer move replaces one still waiting at the end.
     if (msg.message == WM_MOUSEMOVE && !q.empty() && !q.back().isAction && q.back().msg.message == WM_MOUSEMOVE &&
         q.back().msg.hwnd == msg.hwnd) {
         q.back().msg = msg;
+        q.back().atDesktop = desktop != nullptr;
+        if (desktop) q.back().desktop = *desktop;
         return;
     }
     QueueItem item;
     item.msg = msg;
+    item.atDesktop = desktop != nullptr;
+    if (desktop) item.desktop = *desktop;
     q.push_back(item);
 }
+
+namespace {
+// A mouse message as its window's placement now gives it: the point on the
+// screen (in full screen, the picture's pixels) and in the client area.
+void PlaceMouseMessage(MSG* msg, POINT desktop) {
+    Window* w = FindWindowRecord(msg->hwnd);
+    if (!w) return;
+    const POINT screen = g_screen.fullScreenWindow ? DesktopToScreen(desktop.x, desktop.y) : desktop;
+    const RECT c = ClientRectOnScreen(*w);
+    msg->pt = screen;
+    msg->lParam = MAKELPARAM(WORD(int16_t(screen.x - c.left)), WORD(int16_t(screen.y - c.top)));
+}
+
+// Desktop input that came before the window's placement changes is read in
+// the placement it came in: it is taken into the queue first.
+void TakeDesktopInput() { backend::PumpEvents(); }
+}  // namespace
 
 bool AttachTypedText(HWND target, const std::string& text, bool (*keyTypes)(const MSG& keyDown)) {
     auto& q = g_state->queue;
@@ -668,6 +691,7 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
     LONG_PTR old = 0;
     switch (index) {
         case GWL_STYLE: {
+            TakeDesktopInput();
             old = LONG_PTR(LONG(w->style));
             const DWORD next = DWORD(value);
             const bool showChange = (w->style ^ next) & WS_VISIBLE;
@@ -678,6 +702,7 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
             break;
         }
         case GWL_EXSTYLE:
+            TakeDesktopInput();
             old = LONG_PTR(LONG(w->exStyle));
             w->exStyle = DWORD(value);
             FollowScreenCover(*w);
@@ -774,6 +799,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
+    TakeDesktopInput();
     const RECT oldRect = w->rect;
     const RECT oldClient = ClientRectOnScreen(*w);
     if (!(flags & SWP_NOMOVE)) {
@@ -1035,6 +1061,7 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT first, UINT last, UINT remove) {
             }
             if (MessageMatches(it->msg, hwnd, first, last)) {
                 *msg = it->msg;
+                if (it->atDesktop) PlaceMouseMessage(msg, it->desktop);
                 if (remove & PM_REMOVE) {
                     const std::string typed = std::move(it->typed);
                     q.erase(it);
@@ -1527,6 +1554,7 @@ bool PresentToWindow(HWND hwnd, const uint32_t* pixels, int width, int height, i
 bool EnterFullScreen(HWND hwnd, int width, int height) {
     Window* w = FindWindowRecord(hwnd);
     if (!w || !IsTopLevel(*w) || width <= 0 || height <= 0) return false;
+    TakeDesktopInput();
     g_screen.fullScreenWindow = hwnd;
     g_screen.modeWidth = width;
     g_screen.modeHeight = height;
@@ -1539,6 +1567,7 @@ bool LeaveFullScreen(HWND hwnd) {
     Window* w = FindWindowRecord(hwnd);
     if (!w) return false;
     if (g_screen.fullScreenWindow == hwnd) {
+        TakeDesktopInput();
         g_screen.fullScreenWindow = nullptr;
         g_screen.implicit = false;
         backend::SyncGeometry(*w);

@@ -302,3 +302,68 @@ TEST_F(LoopTest, APressStillToShowOutlastsTheEndOfALoop) {
     }
     EXPECT_EQ(g_escapeSeen, "1010");
 }
+
+namespace {
+// Per frame: where the pointer is, and whether the left button went down (D)
+// or up (U) in it; then a step that stops the loop, as the run loop of the
+// engine core stops.
+std::vector<std::string> g_pointerFrames;
+bool RecordPointer() {
+    if (int(g_pointerFrames.size()) >= g_stopAt) return true;
+    float x = 0, y = 0;
+    g_engine->Input_GetMousePos(&x, &y);
+    std::string seen = std::to_string(int(x)) + "," + std::to_string(int(y));
+    if (g_engine->Input_KeyDown(TARNK_LBUTTON)) seen += " D";
+    if (g_engine->Input_KeyUp(TARNK_LBUTTON)) seen += " U";
+    g_pointerFrames.push_back(seen);
+    platform::AdvanceManualClock(10);
+    return false;
+}
+}  // namespace
+
+// Input that came between two frames: every press is seen in a frame whose
+// pointer is where the press's own message puts it, and a move before it has
+// a frame of its own first, so that what is under the pointer is known before
+// the press is judged. Each frame is a loop of its own, as a program that
+// runs one frame per call runs them: input left for the next frame is not
+// lost when the loop ends.
+TEST_F(LoopTest, EachPressIsJudgedWhereItCame) {
+    using namespace platform::headless;
+    engine->System_SetStateFunc(TARN_FRAMEFUNC, RecordPointer);
+    const struct {
+        const char* what;
+        std::vector<std::vector<int>> input;  // per event: button (0: a move), down, x, y
+        std::vector<std::string> frames;
+    } cases[] = {
+        {"a press where the pointer is", {{1, 1, 10, 10}, {1, 0, 10, 10}}, {"10,10 D U", "10,10"}},
+        {"a jump and a click", {{0, 0, 200, 150}, {1, 1, 200, 150}, {1, 0, 200, 150}},
+         {"200,150", "200,150 D U", "200,150"}},
+        {"a click where no move took the pointer", {{1, 1, 300, 200}, {1, 0, 300, 200}},
+         {"300,200", "300,200 D U", "300,200"}},
+        {"a press, a move and the release", {{1, 1, 10, 10}, {0, 0, 50, 60}, {1, 0, 50, 60}},
+         {"10,10 D", "50,60 U", "50,60"}},
+        {"two taps at two places", {{0, 0, 100, 100}, {1, 1, 100, 100}, {1, 0, 100, 100},
+                                    {0, 0, 400, 300}, {1, 1, 400, 300}, {1, 0, 400, 300}},
+         {"100,100", "100,100 D U", "400,300", "400,300 D U", "400,300"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The pointer rests at (10, 10) when the input comes.
+        MouseMove(10, 10);
+        g_pointerFrames.clear();
+        Run(1);
+        g_pointerFrames.clear();
+        for (const auto& e : c.input) {
+            if (e[0] == 0)
+                MouseMove(e[2], e[3]);
+            else
+                MouseButton(e[0], e[1] != 0, e[2], e[3]);
+        }
+        for (size_t frame = 0; frame < c.frames.size(); ++frame) {
+            g_stopAt = int(frame) + 1;
+            platform::AdvanceManualClock(10);
+            EXPECT_TRUE(engine->System_Start());
+        }
+        EXPECT_EQ(g_pointerFrames, c.frames);
+    }
+}

@@ -599,3 +599,41 @@ TEST(TarnInitiate, ThePointerIsReadInThePixelsOfEachPlacement) {
     e->System_Shutdown();
     e->Release();
 }
+
+// A move the desktop reported in the window's placement before the switch to
+// full screen (still waiting as the desktop's event, or as a message in the
+// queue) puts the pointer where it was on the desktop, in the full-screen
+// pixels: not at its old window position read in the new placement.
+TEST(TarnInitiate, AMoveMadeBeforeASwitchIsReadInThePlacementItCameIn) {
+    for (const bool queued : {false, true}) {
+        SCOPED_TRACE(queued ? "a message in the queue" : "a desktop event");
+        platform::headless::Enable();
+        platform::headless::SetDesktopSize(1280, 1024);
+        TARN_Impl* e = static_cast<TARN_Impl*>(tarnCreate(TARN_VERSION));
+        e->System_SetStateBool(TARN_USESOUND, false);
+        e->System_SetStateBool(TARN_WINDOWED, true);
+        e->System_SetStateInt(TARN_SCREENWIDTH, 800);
+        e->System_SetStateInt(TARN_SCREENHEIGHT, 600);
+        ASSERT_TRUE(e->System_Initiate()) << e->System_GetErrorMessage();
+        POINT origin = {0, 0};
+        ClientToScreen(e->hwnd, &origin);
+        platform::headless::MouseMove(100, 50);
+        MSG msg;
+        if (queued) {
+            ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_NOREMOVE));
+        }
+
+        ASSERT_TRUE(e->System_SwitchDisplayMode());
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        // Full screen shows the 800 x 600 picture 1.6 times as large, with
+        // bars of 32 above and below; a picture pixel is under the desktop
+        // pixel's centre.
+        const int desktopX = origin.x + 100, desktopY = origin.y + 50;
+        float x = -1, y = -1;
+        e->Input_GetMousePos(&x, &y);
+        EXPECT_EQ(float((2 * desktopX + 1) * 800 / (2 * 1280)), x);
+        EXPECT_EQ(float((2 * (desktopY - 32) + 1) * 600 / (2 * 960)), y);
+        e->System_Shutdown();
+        e->Release();
+    }
+}

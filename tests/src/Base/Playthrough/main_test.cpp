@@ -1483,4 +1483,47 @@ TEST_F(Playthrough, ARoomLeftBeforeItsEndIsAsItWasLeftAtTheNextStart)
     EXPECT_EQ(std::string::npos, tags.find("\"Found\"")) << "the ended rooms are still kept\n" << tags;
 }
 
+// Clicks that come with a jump of the pointer (a move and a press between two
+// frames, as touch screens, tablets, remote desktops and input tools give
+// them) are judged where they came. The pointer rests on the tool box before
+// each: the crowbar taken from the box opens the chest at a jump and a click,
+// and every object of the study is found by one.
+void JumpAndClickInTheStudy()
+{
+    Session s;
+    NewPlayer(s);
+    s.ClickUi("Menu.Play");
+    s.Frames(15);
+    ASSERT_EQ("CLevelStudy", s.Screen());
+    const auto jumpFromTheBox = [&](int x, int y) {
+        s.Move(int(s.Number("UiPoints['Inventory'].x")), int(s.Number("UiPoints['Inventory'].y")));
+        s.QuickClick(x, y);
+        s.Frames(2);
+    };
+
+    ClickThing(s, "StudyObjects", "extras", "Crowbar");
+    s.ClickUi("Inventory");
+    ASSERT_EQ("Crowbar", s.Lua("play_field:GetTool()"));
+    for (const Thing& t : Things(s, "StudyObjects", "extras"))
+        if (t.name == "SeaChestClosed")
+            jumpFromTheBox(t.x, t.y);
+    EXPECT_EQ("true", s.Lua("play_field:GetObject('Matchbox'):IsVisible()")) << "the chest was not opened";
+
+    int found = 0;
+    for (const Thing& t : Things(s, "StudyObjects", "objects")) {
+        if (!IsTask(s, t.name) || s.Lua("play_field:GetObject('" + t.name + "'):IsVisible()") != "true")
+            continue;
+        jumpFromTheBox(t.x, t.y);
+        EXPECT_EQ("false", s.Lua("play_field:HasObject('" + t.name + "')")) << t.name << " was not found";
+        ++found;
+    }
+    EXPECT_LE(5, found) << "too few objects tried";
+}
+
+TEST_F(Playthrough, AClickRightAfterAJumpIsJudgedWhereItCame)
+{
+    fs::remove_all(SaveFolder());
+    EXPECT_EQ(0, RunInChild(JumpAndClickInTheStudy)) << "the study played by jumps failed (its messages are above)";
+}
+
 }  // namespace
