@@ -179,7 +179,12 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
 
     bool shown = false;
     int answer = defaultAnswer;
-    if (!platform::IsHeadless()) answer = backend::ShowMessageBox(owner, body, title, type, defaultAnswer, &shown);
+    // Tests that start the program on a desktop have its boxes answered as
+    // headless: no test waits for a click.
+    const char* noBoxes = std::getenv("VEILMARK_NO_MESSAGE_BOXES");
+    const bool boxes = !noBoxes || !*noBoxes || std::strcmp(noBoxes, "0") == 0;
+    if (!platform::IsHeadless() && boxes)
+        answer = backend::ShowMessageBox(owner, body, title, type, defaultAnswer, &shown);
     if (!shown) {
         std::fprintf(stderr, "MessageBox [%s]: %s\n", platform::Cp1252ToUtf8(title).c_str(),
                      platform::Cp1252ToUtf8(body).c_str());

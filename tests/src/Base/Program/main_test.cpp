@@ -165,11 +165,12 @@ TEST(Program, StartsInFullScreenOnBothDevicesAndEndsCleanly) {
         const char* desktop;
         const char* settings;  // the save folder's "app.ini"
         const char* driver;    // as "app.log" names it
+        const char* box;       // the message box it raises and has answered
     } cases[] = {
-        {"", "1024x768", "[SYSTEM]\r\nWindowed=0\r\n", "veilmark_opengl"},
-        {"", "1280x1024", "", "veilmark_opengl"},
-        {"software", "1280x1024", "[SYSTEM]\r\nWindowed=0\r\n", "veilmark_sw"},
-        {"", "800x600", "[SYSTEM]\r\nWindowed=1\r\n", "veilmark_opengl"},
+        {"", "1024x768", "[SYSTEM]\r\nWindowed=0\r\n", "veilmark_opengl", ""},
+        {"", "1280x1024", "", "veilmark_opengl", ""},
+        {"software", "1280x1024", "[SYSTEM]\r\nWindowed=0\r\n", "veilmark_sw", ""},
+        {"", "800x600", "[SYSTEM]\r\nWindowed=1\r\n", "veilmark_opengl", "desktop is not larger than the game"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.device) + " " + c.desktop + " \"" + c.settings + "\"");
@@ -181,9 +182,12 @@ TEST(Program, StartsInFullScreenOnBothDevicesAndEndsCleanly) {
         const fs::path output = scratch / "output.txt";
         const fs::path status = scratch / "status.txt";
         // Killed, not asked to close, if it hangs: a hang is no clean end.
+        // Its message boxes are answered on standard error, so that no box
+        // waits for a click where SDL can draw one.
         const std::string command =
             std::string("cd '") + VEILMARK_BIN_DIR + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "
             "-u VEILMARK_HEADLESS VEILMARK_DEVICE='" + c.device + "' VEILMARK_CLOSE_AFTER_FRAMES=30 "
+            "VEILMARK_NO_MESSAGE_BOXES=1 "
             "LSAN_OPTIONS=suppressions='" VEILMARK_SOURCE_DIR "/tests/lsan.supp' HOME='" + scratch.string() +
             "' XDG_DATA_HOME='" + (scratch / "data").string() + "' XDG_CONFIG_HOME='" +
             (scratch / "config").string() + "' xvfb-run -a -s '-screen 0 " + c.desktop +
@@ -193,6 +197,9 @@ TEST(Program, StartsInFullScreenOnBothDevicesAndEndsCleanly) {
         int code = -1;
         std::ifstream(status) >> code;
         EXPECT_EQ(0, code) << ReadWhole(output);
+        if (*c.box) {
+            EXPECT_NE(std::string::npos, ReadWhole(output).find(c.box)) << ReadWhole(output);
+        }
         const std::string log = ReadWhole(save / "app.log");
         for (const std::string& line : {std::string("D3D Driver: ") + c.driver, std::string("Mode: 1024 x 768"),
                                        std::string("----HINT: EntityManager is created."),
