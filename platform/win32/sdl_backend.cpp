@@ -422,10 +422,19 @@ int ShowMessageBox(HWND owner, const std::string& text, const std::string& capti
     Window* w = FindWindowRecord(owner);
     SDL_MessageBoxData data{flags, w ? Native(*w) : nullptr, utf8Caption.c_str(), utf8Text.c_str(),
                             int(buttons.size()), buttons.data(), nullptr};
+    // A termination signal closes the box as its close button does; one that
+    // came before it keeps it from opening at all.
+    const int closed = escapeAnswer ? escapeAnswer : defaultAnswer;
     int pressed = -1;
-    if (SDL_ShowMessageBox(&data, &pressed) != 0) return defaultAnswer;
+    MessageBoxStarting();
+    const bool failed = CloseSignalPending() || SDL_ShowMessageBox(&data, &pressed) != 0;
+    if (MessageBoxEnded()) {
+        *shown = true;
+        return closed;
+    }
+    if (failed) return defaultAnswer;
     *shown = true;
-    if (pressed < 0) return escapeAnswer ? escapeAnswer : defaultAnswer;
+    if (pressed < 0) return closed;
     return pressed;
 }
 
