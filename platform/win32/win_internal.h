@@ -225,6 +225,9 @@ bool CloseSignalPending();
 // MessageBoxEnded is true when a termination signal asked it to close.
 void MessageBoxStarting();
 bool MessageBoxEnded();
+// The text with line breaks put in at blanks so that no line is longer than
+// columns characters (a word longer than a line is cut).
+std::string WrapText(const std::string& text, size_t columns);
 
 void ResetWindows();
 void ResetRegistry();
