@@ -337,6 +337,7 @@ protected:
                                         "XDG_DATA_HOME=" + (scratch_ / "data").string(),
                                         "XDG_CONFIG_HOME=" + (scratch_ / "config").string(),
                                         "LSAN_OPTIONS=suppressions=" VEILMARK_SOURCE_DIR "/tests/lsan.supp",
+                                        "SDL_AUDIODRIVER=dummy",  // no "sound card not found" box
                                         "PATH=/usr/bin:/bin"};
         env.insert(env.end(), extra.begin(), extra.end());
         const pid_t pid = fork();
@@ -356,17 +357,28 @@ protected:
 
     // The process of the program's box once it is up: -1 when the program
     // said the box on standard error instead (SDL drew none), or ended, or
-    // showed none within a minute.
+    // showed none within a minute. A box's process that is still there half
+    // a second after it was first seen is up (one that cannot draw ends at
+    // once).
     pid_t WaitForBox(pid_t program, const fs::path& output) {
+        pid_t seen = -1;
+        int seenAt = 0;
         for (int tries = 0; tries < 600; ++tries) {
+            if (ReadWhole(output).find("MessageBox [") != std::string::npos) return -1;
             const std::string name = Field(program, 1);  // the program's once it runs
+            pid_t found = -1;
             for (const auto& entry : fs::directory_iterator("/proc")) {
                 const std::string pid = entry.path().filename().string();
                 if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
                 if (Field(std::stoi(pid), 3) == std::to_string(program) && Field(std::stoi(pid), 1) == name)
-                    return std::stoi(pid);
+                    found = std::stoi(pid);
             }
-            if (ReadWhole(output).find("MessageBox [") != std::string::npos) return -1;
+            if (found != seen) {
+                seen = found;
+                seenAt = tries;
+            } else if (found > 0 && tries - seenAt >= 5) {
+                return found;
+            }
             if (waitpid(program, nullptr, WNOHANG) == program) return program_ = -1;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
