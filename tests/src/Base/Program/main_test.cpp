@@ -406,13 +406,16 @@ protected:
         return value;
     }
 
-    // Whether the process ended (gone, or ended and not yet collected) within
-    // the seconds.
-    static bool Ends(pid_t pid, int seconds) {
+    // Whether the box's process ended within the seconds (gone, or ended and
+    // not yet collected); it is then forgotten, its number free for others.
+    bool BoxEnds(int seconds) {
         for (int tries = 0; tries < seconds * 10; ++tries) {
-            waitpid(pid, nullptr, WNOHANG);
-            const std::string state = Field(pid, 2);
-            if (state.empty() || state == "Z") return true;
+            waitpid(box_, nullptr, WNOHANG);
+            const std::string state = Field(box_, 2);
+            if (state.empty() || state == "Z") {
+                box_ = -1;
+                return true;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         return false;
@@ -443,7 +446,7 @@ TEST_F(ProgramWithABox, KilledWhileABoxIsUpItLeavesNoBoxAndTheNextStartRuns) {
     kill(program_, SIGKILL);
     waitpid(program_, nullptr, 0);
     program_ = -1;
-    EXPECT_TRUE(Ends(box_, 10)) << "the box stayed up after the program was killed";
+    EXPECT_TRUE(BoxEnds(10)) << "the box stayed up after the program was killed";
 
     // The next start, its box answered on standard error, runs 30 frames and
     // closes itself.
@@ -468,7 +471,7 @@ TEST_F(ProgramWithABox, ATerminationSignalDuringABoxEndsTheProgramThroughItsExit
     if (status != -1) program_ = -1;
     EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "status " << status << "\n" << ReadWhole(output);
-    EXPECT_TRUE(Ends(box_, 10)) << "the box stayed up";
+    EXPECT_TRUE(BoxEnds(10)) << "the box stayed up";
     const std::string log = ReadWhole(save_ / "app.log");
     EXPECT_NE(std::string::npos, log.find("The End.")) << log;
     EXPECT_NE(std::string::npos, ReadWhole(save_ / "app.ini").find("Windowed=0"));
