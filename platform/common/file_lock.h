@@ -2,7 +2,9 @@
 // program keeps a second copy of itself off the files it works on. The lock
 // is advisory (only programs that ask for it are kept out) and belongs to the
 // kernel, so it goes with the process however that ends, killed included; no
-// stale lock file ever has to be cleared by hand.
+// stale lock file ever has to be cleared by hand. It belongs to the process
+// alone: a child it forks neither holds nor keeps it. Nothing else in the
+// process may open the lock file: closing it again would end the lock.
 #pragma once
 
 #include <string>

@@ -389,6 +389,15 @@ void FreeCursor(CursorImage& image) {
     image.native = nullptr;
 }
 
+namespace {
+// The desktop box's font is a 12-point one; at up to 100 dots an inch none
+// of its glyphs is wider than this. The margin is the box's own border and
+// padding, and some room to the display's edges.
+constexpr int kBoxCharWidth = 16;
+constexpr int kBoxMargin = 60;
+constexpr int kBoxMinColumns = 20;
+}  // namespace
+
 int ShowMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type, int defaultAnswer,
                    bool* shown) {
     *shown = false;
@@ -417,15 +426,30 @@ int ShowMessageBox(HWND owner, const std::string& text, const std::string& capti
         case MB_ICONEXCLAMATION: flags = SDL_MESSAGEBOX_WARNING; break;
         default: break;
     }
-    const std::string utf8Text = platform::Cp1252ToUtf8(text);
+    // The desktop's box does not wrap its text: lines are broken to fit the
+    // display, at a width per character no glyph of its font exceeds.
+    int desktopWidth = 0, desktopHeight = 0;
+    DesktopSize(&desktopWidth, &desktopHeight);
+    const int columns = (desktopWidth - kBoxMargin) / kBoxCharWidth;
+    const std::string utf8Text =
+        platform::Cp1252ToUtf8(columns > 0 ? WrapText(text, size_t(std::max(columns, kBoxMinColumns))) : text);
     const std::string utf8Caption = platform::Cp1252ToUtf8(caption);
     Window* w = FindWindowRecord(owner);
     SDL_MessageBoxData data{flags, w ? Native(*w) : nullptr, utf8Caption.c_str(), utf8Text.c_str(),
                             int(buttons.size()), buttons.data(), nullptr};
+    // A termination signal closes the box as its close button does; one that
+    // came before it keeps it from opening at all.
+    const int closed = escapeAnswer ? escapeAnswer : defaultAnswer;
     int pressed = -1;
-    if (SDL_ShowMessageBox(&data, &pressed) != 0) return defaultAnswer;
+    MessageBoxStarting();
+    const bool failed = CloseSignalPending() || SDL_ShowMessageBox(&data, &pressed) != 0;
+    if (MessageBoxEnded()) {
+        *shown = true;
+        return closed;
+    }
+    if (failed) return defaultAnswer;
     *shown = true;
-    if (pressed < 0) return escapeAnswer ? escapeAnswer : defaultAnswer;
+    if (pressed < 0) return closed;
     return pressed;
 }
 

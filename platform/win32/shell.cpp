@@ -61,6 +61,40 @@ bool MakeFolders(const std::string& path) {
 }  // namespace
 
 std::vector<platform::headless::MessageBoxRecord>& MessageBoxRecords() { return g_boxes; }
+
+std::string WrapText(const std::string& text, size_t columns) {
+    if (columns == 0) return text;
+    std::string out;
+    size_t lineStart = 0;                  // where the line being filled starts in out
+    size_t lastBlank = std::string::npos;  // its last blank, where it may break
+    for (const char c : text) {
+        if (c == '\n') {
+            out += c;
+            lineStart = out.size();
+            lastBlank = std::string::npos;
+            continue;
+        }
+        if (out.size() - lineStart >= columns) {
+            if (c == ' ') {  // the blank at a break goes
+                out += '\n';
+                lineStart = out.size();
+                lastBlank = std::string::npos;
+                continue;
+            }
+            if (lastBlank != std::string::npos) {
+                out[lastBlank] = '\n';
+                lineStart = lastBlank + 1;
+            } else {
+                out += '\n';
+                lineStart = out.size();
+            }
+            lastBlank = std::string::npos;
+        }
+        if (c == ' ') lastBlank = out.size();
+        out += c;
+    }
+    return out;
+}
 std::vector<platform::headless::LaunchRecord>& LaunchRecords() { return g_launches; }
 
 }  // namespace win32
@@ -179,7 +213,12 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
 
     bool shown = false;
     int answer = defaultAnswer;
-    if (!platform::IsHeadless()) answer = backend::ShowMessageBox(owner, body, title, type, defaultAnswer, &shown);
+    // Tests that start the program on a desktop have its boxes answered as
+    // headless: no test waits for a click.
+    const char* noBoxes = std::getenv("VEILMARK_NO_MESSAGE_BOXES");
+    const bool boxes = !noBoxes || !*noBoxes || std::strcmp(noBoxes, "0") == 0;
+    if (!platform::IsHeadless() && boxes)
+        answer = backend::ShowMessageBox(owner, body, title, type, defaultAnswer, &shown);
     if (!shown) {
         std::fprintf(stderr, "MessageBox [%s]: %s\n", platform::Cp1252ToUtf8(title).c_str(),
                      platform::Cp1252ToUtf8(body).c_str());

@@ -223,6 +223,16 @@ void ResetToolOutput();
 // arrived since it was last asked.
 void InstallCloseSignals();
 bool TakeCloseSignal();
+// Whether a termination signal arrived that the message loop has not taken.
+bool CloseSignalPending();
+// Around a desktop message box that the backend shows from a forked child:
+// that child ends with the program, and a termination signal closes it.
+// MessageBoxEnded is true when a termination signal asked it to close.
+void MessageBoxStarting();
+bool MessageBoxEnded();
+// The text with line breaks put in at blanks so that no line is longer than
+// columns characters (a word longer than a line is cut).
+std::string WrapText(const std::string& text, size_t columns);
 
 void ResetWindows();
 void ResetRegistry();

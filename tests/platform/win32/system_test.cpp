@@ -293,6 +293,24 @@ TEST_F(SystemTest, HeadlessMessageBoxesAreRecordedAndAnsweredWithTheDefault) {
     EXPECT_EQ(boxes[1].answer, IDNO);
 }
 
+// A desktop box does not wrap its text: lines are broken at blanks to fit the
+// display, a word longer than a line is cut, and line breaks stay.
+TEST(WrapText, BreaksAtBlanksToFitTheColumns) {
+    const struct {
+        const char* text;
+        size_t columns;
+        const char* wrapped;
+    } cases[] = {
+        {"The game is already running.", 40, "The game is already running."},
+        {"The game is already running.", 12, "The game is\nalready\nrunning."},
+        {"The game is already running.", 11, "The game is\nalready\nrunning."},
+        {"one two\nthree four five", 10, "one two\nthree four\nfive"},
+        {"data/Resource/main.res is missing", 8, "data/Res\nource/ma\nin.res\nis\nmissing"},
+        {"", 10, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.wrapped, win32::WrapText(c.text, c.columns)) << c.text;
+}
+
 TEST_F(SystemTest, ShellFoldersFollowTheXdgFolders) {
     char path[MAX_PATH];
     EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path),

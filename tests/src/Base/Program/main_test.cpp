@@ -10,15 +10,25 @@
 #include "Tessarin/Script/BindingRegistry.h"
 #include "Tessarin/Script/ScriptHost.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -165,11 +175,12 @@ TEST(Program, StartsInFullScreenOnBothDevicesAndEndsCleanly) {
         const char* desktop;
         const char* settings;  // the save folder's "app.ini"
         const char* driver;    // as "app.log" names it
+        const char* box;       // the message box it raises and has answered
     } cases[] = {
-        {"", "1024x768", "[SYSTEM]\r\nWindowed=0\r\n", "veilmark_opengl"},
-        {"", "1280x1024", "", "veilmark_opengl"},
-        {"software", "1280x1024", "[SYSTEM]\r\nWindowed=0\r\n", "veilmark_sw"},
-        {"", "800x600", "[SYSTEM]\r\nWindowed=1\r\n", "veilmark_opengl"},
+        {"", "1024x768", "[SYSTEM]\r\nWindowed=0\r\n", "veilmark_opengl", ""},
+        {"", "1280x1024", "", "veilmark_opengl", ""},
+        {"software", "1280x1024", "[SYSTEM]\r\nWindowed=0\r\n", "veilmark_sw", ""},
+        {"", "800x600", "[SYSTEM]\r\nWindowed=1\r\n", "veilmark_opengl", "desktop is not larger than the game"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.device) + " " + c.desktop + " \"" + c.settings + "\"");
@@ -181,9 +192,12 @@ TEST(Program, StartsInFullScreenOnBothDevicesAndEndsCleanly) {
         const fs::path output = scratch / "output.txt";
         const fs::path status = scratch / "status.txt";
         // Killed, not asked to close, if it hangs: a hang is no clean end.
+        // Its message boxes are answered on standard error, so that no box
+        // waits for a click where SDL can draw one.
         const std::string command =
             std::string("cd '") + VEILMARK_BIN_DIR + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "
             "-u VEILMARK_HEADLESS VEILMARK_DEVICE='" + c.device + "' VEILMARK_CLOSE_AFTER_FRAMES=30 "
+            "VEILMARK_NO_MESSAGE_BOXES=1 "
             "LSAN_OPTIONS=suppressions='" VEILMARK_SOURCE_DIR "/tests/lsan.supp' HOME='" + scratch.string() +
             "' XDG_DATA_HOME='" + (scratch / "data").string() + "' XDG_CONFIG_HOME='" +
             (scratch / "config").string() + "' xvfb-run -a -s '-screen 0 " + c.desktop +
@@ -193,6 +207,9 @@ TEST(Program, StartsInFullScreenOnBothDevicesAndEndsCleanly) {
         int code = -1;
         std::ifstream(status) >> code;
         EXPECT_EQ(0, code) << ReadWhole(output);
+        if (*c.box) {
+            EXPECT_NE(std::string::npos, ReadWhole(output).find(c.box)) << ReadWhole(output);
+        }
         const std::string log = ReadWhole(save / "app.log");
         for (const std::string& line : {std::string("D3D Driver: ") + c.driver, std::string("Mode: 1024 x 768"),
                                        std::string("----HINT: EntityManager is created."),
@@ -241,6 +258,223 @@ TEST(Program, AStartWhoseResourceScriptFailsSaysSoAndEndsWithAFailure) {
     const std::string text = ReadWhole(err);
     EXPECT_NE(std::string::npos, text.find("MessageBox [The game cannot start]: ")) << text;
     EXPECT_NE(std::string::npos, text.find("data/Resource/main.res")) << text;
+}
+
+}  // namespace
+
+namespace {
+
+// The program on a desktop while one of its message boxes is up. A desktop
+// smaller than the game raises one at every windowed start ("not larger than
+// the game"); SDL shows it from a child process the program forks. The tests
+// start an X server of that size themselves and end the program while the
+// box waits for a click, bounding every wait; where no X server can be
+// started, or SDL draws no box on it, they are skipped with the reason.
+class ProgramWithABox : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Boxes left by a program that was killed come to this process, which
+        // can then tell when they have ended.
+        prctl(PR_SET_CHILD_SUBREAPER, 1);
+        scratch_ = fs::temp_directory_path() / "program_with_a_box";
+        fs::remove_all(scratch_);
+        save_ = scratch_ / "data" / "Quelvane" / "Veilmark" / "SE";
+        fs::create_directories(save_);
+        std::ofstream(save_ / "app.ini", std::ios::binary) << "[SYSTEM]\r\nWindowed=1\r\n";
+        std::string why;
+        if (!StartX("800x600", &why)) GTEST_SKIP() << why;
+    }
+    void TearDown() override {
+        for (pid_t pid : {program_, box_, x_}) {
+            if (pid > 0) kill(pid, SIGKILL);
+        }
+        while (waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        for (pid_t pid : {program_, box_, x_}) {
+            if (pid > 0) waitpid(pid, nullptr, 0);
+        }
+        prctl(PR_SET_CHILD_SUBREAPER, 0);
+    }
+
+    // An Xvfb of the size, its display number read from it once it is ready.
+    bool StartX(const char* size, std::string* why) {
+        int ready[2];
+        if (pipe(ready) != 0) return *why = "no pipe", false;
+        x_ = fork();
+        if (x_ == 0) {
+            close(ready[0]);
+            const int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, 1);
+            dup2(quiet, 2);
+            const std::string fd = std::to_string(ready[1]);
+            const std::string screen = std::string(size) + "x24";
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ready[1]);
+        std::string number;
+        pollfd wait{ready[0], POLLIN, 0};
+        char c = 0;
+        while (poll(&wait, 1, 30000) == 1 && read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+        close(ready[0]);
+        if (number.empty()) {
+            int status = 0;
+            kill(x_, SIGKILL);
+            waitpid(x_, &status, 0);
+            x_ = -1;
+            *why = WIFEXITED(status) && WEXITSTATUS(status) == 127 ? "no Xvfb here" : "Xvfb could not start here";
+            return false;
+        }
+        display_ = ":" + number;
+        return true;
+    }
+
+    // Starts the program on the X server; extra is added to its environment.
+    pid_t StartProgram(const fs::path& output, const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> env = {"DISPLAY=" + display_,
+                                        "HOME=" + scratch_.string(),
+                                        "XDG_DATA_HOME=" + (scratch_ / "data").string(),
+                                        "XDG_CONFIG_HOME=" + (scratch_ / "config").string(),
+                                        "LSAN_OPTIONS=suppressions=" VEILMARK_SOURCE_DIR "/tests/lsan.supp",
+                                        "SDL_AUDIODRIVER=dummy",  // no "sound card not found" box
+                                        "PATH=/usr/bin:/bin"};
+        env.insert(env.end(), extra.begin(), extra.end());
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, 1);
+            dup2(out, 2);
+            if (chdir(VEILMARK_BIN_DIR) != 0) _exit(126);
+            std::vector<char*> envp;
+            for (std::string& e : env) envp.push_back(&e[0]);
+            envp.push_back(nullptr);
+            execle("./veilmark", "veilmark", static_cast<char*>(nullptr), envp.data());
+            _exit(127);
+        }
+        return pid;
+    }
+
+    // The process of the program's box once it is up: -1 when the program
+    // said the box on standard error instead (SDL drew none), or ended, or
+    // showed none within a minute. A box's process that is still there half
+    // a second after it was first seen is up (one that cannot draw ends at
+    // once).
+    pid_t WaitForBox(pid_t program, const fs::path& output) {
+        pid_t seen = -1;
+        int seenAt = 0;
+        for (int tries = 0; tries < 600; ++tries) {
+            if (ReadWhole(output).find("MessageBox [") != std::string::npos) return -1;
+            const std::string name = Field(program, 1);  // the program's once it runs
+            pid_t found = -1;
+            for (const auto& entry : fs::directory_iterator("/proc")) {
+                const std::string pid = entry.path().filename().string();
+                if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+                if (Field(std::stoi(pid), 3) == std::to_string(program) && Field(std::stoi(pid), 1) == name)
+                    found = std::stoi(pid);
+            }
+            if (found != seen) {
+                seen = found;
+                seenAt = tries;
+            } else if (found > 0 && tries - seenAt >= 5) {
+                return found;
+            }
+            if (waitpid(program, nullptr, WNOHANG) == program) return program_ = -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return -1;
+    }
+
+    // Where no box came up: skipped when SDL could draw none here (the
+    // program said it on standard error), a failure otherwise.
+    void NoBox(const fs::path& output) {
+        const std::string text = ReadWhole(output);
+        if (text.find("MessageBox [") != std::string::npos) GTEST_SKIP() << "SDL drew no message box here:\n" << text;
+        FAIL() << "no message box came up:\n" << text;
+    }
+
+    // A field of /proc/<pid>/stat counted from the name (1: the name, 2: the
+    // state, 3: the parent); empty when there is no such process.
+    static std::string Field(pid_t pid, int field) {
+        const std::string stat = ReadWhole("/proc/" + std::to_string(pid) + "/stat");
+        const size_t open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) return std::string();
+        if (field == 1) return stat.substr(open + 1, close - open - 1);
+        std::istringstream rest(stat.substr(close + 1));
+        std::string value;
+        for (int i = 1; i < field; ++i) rest >> value;
+        return value;
+    }
+
+    // Whether the box's process ended within the seconds (gone, or ended and
+    // not yet collected); it is then forgotten, its number free for others.
+    bool BoxEnds(int seconds) {
+        for (int tries = 0; tries < seconds * 10; ++tries) {
+            waitpid(box_, nullptr, WNOHANG);
+            const std::string state = Field(box_, 2);
+            if (state.empty() || state == "Z") {
+                box_ = -1;
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+
+    // The status of the program once it ended within the seconds; -1 if not.
+    static int StatusWithin(pid_t pid, int seconds) {
+        for (int tries = 0; tries < seconds * 10; ++tries) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) return status;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return -1;
+    }
+
+    fs::path scratch_, save_;
+    std::string display_;
+    pid_t x_ = -1, program_ = -1, box_ = -1;
+};
+
+// Killed while its box is up (a crash, kill -9, the end of the desktop's
+// session), the program leaves no box behind, and nothing keeps its save
+// folder: the next start on it starts instead of saying "already running".
+TEST_F(ProgramWithABox, KilledWhileABoxIsUpItLeavesNoBoxAndTheNextStartRuns) {
+    program_ = StartProgram(scratch_ / "first.txt");
+    box_ = WaitForBox(program_, scratch_ / "first.txt");
+    if (box_ < 0) return NoBox(scratch_ / "first.txt");
+    kill(program_, SIGKILL);
+    waitpid(program_, nullptr, 0);
+    program_ = -1;
+    EXPECT_TRUE(BoxEnds(10)) << "the box stayed up after the program was killed";
+
+    // The next start, its box answered on standard error, runs 30 frames and
+    // closes itself.
+    const fs::path output = scratch_ / "second.txt";
+    program_ = StartProgram(output, {"VEILMARK_NO_MESSAGE_BOXES=1", "VEILMARK_CLOSE_AFTER_FRAMES=30"});
+    const int status = StatusWithin(program_, 120);
+    if (status != -1) program_ = -1;
+    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadWhole(output);
+    EXPECT_EQ(std::string::npos, ReadWhole(output).find("already running")) << ReadWhole(output);
+}
+
+// A termination signal (the desktop's logout, Ctrl+C) while the box is up
+// closes the box as its close button would, and the program ends through its
+// exit path: settings saved, its log closed, a clean status.
+TEST_F(ProgramWithABox, ATerminationSignalDuringABoxEndsTheProgramThroughItsExitPath) {
+    const fs::path output = scratch_ / "output.txt";
+    program_ = StartProgram(output);
+    box_ = WaitForBox(program_, output);
+    if (box_ < 0) return NoBox(output);
+    kill(program_, SIGTERM);
+    const int status = StatusWithin(program_, 60);
+    if (status != -1) program_ = -1;
+    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "status " << status << "\n" << ReadWhole(output);
+    EXPECT_TRUE(BoxEnds(10)) << "the box stayed up";
+    const std::string log = ReadWhole(save_ / "app.log");
+    EXPECT_NE(std::string::npos, log.find("The End.")) << log;
+    EXPECT_NE(std::string::npos, ReadWhole(save_ / "app.ini").find("Windowed=0"));
 }
 
 }  // namespace
