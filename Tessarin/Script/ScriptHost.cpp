@@ -181,14 +181,16 @@ void ScriptHost::RunString(const std::string& text)
     }
 }
 
-void ScriptHost::RunFile(const std::string& path)
+bool ScriptHost::RunFile(const std::string& path)
 {
     lua_State* L = StateFor("the script file \"" + path + "\"");
     if (!L)
-        return;
+        return false;
     StackGuard guard(L);
-    if (LoadFile(L, path) != 0 || lua_pcall(L, 0, LUA_MULTRET, 0) != 0)
-        ReportChunkError();
+    if (LoadFile(L, path) == 0 && lua_pcall(L, 0, LUA_MULTRET, 0) == 0)
+        return true;
+    ReportChunkError();
+    return false;
 }
 
 void ScriptHost::CallFunction(const std::string& name)

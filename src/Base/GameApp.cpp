@@ -250,6 +250,17 @@ bool GameApp::Initiate()
 
     CGameManager* manager = CGameManager::GetInstance();
     m_managerMade = true;
+    if (!manager->GameScriptsRan()) {
+        // Without the functions it defines no screen would ever show: the
+        // program would run on with nothing to see. The script's own error
+        // is the row before this one.
+        GameLog::GetInstance()->Error("The game's script data\\Scripts\\GameInit.lua failed to load or run; "
+                                      "the game does not start.");
+        DisplayMessage(GameText("CANNOT_START", "The game cannot start"),
+                       GameText("SCRIPTS_DAMAGED", "The game's file data/Scripts/GameInit.lua is damaged. "
+                                                   "Please install the game again."));
+        return false;
+    }
     manager->SetUsersFile("data\\users.xml");
     manager->LoadPlayers();
     m_started = true;

@@ -38,8 +38,10 @@ public:
     bool FocusGain() override;
     // Closing the window: PerformExit; the engine does not close it itself.
     bool Exit() override;
-    // Start-up through the scripts; false when the engine did not start, or
-    // when the resource script is missing or damaged (a message box says so).
+    // Start-up through the scripts; false when the engine did not start,
+    // when the resource script is missing or damaged, or when the game's
+    // first script "data/Scripts/GameInit.lua" failed to load or run (a
+    // message box says so).
     bool Initiate() override;
     // Once started, the scripts' "DisplayMessage"(caption, text); before
     // that a message box.

@@ -140,7 +140,7 @@ TEST_F(ScriptHostTest, RunStringAndRunFileRunScripts) {
     host->RunString("host_string = 'ran' return 1, 2, 3");
     EXPECT_EQ("ran", Global("host_string"));
     std::ofstream(folder / "script.lua") << "#!/comment line skipped\nhost_file = 'file ' .. (2 + 3)\n";
-    host->RunFile((folder / "script.lua").string());
+    EXPECT_TRUE(host->RunFile((folder / "script.lua").string()));
     EXPECT_EQ("file 5", Global("host_file"));
     // Paths in Windows form name the same file.
     std::ofstream(folder / "other.lua") << "host_other = 'other'";
@@ -154,7 +154,7 @@ TEST_F(ScriptHostTest, SyntaxErrorInAFileGivesTwoConsoleLinesAndAPlainRow) {
     std::ofstream(folder / "broken.lua") << "# first line\n\nx = = 1\n";
     const fs::path old = fs::current_path();
     fs::current_path(folder);
-    host->RunFile("broken.lua");
+    EXPECT_FALSE(host->RunFile("broken.lua"));
     fs::current_path(old);
     const std::string message = "broken.lua:3: unexpected symbol near '='";
     EXPECT_EQ((std::vector<std::string>{message, message}), Lines());
