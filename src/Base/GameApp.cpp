@@ -13,6 +13,7 @@
 #include "Tessarin/System/GameLog.h"
 #include "engine2d/TARN_Impl.h"
 #include "engine2d/tarnAnimation.h"
+#include "engine2d/tarnFailure.h"
 #include "engine2d/tarnResourceManager.h"
 #include "src/Base/GameManager/GameManager.h"
 #include "src/Screens/Level/PlayField/Factory.h"
@@ -76,6 +77,18 @@ std::string GameText(const std::string& key, const char* english)
 {
     Tessarin::CLocalization* table = Tessarin::CLocalization::GetInstance();
     return table->HasString(key) ? table->GetString(key) : english;
+}
+
+// The game's texts, "data\Text\Strings.txt". A copy that is refused reads
+// them without reporting what is wrong with the file: its reports would go
+// into the log of the copy that runs.
+void LoadGameTexts(bool quietly)
+{
+    const tarnFailureFunc report = tarnGetFailureFunc();
+    if (quietly)
+        tarnSetFailureFunc(nullptr);
+    Tessarin::CLocalization::GetInstance()->Load("data\\Text\\Strings.txt");
+    tarnSetFailureFunc(report);
 }
 
 // Script wrappers: each operation is reached through the application itself,
@@ -142,6 +155,7 @@ bool MayStart(const GameApp& app)
     case Tessarin::SaveFile::LockResult::Held:
         break;
     case Tessarin::SaveFile::LockResult::InUse: {
+        LoadGameTexts(true);
         const std::string text = GameText("ALREADY_RUNNING", "The game is already running. Only one copy can use "
                                                              "its save folder at a time: close the other one first.");
         MessageBoxA(nullptr, text.c_str(), app.GetTitle().c_str(), MB_OK | MB_ICONSTOP);
@@ -233,9 +247,11 @@ GameApp::~GameApp()
 
 bool GameApp::Initiate()
 {
-    Tessarin::CLocalization::GetInstance()->Load("data\\Text\\Strings.txt");
+    // The lock first: a copy that is refused writes nothing into the save
+    // folder of the one that runs, not even the problems of its texts.
     if (!MayStart(*this))
         return false;
+    LoadGameTexts(false);
     if (!CApplication::Initiate())
         return false;
     if (!ResourceScriptRead(m_resourceManager)) {

@@ -205,3 +205,38 @@ TEST(GameApp, AStartWhoseFirstScriptFailsSaysSoAndEndsWithAFailure)
         EXPECT_NE(std::string::npos, log.find("GameInit.lua failed to load or run; the game does not start.")) << log;
     }
 }
+
+// A refused second copy reads the game's texts (its message is the table's)
+// only once it knows it is refused, and then reports nothing of a damaged
+// table: the report would go into the log of the copy that runs.
+TEST(GameApp, ARefusedCopyWritesNothingOfItsDamagedTextsIntoTheRunningCopysLog)
+{
+    const Scratch scratch("second_copy_damaged_texts");
+    const fs::path program = ProgramFolder(
+        scratch, {{fs::path("Text") / "Strings.txt",
+                   "[TARNSTRINGTABLE]\r\nALREADY_RUNNING = \"Another copy holds the save folder.\"\r\nbroken line\r\n"}});
+    const fs::path pidFile = scratch.root / "first.pid";
+    ASSERT_EQ(0, std::system(("(" + scratch.Command("first", 100000000) + ") & echo $! >'" + pidFile.string() + "'")
+                                 .c_str()));
+    struct Killer {
+        const fs::path& pidFile;
+        ~Killer()
+        {
+            const int killed = std::system(("pkill -KILL -P $(cat '" + pidFile.string() + "') && sleep 1").c_str());
+            EXPECT_EQ(0, killed);
+        }
+    } first{pidFile};
+    bool running = false;
+    for (int i = 0; i < 600 && !running; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        running = ReadWhole(scratch.save / "app.log").find("TARN is created") != std::string::npos;
+    }
+    ASSERT_TRUE(running) << ReadWhole(scratch.root / "first.err");
+
+    std::string err;
+    EXPECT_EQ(1, scratch.Run("second", 5, &err, program.string()));
+    EXPECT_NE(std::string::npos, err.find("Another copy holds the save folder.")) << err;
+    const std::string log = ReadWhole(scratch.save / "Log.html");
+    EXPECT_EQ(std::string::npos, log.find("Strings.txt")) << log;
+    EXPECT_EQ(std::string::npos, log.find("incorrect format")) << log;
+}
