@@ -15,11 +15,14 @@
 #include "engine2d/tarnAnimation.h"
 #include "engine2d/tarnFailure.h"
 #include "engine2d/tarnResourceManager.h"
+#include "platform/common/paths.h"
 #include "src/Base/GameManager/GameManager.h"
 #include "src/Screens/Level/PlayField/Factory.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <new>
+#include <system_error>
 
 namespace {
 
@@ -89,6 +92,22 @@ void LoadGameTexts(bool quietly)
         tarnSetFailureFunc(nullptr);
     Tessarin::CLocalization::GetInstance()->Load("data\\Text\\Strings.txt");
     tarnSetFailureFunc(report);
+}
+
+// A folder of the save-folder choice as the player finds it on the disk: in
+// the file system's own form and absolute (an empty name, or ".", is the
+// current folder).
+std::string ShownFolder(const std::string& folder)
+{
+    std::error_code error;
+    const std::filesystem::path path =
+        std::filesystem::absolute(folder.empty() ? std::string(".") : platform::ToPosixPath(folder), error);
+    if (error)
+        return folder;
+    std::string shown = path.lexically_normal().string();
+    if (shown.size() > 1 && shown.back() != '/')
+        shown += '/';
+    return shown;
 }
 
 // Script wrappers: each operation is reached through the application itself,
@@ -219,7 +238,11 @@ GameApp::GameApp() : m_pendingCursorDelay(0.0f), m_started(false), m_managerMade
         collectors = lua_toboolean(L, -1) != 0;
         lua_pop(L, 1);
     }
-    m_saveFolder = ChooseSaveFolder(collectors ? "Quelvane\\Veilmark\\CE" : "Quelvane\\Veilmark\\SE", ".");
+    std::string unwritable;
+    m_saveFolder = ChooseSaveFolder(collectors ? "Quelvane\\Veilmark\\CE" : "Quelvane\\Veilmark\\SE", ".",
+                                    &unwritable);
+    if (!unwritable.empty())
+        m_unwritableSaveFolder = ShownFolder(unwritable);
     m_title = collectors ? "Veilmark Collector's Edition" : "Veilmark";
     m_version = std::string("build ") + kBuildDate;
     m_iconResource = 101;
@@ -254,6 +277,10 @@ bool GameApp::Initiate()
     LoadGameTexts(false);
     if (!CApplication::Initiate())
         return false;
+    if (!m_unwritableSaveFolder.empty())
+        GameLog::GetInstance()->Warning("The save folder \"" + GameLog::Escape(m_unwritableSaveFolder) +
+                                        "\" cannot be written: the game keeps its saves in \"" +
+                                        GameLog::Escape(GetSaveFolderShown()) + "\" this time.");
     if (!ResourceScriptRead(m_resourceManager)) {
         GameLog::GetInstance()->Error("The resource script " + m_resourceScript +
                                       " is missing or damaged; the game does not start.");
@@ -318,7 +345,9 @@ void GameApp::BindScripts()
             .def("IsFullScreen", &ScriptIsFullScreen)
             .def("OpenUrlFromFile", &ScriptOpenUrlFromFile)
             .def("Minimize", &ScriptMinimize)
-            .def("SetTrackMouseNotOverWindow", &ScriptSetTrackMouseNotOverWindow),
+            .def("SetTrackMouseNotOverWindow", &ScriptSetTrackMouseNotOverWindow)
+            .def("GetUnwritableSaveFolder", &GameApp::GetUnwritableSaveFolder)
+            .def("GetSaveFolderShown", &GameApp::GetSaveFolderShown),
         luabind::def("GetGameApp", &GetGameApp)
     ];
 }
@@ -454,6 +483,11 @@ void GameApp::SetCustomCursor(const std::string& name, float delay)
 {
     m_pendingCursorName = name;
     m_pendingCursorDelay = delay;
+}
+
+std::string GameApp::GetSaveFolderShown() const
+{
+    return ShownFolder(m_saveFolder);
 }
 
 float GameApp::GetCurrentTime() const

@@ -60,6 +60,16 @@ public:
     // Seconds since the engine interface started.
     float GetCurrentTime() const;
 
+    // The save folder as the player finds it on the disk (absolute, in the
+    // file system's own form). Scripts: "GetSaveFolderShown".
+    std::string GetSaveFolderShown() const;
+    // The user's own save folder, in the same form, when it could not be
+    // written at the start and the game keeps its saves elsewhere this time;
+    // empty otherwise. The start-up writes a Warning row naming both
+    // folders, and the scripts tell the player. Scripts:
+    // "GetUnwritableSaveFolder".
+    const std::string& GetUnwritableSaveFolder() const { return m_unwritableSaveFolder; }
+
     // Whether start-up has bound the scripts (the script callbacks run only
     // from then on).
     bool IsStarted() const { return m_started; }
@@ -78,6 +88,7 @@ private:
     std::map<std::string, boost::shared_ptr<Tessarin::CCursor>> m_customCursors;
     // Initiate made the game manager (it exists from then on).
     bool m_managerMade;
+    std::string m_unwritableSaveFolder;
 };
 
 // The application: the engine's single instance as the game's application;

@@ -240,3 +240,28 @@ TEST(GameApp, ARefusedCopyWritesNothingOfItsDamagedTextsIntoTheRunningCopysLog)
     EXPECT_EQ(std::string::npos, log.find("Strings.txt")) << log;
     EXPECT_EQ(std::string::npos, log.find("incorrect format")) << log;
 }
+
+// A save folder that cannot be written (here a folder stands where its test
+// file goes, which stops root too): the game keeps its saves in the current
+// folder, the program's, this time, and says so. A Warning row names both
+// folders, and the scripts show the player a message card that names them.
+TEST(GameApp, AnUnwritableSaveFolderIsToldAtStartWithTheFolderUsedInstead)
+{
+    const Scratch scratch("unwritable_save_folder");
+    fs::create_directories(scratch.save / "writetest.dat");
+    const fs::path program = ProgramFolder(scratch, {});
+    std::string err;
+    EXPECT_EQ(0, scratch.Run("run", 10, &err, program.string())) << err;
+    const std::string wanted = scratch.save.lexically_normal().string() + "/";
+    const std::string used = fs::canonical(program).string() + "/";
+    EXPECT_FALSE(fs::exists(scratch.save / "Log.html"));
+    const std::string log = ReadWhole(program / "Log.html");
+    EXPECT_NE(std::string::npos, log.find("Warning:")) << log;
+    EXPECT_NE(std::string::npos, log.find("The save folder \"" + wanted + "\" cannot be written: the game keeps "
+                                          "its saves in \"" + used + "\" this time."))
+        << log;
+    EXPECT_NE(std::string::npos, log.find("Lua: DisplayMessage The game's save folder " + wanted +
+                                          " cannot be written"))
+        << log;
+    EXPECT_NE(std::string::npos, log.find("This time the game keeps its saves in " + used + ".")) << log;
+}
