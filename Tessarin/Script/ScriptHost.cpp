@@ -3,6 +3,7 @@
 #include "Tessarin/Core/Conversions.h"
 #include "Tessarin/Script/Console.h"
 #include "Tessarin/System/GameLog.h"
+#include "engine2d/tarnFailure.h"
 #include "platform/common/paths.h"
 
 #include <boost/algorithm/string/replace.hpp>
@@ -59,6 +60,26 @@ int LoadFile(lua_State* L, const std::string& path)
     }
     const std::string chunkName = "@" + path;
     return luaL_loadbuffer(L, text.data(), text.size(), chunkName.c_str());
+}
+
+// A script's text as a log row takes it: the bytes that are no text (control
+// bytes other than line breaks and tabs, DEL, the byte values Windows-1252
+// leaves undefined) become "\xNN", as in every row that quotes a file, and
+// the rest is made safe as mark-up. A damaged script's bytes and the parser's
+// own "<name>" or "<eof>" then read in the browser as they were written.
+std::string RowText(const std::string& text)
+{
+    std::string printable;
+    std::string::size_type start = 0;
+    for (std::string::size_type at = 0; at <= text.size(); ++at) {
+        if (at < text.size() && text[at] != '\n' && text[at] != '\t')
+            continue;
+        printable += tarnPrintable(text.data() + start, at - start);
+        if (at < text.size())
+            printable += text[at];
+        start = at + 1;
+    }
+    return GameLog::Escape(printable);
 }
 
 int LookupField(lua_State* L)
@@ -181,14 +202,16 @@ void ScriptHost::RunString(const std::string& text)
     }
 }
 
-void ScriptHost::RunFile(const std::string& path)
+bool ScriptHost::RunFile(const std::string& path)
 {
     lua_State* L = StateFor("the script file \"" + path + "\"");
     if (!L)
-        return;
+        return false;
     StackGuard guard(L);
-    if (LoadFile(L, path) != 0 || lua_pcall(L, 0, LUA_MULTRET, 0) != 0)
-        ReportChunkError();
+    if (LoadFile(L, path) == 0 && lua_pcall(L, 0, LUA_MULTRET, 0) == 0)
+        return true;
+    ReportChunkError();
+    return false;
 }
 
 void ScriptHost::CallFunction(const std::string& name)
@@ -273,12 +296,15 @@ void ScriptHost::ReportMessage(const std::string& message, const std::string& tr
     console->ShowConsole();
 
     const bool withStack = traceback.compare(0, message.size(), message) != 0;
-    std::string report = withStack ? "Lua error: " + message + "\nstack:\n" + traceback
-                                   : "Lua error: " + traceback;
+    // The texts are escaped before the labels are set in bold, so that the
+    // labels are the row's only mark-up; escaping puts "<br />" before every
+    // line feed of the texts, and the line feeds added here get theirs alike.
+    std::string report = withStack
+                             ? "Lua error: " + RowText(message) + "<br />\nstack:<br />\n" + RowText(traceback)
+                             : "Lua error: " + RowText(traceback);
     // Matching ignores case; every replacement is written as given.
     if (withStack)
         boost::algorithm::ireplace_all(report, "stack:", "<strong>stack:</strong>");
-    boost::algorithm::ireplace_all(report, "\n", "<br />\n");
     boost::algorithm::ireplace_all(report, "Lua error:", "<strong>Lua error:</strong>");
     boost::algorithm::ireplace_all(report, "stack traceback:", "<strong>stack traceback:</strong>");
     GameLog::GetInstance()->Error(ToString(report));

@@ -48,9 +48,11 @@ public:
 
     // Runs a script text (its chunk name is the text itself) or a script
     // file. A load or run error is printed on the console, shown there, and
-    // reported; results of the chunk are dropped.
+    // reported; results of the chunk are dropped. RunFile tells whether the
+    // file was loaded and ran to its end, for callers that cannot go on
+    // without what it defines.
     void RunString(const std::string& text);
-    void RunFile(const std::string& path);
+    bool RunFile(const std::string& path);
 
     // Calls a global script function without arguments. A missing function
     // is reported like any other script error; nothing reaches the caller.

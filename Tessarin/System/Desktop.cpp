@@ -26,13 +26,18 @@ bool IsFourByThree(int width, int height)
 
 }  // namespace
 
-std::string ChooseSaveFolder(const std::string& relativePath, const std::string& fallback)
+std::string ChooseSaveFolder(const std::string& relativePath, const std::string& fallback,
+                             std::string* unwritable)
 {
     static const int kFolders[] = {CSIDL_APPDATA, CSIDL_COMMON_APPDATA, CSIDL_LOCAL_APPDATA};
+    if (unwritable)
+        unwritable->clear();
     for (int id : kFolders) {
         const std::string folder = CreateUserFolder(id, relativePath);
         if (IsFolderWritable(folder))
             return folder;
+        if (unwritable && id == CSIDL_APPDATA)
+            *unwritable = folder;
     }
     GameLog::GetInstance()->Warning("Unable to find suitable folder to save data.");
     return fallback;

@@ -12,8 +12,11 @@
 // The first usable of the user's, the common and the local application-data
 // folders joined with the relative path (each made when missing and tested by
 // writing a file); when none is usable, a Warning row in the game log and the
-// fallback unchanged.
-std::string ChooseSaveFolder(const std::string& relativePath, const std::string& fallback);
+// fallback unchanged. When `unwritable` is given, it receives the user's own
+// folder when that one could be named but not written (the answer is then
+// another folder), and is emptied otherwise; the caller tells the player.
+std::string ChooseSaveFolder(const std::string& relativePath, const std::string& fallback,
+                             std::string* unwritable = nullptr);
 
 // The special folder (a CSIDL number) joined with the relative path, every
 // level created; empty when the system cannot name the special folder.

@@ -340,6 +340,14 @@ function StartApplication()
     if result ~= "" then
         DisplayMessage(GetString("PROFILES_CAPTION"), LoadResultText(result))
     end
+    -- The player's own save folder could not be written: the game keeps its
+    -- saves in another folder this time (and the players saved in the usual
+    -- one are missing from the list). Shown last, so that it is read first.
+    local unwritable = APP:GetUnwritableSaveFolder()
+    if unwritable ~= "" then
+        DisplayMessage(GetString("WARNING"),
+                       string.format(GetString("SAVE_FOLDER_UNWRITABLE"), unwritable, APP:GetSaveFolderShown()))
+    end
 end
 
 function AppFocusLost()

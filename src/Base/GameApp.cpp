@@ -13,12 +13,16 @@
 #include "Tessarin/System/GameLog.h"
 #include "engine2d/TARN_Impl.h"
 #include "engine2d/tarnAnimation.h"
+#include "engine2d/tarnFailure.h"
 #include "engine2d/tarnResourceManager.h"
+#include "platform/common/paths.h"
 #include "src/Base/GameManager/GameManager.h"
 #include "src/Screens/Level/PlayField/Factory.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <new>
+#include <system_error>
 
 namespace {
 
@@ -76,6 +80,34 @@ std::string GameText(const std::string& key, const char* english)
 {
     Tessarin::CLocalization* table = Tessarin::CLocalization::GetInstance();
     return table->HasString(key) ? table->GetString(key) : english;
+}
+
+// The game's texts, "data\Text\Strings.txt". A copy that is refused reads
+// them without reporting what is wrong with the file: its reports would go
+// into the log of the copy that runs.
+void LoadGameTexts(bool quietly)
+{
+    const tarnFailureFunc report = tarnGetFailureFunc();
+    if (quietly)
+        tarnSetFailureFunc(nullptr);
+    Tessarin::CLocalization::GetInstance()->Load("data\\Text\\Strings.txt");
+    tarnSetFailureFunc(report);
+}
+
+// A folder of the save-folder choice as the player finds it on the disk: in
+// the file system's own form and absolute (an empty name, or ".", is the
+// current folder).
+std::string ShownFolder(const std::string& folder)
+{
+    std::error_code error;
+    const std::filesystem::path path =
+        std::filesystem::absolute(folder.empty() ? std::string(".") : platform::ToPosixPath(folder), error);
+    if (error)
+        return folder;
+    std::string shown = path.lexically_normal().string();
+    if (shown.size() > 1 && shown.back() != '/')
+        shown += '/';
+    return shown;
 }
 
 // Script wrappers: each operation is reached through the application itself,
@@ -142,6 +174,7 @@ bool MayStart(const GameApp& app)
     case Tessarin::SaveFile::LockResult::Held:
         break;
     case Tessarin::SaveFile::LockResult::InUse: {
+        LoadGameTexts(true);
         const std::string text = GameText("ALREADY_RUNNING", "The game is already running. Only one copy can use "
                                                              "its save folder at a time: close the other one first.");
         MessageBoxA(nullptr, text.c_str(), app.GetTitle().c_str(), MB_OK | MB_ICONSTOP);
@@ -205,7 +238,11 @@ GameApp::GameApp() : m_pendingCursorDelay(0.0f), m_started(false), m_managerMade
         collectors = lua_toboolean(L, -1) != 0;
         lua_pop(L, 1);
     }
-    m_saveFolder = ChooseSaveFolder(collectors ? "Quelvane\\Veilmark\\CE" : "Quelvane\\Veilmark\\SE", ".");
+    std::string unwritable;
+    m_saveFolder = ChooseSaveFolder(collectors ? "Quelvane\\Veilmark\\CE" : "Quelvane\\Veilmark\\SE", ".",
+                                    &unwritable);
+    if (!unwritable.empty())
+        m_unwritableSaveFolder = ShownFolder(unwritable);
     m_title = collectors ? "Veilmark Collector's Edition" : "Veilmark";
     m_version = std::string("build ") + kBuildDate;
     m_iconResource = 101;
@@ -233,11 +270,17 @@ GameApp::~GameApp()
 
 bool GameApp::Initiate()
 {
-    Tessarin::CLocalization::GetInstance()->Load("data\\Text\\Strings.txt");
+    // The lock first: a copy that is refused writes nothing into the save
+    // folder of the one that runs, not even the problems of its texts.
     if (!MayStart(*this))
         return false;
+    LoadGameTexts(false);
     if (!CApplication::Initiate())
         return false;
+    if (!m_unwritableSaveFolder.empty())
+        GameLog::GetInstance()->Warning("The save folder \"" + GameLog::Escape(m_unwritableSaveFolder) +
+                                        "\" cannot be written: the game keeps its saves in \"" +
+                                        GameLog::Escape(GetSaveFolderShown()) + "\" this time.");
     if (!ResourceScriptRead(m_resourceManager)) {
         GameLog::GetInstance()->Error("The resource script " + m_resourceScript +
                                       " is missing or damaged; the game does not start.");
@@ -250,6 +293,17 @@ bool GameApp::Initiate()
 
     CGameManager* manager = CGameManager::GetInstance();
     m_managerMade = true;
+    if (!manager->GameScriptsRan()) {
+        // Without the functions it defines no screen would ever show: the
+        // program would run on with nothing to see. The script's own error
+        // is the row before this one.
+        GameLog::GetInstance()->Error("The game's script data\\Scripts\\GameInit.lua failed to load or run; "
+                                      "the game does not start.");
+        DisplayMessage(GameText("CANNOT_START", "The game cannot start"),
+                       GameText("SCRIPTS_DAMAGED", "The game's file data/Scripts/GameInit.lua is damaged. "
+                                                   "Please install the game again."));
+        return false;
+    }
     manager->SetUsersFile("data\\users.xml");
     manager->LoadPlayers();
     m_started = true;
@@ -291,7 +345,9 @@ void GameApp::BindScripts()
             .def("IsFullScreen", &ScriptIsFullScreen)
             .def("OpenUrlFromFile", &ScriptOpenUrlFromFile)
             .def("Minimize", &ScriptMinimize)
-            .def("SetTrackMouseNotOverWindow", &ScriptSetTrackMouseNotOverWindow),
+            .def("SetTrackMouseNotOverWindow", &ScriptSetTrackMouseNotOverWindow)
+            .def("GetUnwritableSaveFolder", &GameApp::GetUnwritableSaveFolder)
+            .def("GetSaveFolderShown", &GameApp::GetSaveFolderShown),
         luabind::def("GetGameApp", &GetGameApp)
     ];
 }
@@ -427,6 +483,11 @@ void GameApp::SetCustomCursor(const std::string& name, float delay)
 {
     m_pendingCursorName = name;
     m_pendingCursorDelay = delay;
+}
+
+std::string GameApp::GetSaveFolderShown() const
+{
+    return ShownFolder(m_saveFolder);
 }
 
 float GameApp::GetCurrentTime() const

@@ -38,8 +38,10 @@ public:
     bool FocusGain() override;
     // Closing the window: PerformExit; the engine does not close it itself.
     bool Exit() override;
-    // Start-up through the scripts; false when the engine did not start, or
-    // when the resource script is missing or damaged (a message box says so).
+    // Start-up through the scripts; false when the engine did not start,
+    // when the resource script is missing or damaged, or when the game's
+    // first script "data/Scripts/GameInit.lua" failed to load or run (a
+    // message box says so).
     bool Initiate() override;
     // Once started, the scripts' "DisplayMessage"(caption, text); before
     // that a message box.
@@ -57,6 +59,16 @@ public:
     void SetCustomCursor(const std::string& name, float delay);
     // Seconds since the engine interface started.
     float GetCurrentTime() const;
+
+    // The save folder as the player finds it on the disk (absolute, in the
+    // file system's own form). Scripts: "GetSaveFolderShown".
+    std::string GetSaveFolderShown() const;
+    // The user's own save folder, in the same form, when it could not be
+    // written at the start and the game keeps its saves elsewhere this time;
+    // empty otherwise. The start-up writes a Warning row naming both
+    // folders, and the scripts tell the player. Scripts:
+    // "GetUnwritableSaveFolder".
+    const std::string& GetUnwritableSaveFolder() const { return m_unwritableSaveFolder; }
 
     // Whether start-up has bound the scripts (the script callbacks run only
     // from then on).
@@ -76,6 +88,7 @@ private:
     std::map<std::string, boost::shared_ptr<Tessarin::CCursor>> m_customCursors;
     // Initiate made the game manager (it exists from then on).
     bool m_managerMade;
+    std::string m_unwritableSaveFolder;
 };
 
 // The application: the engine's single instance as the game's application;

@@ -176,7 +176,7 @@ void CGameManager::Publish()
     // Passed as the controller it is: the script class of the manager, once
     // bound, is found from the object's own type.
     host->SetGlobal("GM", static_cast<Tessarin::CScreenController*>(this));
-    host->RunFile("data/Scripts/GameInit.lua");
+    m_gameScriptsRan = host->RunFile("data/Scripts/GameInit.lua");
 }
 
 CGameManager::~CGameManager()

@@ -78,6 +78,9 @@ public:
     // What the last SavePlayers gave; true before any. The program's exit
     // status tells from it whether the players' last save failed.
     bool LastSaveSucceeded() const { return m_lastSaveSucceeded; }
+    // Whether "data/Scripts/GameInit.lua" loaded and ran to its end when the
+    // manager was made; without it the program cannot start the game.
+    bool GameScriptsRan() const { return m_gameScriptsRan; }
 
     Tessarin::SPlayer* GetCurrPlayer() const { return m_currentPlayer; }
     // ApplyPlayer(name, false).
@@ -187,6 +190,7 @@ private:
     Tessarin::SPlayer* m_currentPlayer = nullptr;
     std::string m_usersFile;
     bool m_lastSaveSucceeded = true;
+    bool m_gameScriptsRan = false;
     Tessarin::Timer m_globalTimer;
     // Every record made, in the list or not: scripts may still hold one.
     std::vector<std::unique_ptr<Tessarin::SPlayer>> m_records;

@@ -140,7 +140,7 @@ TEST_F(ScriptHostTest, RunStringAndRunFileRunScripts) {
     host->RunString("host_string = 'ran' return 1, 2, 3");
     EXPECT_EQ("ran", Global("host_string"));
     std::ofstream(folder / "script.lua") << "#!/comment line skipped\nhost_file = 'file ' .. (2 + 3)\n";
-    host->RunFile((folder / "script.lua").string());
+    EXPECT_TRUE(host->RunFile((folder / "script.lua").string()));
     EXPECT_EQ("file 5", Global("host_file"));
     // Paths in Windows form name the same file.
     std::ofstream(folder / "other.lua") << "host_other = 'other'";
@@ -154,7 +154,7 @@ TEST_F(ScriptHostTest, SyntaxErrorInAFileGivesTwoConsoleLinesAndAPlainRow) {
     std::ofstream(folder / "broken.lua") << "# first line\n\nx = = 1\n";
     const fs::path old = fs::current_path();
     fs::current_path(folder);
-    host->RunFile("broken.lua");
+    EXPECT_FALSE(host->RunFile("broken.lua"));
     fs::current_path(old);
     const std::string message = "broken.lua:3: unexpected symbol near '='";
     EXPECT_EQ((std::vector<std::string>{message, message}), Lines());
@@ -176,7 +176,7 @@ TEST_F(ScriptHostTest, RunStringErrorReportsTheMessageWithLineBreaks) {
     const std::string message = "[string \"error('first\\nsecond')\"]:1: first\nsecond";
     EXPECT_EQ(message, Lines()[0]);
     EXPECT_EQ((std::vector<std::string>{
-                  "<strong>Lua error:</strong> [string \"error('first\\nsecond')\"]:1: first<br />\r\nsecond"}),
+                  "<strong>Lua error:</strong> [string &quot;error('first\\nsecond')&quot;]:1: first<br />\r\nsecond"}),
               ErrorRows());
 }
 
@@ -186,12 +186,49 @@ TEST_F(ScriptHostTest, FailingCallGivesOneConsoleLineAndATracebackRow) {
     const std::string message = "[string \"function host_fails()...\"]:2: boom";
     EXPECT_EQ((std::vector<std::string>{message}), Lines());
     EXPECT_TRUE(console->IsVisible());
-    const std::string chunk = "[string \"function host_fails()...\"]";
-    EXPECT_EQ((std::vector<std::string>{"<strong>Lua error:</strong> " + message + "<br />\r\n"
+    // The row's texts are escaped: the chunk name's quotes, and the angle
+    // brackets Lua puts around a function's place.
+    const std::string chunk = "[string &quot;function host_fails()...&quot;]";
+    EXPECT_EQ((std::vector<std::string>{"<strong>Lua error:</strong> " + chunk + ":2: boom<br />\r\n"
                                         "<strong>stack traceback:</strong><br />\r\n"
                                         "\t[C]: in function 'error'<br />\r\n"
-                                        "\t" + chunk + ":2: in function <" + chunk + ":1>"}),
+                                        "\t" + chunk + ":2: in function &lt;" + chunk + ":1&gt;"}),
               ErrorRows());
+}
+
+// A damaged script's text reaches the log row as text, never as mark-up a
+// browser would drop: the parser's own "<name>" and "<eof>", the file's
+// angle brackets, quotes and ampersands are escaped, and its bytes that are
+// no text become "\xNN"; the labels are the row's only mark-up. The console
+// shows the message as Lua gave it.
+TEST_F(ScriptHostTest, ErrorRowsEscapeTheScriptsText) {
+    const struct {
+        const char* what;
+        std::string script;
+        std::string message;  // on the console
+        std::string row;      // after the bold label
+    } cases[] = {
+        {"the parser's own names", "function f(\n", "damaged.lua:2: <name> or '...' expected near '<eof>'",
+         "damaged.lua:2: &lt;name&gt; or '...' expected near '&lt;eof&gt;'"},
+        {"a damaged script's bytes", "x = \"<b>\x01\x81&\n",
+         "damaged.lua:1: unfinished string near '\"<b>\x01\x81&'",
+         "damaged.lua:1: unfinished string near '&quot;&lt;b&gt;\\x01\\x81&amp;'"},
+        {"mark-up in an error raised while it runs", "error('<i>stack: gone</i>', 0)", "<i>stack: gone</i>",
+         "&lt;i&gt;stack: gone&lt;/i&gt;"},
+    };
+    const fs::path old = fs::current_path();
+    fs::current_path(folder);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(logPath);
+        GameLog::GetInstance()->WriteHeader();
+        SkipLines();
+        std::ofstream(folder / "damaged.lua", std::ios::binary) << c.script;
+        EXPECT_FALSE(host->RunFile("damaged.lua"));
+        EXPECT_EQ((std::vector<std::string>{c.message, c.message}), Lines());
+        EXPECT_EQ((std::vector<std::string>{"<strong>Lua error:</strong> " + c.row}), ErrorRows());
+    }
+    fs::current_path(old);
 }
 
 TEST_F(ScriptHostTest, ReplacementsIgnoreCase) {

@@ -3,6 +3,7 @@
 // end that tells its caller when it could not start or could not save.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +11,8 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -38,14 +41,17 @@ struct Scratch {
     }
     // The shell command that starts the program headless from the folder
     // `from` (its own folder unless given), closing itself after `frames`
-    // frames; its standard error goes to a file named after `tag`.
+    // frames; its standard error goes to a file named after `tag`. A folder
+    // with a program of its own runs that one (its program folder is then
+    // that folder), any other the built program.
     std::string Command(const std::string& tag, int frames, const std::string& from = VEILMARK_BIN_DIR) const
     {
+        const std::string program =
+            fs::exists(fs::path(from) / "veilmark") ? std::string("./veilmark") : VEILMARK_BIN_DIR "/veilmark";
         return "cd '" + from + "' && exec env VEILMARK_HEADLESS=1 SDL_AUDIODRIVER=dummy VEILMARK_CLOSE_AFTER_FRAMES=" +
                std::to_string(frames) + " ASAN_OPTIONS=detect_leaks=0 HOME='" + root.string() + "' XDG_DATA_HOME='" +
                (root / "data").string() + "' XDG_CONFIG_HOME='" + (root / "config").string() +
-               "' timeout -s KILL 300 " VEILMARK_BIN_DIR "/veilmark >/dev/null 2>'" + (root / (tag + ".err")).string() +
-               "'";
+               "' timeout -s KILL 300 " + program + " >/dev/null 2>'" + (root / (tag + ".err")).string() + "'";
     }
     // Runs the program to its end: its exit status and standard error.
     int Run(const std::string& tag, int frames, std::string* err, const std::string& from = VEILMARK_BIN_DIR) const
@@ -141,4 +147,121 @@ TEST(GameApp, WhatWentWrongIsSaidAndTheStatusTellsIt)
         else
             EXPECT_EQ("", err);
     }
+}
+
+namespace {
+
+// A program folder of its own under the scratch folder (a hard link of the
+// built program, so that its program folder is this one, and the bundled
+// settings): its data/ links to the bundled files, but for those given here
+// by their path under data/, which are written with the given text.
+fs::path ProgramFolder(const Scratch& scratch, const std::vector<std::pair<fs::path, std::string>>& replaced)
+{
+    const fs::path program = scratch.root / "program";
+    fs::create_directories(program);
+    fs::create_hard_link(fs::path(VEILMARK_BIN_DIR) / "veilmark", program / "veilmark");
+    fs::copy_file(fs::path(VEILMARK_SOURCE_DIR) / "app.ini", program / "app.ini");
+    const fs::path source = fs::path(VEILMARK_SOURCE_DIR) / "data";
+    for (const auto& entry : fs::recursive_directory_iterator(source)) {
+        const fs::path name = fs::relative(entry.path(), source);
+        if (entry.is_directory())
+            fs::create_directories(program / "data" / name);
+        else if (std::none_of(replaced.begin(), replaced.end(), [&](const auto& r) { return r.first == name; }))
+            fs::create_symlink(entry.path(), program / "data" / name);
+    }
+    for (const auto& r : replaced)
+        std::ofstream(program / "data" / r.first, std::ios::binary) << r.second;
+    return program;
+}
+
+}  // namespace
+
+// A first script that exists but fails, to load or while it runs, leaves the
+// game without the functions it starts with: the start ends as it does
+// without the script, with a message (headless, on standard error), the
+// script's error and the refusal in the game log, and status 1.
+TEST(GameApp, AStartWhoseFirstScriptFailsSaysSoAndEndsWithAFailure)
+{
+    const std::string game = ReadWhole(fs::path(VEILMARK_SOURCE_DIR) / "data" / "Scripts" / "GameInit.lua");
+    ASSERT_NE(std::string::npos, game.find("function StartApplication"));
+    const struct {
+        const char* what;
+        std::string script;
+        const char* luaError;
+    } cases[] = {
+        {"a syntax error", "x = = 1\n" + game, "GameInit.lua:1: unexpected symbol near '='"},
+        {"an error at the end of its run", game + "\nerror('broken at the end', 0)\n", "broken at the end"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Scratch scratch("first_script_fails");
+        const fs::path program = ProgramFolder(scratch, {{fs::path("Scripts") / "GameInit.lua", c.script}});
+        std::string err;
+        EXPECT_EQ(1, scratch.Run("run", 10, &err, program.string())) << err;
+        EXPECT_NE(std::string::npos, err.find("MessageBox [The game cannot start]: ")) << err;
+        EXPECT_NE(std::string::npos, err.find("data/Scripts/GameInit.lua")) << err;
+        const std::string log = ReadWhole(scratch.save / "Log.html");
+        EXPECT_NE(std::string::npos, log.find(c.luaError)) << log;
+        EXPECT_NE(std::string::npos, log.find("GameInit.lua failed to load or run; the game does not start.")) << log;
+    }
+}
+
+// A refused second copy reads the game's texts (its message is the table's)
+// only once it knows it is refused, and then reports nothing of a damaged
+// table: the report would go into the log of the copy that runs.
+TEST(GameApp, ARefusedCopyWritesNothingOfItsDamagedTextsIntoTheRunningCopysLog)
+{
+    const Scratch scratch("second_copy_damaged_texts");
+    const fs::path program = ProgramFolder(
+        scratch, {{fs::path("Text") / "Strings.txt",
+                   "[TARNSTRINGTABLE]\r\nALREADY_RUNNING = \"Another copy holds the save folder.\"\r\nbroken line\r\n"}});
+    const fs::path pidFile = scratch.root / "first.pid";
+    ASSERT_EQ(0, std::system(("(" + scratch.Command("first", 100000000) + ") & echo $! >'" + pidFile.string() + "'")
+                                 .c_str()));
+    struct Killer {
+        const fs::path& pidFile;
+        ~Killer()
+        {
+            const int killed = std::system(("pkill -KILL -P $(cat '" + pidFile.string() + "') && sleep 1").c_str());
+            EXPECT_EQ(0, killed);
+        }
+    } first{pidFile};
+    bool running = false;
+    for (int i = 0; i < 600 && !running; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        running = ReadWhole(scratch.save / "app.log").find("TARN is created") != std::string::npos;
+    }
+    ASSERT_TRUE(running) << ReadWhole(scratch.root / "first.err");
+
+    std::string err;
+    EXPECT_EQ(1, scratch.Run("second", 5, &err, program.string()));
+    EXPECT_NE(std::string::npos, err.find("Another copy holds the save folder.")) << err;
+    const std::string log = ReadWhole(scratch.save / "Log.html");
+    EXPECT_EQ(std::string::npos, log.find("Strings.txt")) << log;
+    EXPECT_EQ(std::string::npos, log.find("incorrect format")) << log;
+}
+
+// A save folder that cannot be written (here a folder stands where its test
+// file goes, which stops root too): the game keeps its saves in the current
+// folder, the program's, this time, and says so. A Warning row names both
+// folders, and the scripts show the player a message card that names them.
+TEST(GameApp, AnUnwritableSaveFolderIsToldAtStartWithTheFolderUsedInstead)
+{
+    const Scratch scratch("unwritable_save_folder");
+    fs::create_directories(scratch.save / "writetest.dat");
+    const fs::path program = ProgramFolder(scratch, {});
+    std::string err;
+    EXPECT_EQ(0, scratch.Run("run", 10, &err, program.string())) << err;
+    const std::string wanted = scratch.save.lexically_normal().string() + "/";
+    const std::string used = fs::canonical(program).string() + "/";
+    EXPECT_FALSE(fs::exists(scratch.save / "Log.html"));
+    const std::string log = ReadWhole(program / "Log.html");
+    EXPECT_NE(std::string::npos, log.find("Warning:")) << log;
+    EXPECT_NE(std::string::npos, log.find("The save folder \"" + wanted + "\" cannot be written: the game keeps "
+                                          "its saves in \"" + used + "\" this time."))
+        << log;
+    EXPECT_NE(std::string::npos, log.find("Lua: DisplayMessage The game's save folder " + wanted +
+                                          " cannot be written"))
+        << log;
+    EXPECT_NE(std::string::npos, log.find("This time the game keeps its saves in " + used + ".")) << log;
 }
