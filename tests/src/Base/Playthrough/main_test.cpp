@@ -1174,12 +1174,14 @@ struct PlayersList {
         return -1;
     }
 
-    // The player shown in a row, as a click on it selects it.
+    // The player shown in a row, as a click on it selects it. A click that
+    // comes with a move is judged a frame after the move, hence the frame.
     std::string ClickRow(int row)
     {
         const std::string list = "UiPoints['Profiles.List']";
         s.QuickClick(int(s.Number(list + ".x")),
                      int(s.Number(list + ".y + " + std::to_string(row) + " * " + list + ".row")));
+        s.Frames(1);
         return Selected();
     }
 
