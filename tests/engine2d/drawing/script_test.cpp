@@ -374,7 +374,7 @@ TEST_F(ScriptTest, IncludesAreReadOnceAndReportedThroughTheIncluder)
     rm->ChangeScript("clean.res");
     EXPECT_EQ(0, rm->GetScriptProblems());
 
-    // A name too long for the record still counts as read: no endless include.
+    // A long name counts as read as well: no endless include.
     std::string longName(200, 'L');
     fake().AddFile(longName, "Include \"" + longName + "\"");
     fake().logLines.clear();
