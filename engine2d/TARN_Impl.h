@@ -244,9 +244,9 @@ public:
     HINSTANCE hInstance;
     HWND hwnd;
     bool bActive;
-    char szError[256];
+    std::string szError;      // the last error, whole: it may name a long path
     char szAppPath[MAX_PATH];
-    char szIniString[256];
+    std::string szIniString;  // what Ini_GetString returned last, whole
 
     tarnCallback procFrameFunc;
     tarnCallback procRenderFunc;
@@ -260,8 +260,8 @@ public:
     // The icon name as handed out again: null, a resource number, or szIconBuf,
     // which holds a copy of the caller's text so it need not outlive the call.
     const char* szIcon;
-    char szIconBuf[256];
-    char szWinTitle[256];
+    std::string szIconBuf;
+    std::string szWinTitle;
     int nScreenWidth;
     int nScreenHeight;
     int nScreenBPP;

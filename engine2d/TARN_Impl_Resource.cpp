@@ -326,13 +326,20 @@ void TARN_Impl::Ini_SetString(const char* section, const char* name, const char*
 
 char* TARN_Impl::Ini_GetString(const char* section, const char* name, const char* def_val) {
     if (!def_val) def_val = "";
-    if (szIniFile[0]) {
-        GetPrivateProfileStringA(section, name, def_val, szIniString, sizeof(szIniString), szIniFile);
-    } else {
-        std::strncpy(szIniString, def_val, sizeof(szIniString) - 1);
-        szIniString[sizeof(szIniString) - 1] = 0;
+    if (!szIniFile[0]) {
+        szIniString = def_val;
+        return &szIniString[0];
     }
-    return szIniString;
+    // The value whole, however long: a buffer that comes back full is made
+    // larger and read again.
+    std::vector<char> buf(256);
+    for (;;) {
+        DWORD n = GetPrivateProfileStringA(section, name, def_val, buf.data(), DWORD(buf.size()), szIniFile);
+        if (n + 1 < buf.size()) break;
+        buf.resize(buf.size() * 2);
+    }
+    szIniString = buf.data();
+    return &szIniString[0];
 }
 
 // ---- Paths ----
@@ -346,8 +353,12 @@ char* TARN_Impl::Resource_MakePath(const char* filename) {
     else
         path = std::string(szAppPath) + filename;
     // A path that does not fit is refused rather than cut: a cut path names
-    // some other file.
-    if (path.size() >= sizeof(szTmpFilename)) path.clear();
+    // some other file. The refusal is a row of the log naming the file.
+    if (path.size() >= sizeof(szTmpFilename)) {
+        _PostLoadFailure("Path too long (" + std::to_string(path.size()) + " characters, at most " +
+                         std::to_string(sizeof(szTmpFilename) - 1) + "): " + tarnPrintable(path));
+        path.clear();
+    }
     for (char& c : path)
         if (c == '/') c = '\\';
     std::memcpy(szTmpFilename, path.c_str(), path.size() + 1);

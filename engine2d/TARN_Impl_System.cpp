@@ -11,14 +11,6 @@ int32_t nTarnRef = 0;
 
 static const char* const WINDOW_CLASS_NAME = "TARN__WNDCLASS";
 
-// Copies src into a buffer of size n, cut to fit and always terminated.
-static void CopyCut(char* dst, const char* src, size_t n) {
-    size_t len = std::strlen(src);
-    if (len >= n) len = n - 1;
-    std::memmove(dst, src, len);
-    dst[len] = 0;
-}
-
 TARN* tarnCreate(int version) {
     if (version != TARN_VERSION) return nullptr;
     if (!pTarn) pTarn = new TARN_Impl();
@@ -42,9 +34,7 @@ TARN_Impl::TARN_Impl() {
     hInstance = GetModuleHandleA(nullptr);
     hwnd = nullptr;
     bActive = false;
-    szError[0] = 0;
     szAppPath[0] = 0;
-    szIniString[0] = 0;
 
     procFrameFunc = nullptr;
     procRenderFunc = nullptr;
@@ -56,8 +46,7 @@ TARN_Impl::TARN_Impl() {
     procModeChangingFunc = nullptr;
 
     szIcon = nullptr;
-    szIconBuf[0] = 0;
-    std::strcpy(szWinTitle, "TARN");
+    szWinTitle = "TARN";
     nScreenWidth = 800;
     nScreenHeight = 600;
     nScreenBPP = 32;
@@ -165,11 +154,11 @@ TARN_Impl::~TARN_Impl() {
 
 void TARN_Impl::_PostError(const char* error) {
     System_Log("%s", error);
-    CopyCut(szError, error, sizeof(szError));
+    szError = error;
 }
 
 void TARN_Impl::_PostLoadFailure(const std::string& error) {
-    CopyCut(szError, error.c_str(), sizeof(szError));
+    szError = error;
     // The texts already reported are kept in a bounded set: past the bound
     // it starts afresh rather than growing without end.
     const size_t kRemembered = 1024;
@@ -181,7 +170,7 @@ void TARN_Impl::_PostLoadFailure(const std::string& error) {
     tarnReportFailure(this, error);
 }
 
-const char* TARN_Impl::System_GetErrorMessage() { return szError; }
+const char* TARN_Impl::System_GetErrorMessage() { return szError.c_str(); }
 
 bool TARN_Impl::System_IsActive() { return bActive; }
 
@@ -203,7 +192,7 @@ bool TARN_Impl::System_Initiate() {
     GetLocalTime(&tm);
     System_Log("Date: %02d.%02d.%d, %02d:%02d:%02d\n", tm.wDay, tm.wMonth, tm.wYear, tm.wHour,
                tm.wMinute, tm.wSecond);
-    System_Log("Application: %s", szWinTitle);
+    System_Log("Application: %s", szWinTitle.c_str());
     std::memset(&os_ver, 0, sizeof(os_ver));
     os_ver.dwOSVersionInfoSize = sizeof(os_ver);
     GetVersionExA(&os_ver);
@@ -257,11 +246,11 @@ bool TARN_Impl::System_Initiate() {
     }
 
     if (bWindowed)
-        hwnd = CreateWindowExA(0, WINDOW_CLASS_NAME, szWinTitle, styleW, rectW.left, rectW.top,
+        hwnd = CreateWindowExA(0, WINDOW_CLASS_NAME, szWinTitle.c_str(), styleW, rectW.left, rectW.top,
                                rectW.right - rectW.left, rectW.bottom - rectW.top, hwndParent,
                                nullptr, hInstance, nullptr);
     else
-        hwnd = CreateWindowExA(WS_EX_TOPMOST, WINDOW_CLASS_NAME, szWinTitle, styleFS, 0, 0, 0, 0,
+        hwnd = CreateWindowExA(WS_EX_TOPMOST, WINDOW_CLASS_NAME, szWinTitle.c_str(), styleFS, 0, 0, 0, 0,
                                nullptr, nullptr, hInstance, nullptr);
     if (!hwnd) {
         _PostError("Can't create window");
@@ -497,26 +486,28 @@ void TARN_Impl::System_SetStateString(tarnStringState state, const char* value) 
             if (!value || IS_INTRESOURCE(value)) {
                 szIcon = value;
             } else {
-                CopyCut(szIconBuf, value, sizeof(szIconBuf));
-                szIcon = szIconBuf;
+                szIconBuf = value;
+                szIcon = szIconBuf.c_str();
             }
             if (pTarn->hwnd)
                 SetClassLongPtrA(pTarn->hwnd, GCLP_HICON,
                                  (LONG_PTR)LoadIconA(pTarn->hInstance, szIcon));
             break;
         case TARN_TITLE:
-            CopyCut(szWinTitle, value ? value : "", sizeof(szWinTitle));
-            if (pTarn->hwnd) SetWindowTextA(pTarn->hwnd, szWinTitle);
+            szWinTitle = value ? value : "";
+            if (pTarn->hwnd) SetWindowTextA(pTarn->hwnd, szWinTitle.c_str());
             break;
         case TARN_INIFILE:
+            // Resource_MakePath gives a path that fits a MAX_PATH field, or
+            // none (a longer one is refused with a log row naming it).
             if (value)
-                CopyCut(szIniFile, Resource_MakePath(value), sizeof(szIniFile));
+                std::strcpy(szIniFile, Resource_MakePath(value));
             else
                 szIniFile[0] = 0;
             break;
         case TARN_LOGFILE:
             if (value) {
-                CopyCut(szLogFile, Resource_MakePath(value), sizeof(szLogFile));
+                std::strcpy(szLogFile, Resource_MakePath(value));
                 if (!szLogFile[0]) break;
                 HANDLE h = CreateFileA(szLogFile, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -583,7 +574,7 @@ int TARN_Impl::System_GetStateInt(tarnIntState state) {
 const char* TARN_Impl::System_GetStateString(tarnStringState state) {
     switch (state) {
         case TARN_ICON: return szIcon;
-        case TARN_TITLE: return szWinTitle;
+        case TARN_TITLE: return szWinTitle.c_str();
         case TARN_INIFILE: return szIniFile[0] ? szIniFile : nullptr;
         case TARN_LOGFILE: return szLogFile[0] ? szLogFile : nullptr;
         default: return nullptr;

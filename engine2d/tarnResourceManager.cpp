@@ -1,7 +1,5 @@
 #include "engine2d/tarnResourceManager.h"
 
-#include <cstring>
-
 #include "engine2d/tarnAnimation.h"
 #include "engine2d/tarnDistortionMesh.h"
 #include "engine2d/tarnFont.h"
@@ -14,12 +12,8 @@ TARN* tarnResourceManager::tarn = nullptr;
 ResDesc* FindResourceDescriptor(tarnResourceManager* rm, int kind, const char* name)
 {
     if (kind < 0 || kind >= RESTYPES || !name) return nullptr;
-    // Names are recorded cut to the record's field; a longer name asked for
-    // is compared in that same form.
-    char recorded[MAXRESCHARS];
-    CopyResName(recorded, name);
     for (ResDesc* rc = rm->res[kind]; rc; rc = rc->next)
-        if (std::strcmp(recorded, rc->name) == 0) return rc;
+        if (rc->name == name) return rc;
     return nullptr;
 }
 
@@ -105,8 +99,8 @@ uintptr_t GetOrLoad(tarnResourceManager* rm, int kind, const char* name, int res
         Desc* rc = new Desc;  // with the kind's defaults: no mipmaps, the script's amplification
         rc->handle = handle;
         rc->resgroup = resgroup;
-        CopyResName(rc->name, name);
-        CopyResName(rc->filename, name);
+        rc->name = name;
+        rc->filename = name;
         AddResourceDescriptor(rm, kind, rc);
     }
     return handle;

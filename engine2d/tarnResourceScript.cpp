@@ -73,7 +73,6 @@ RScriptParser::RScriptParser(const char* name, const char* scr)
     size_t length = std::strlen(name ? name : "");
     scriptname = new char[length + 1];
     std::memcpy(scriptname, name ? name : "", length + 1);
-    tokenvalue[0] = 0;
     tokentype = TTNONE;
     line = 1;
     tokenstart = scr;
@@ -104,11 +103,8 @@ int RScriptParser::GetToken()
     tokenstart = script;
     tokenline = line;
 
-    // The token's text, cut to the field; the whole token is consumed anyway.
-    size_t length = 0;
-    auto take = [&](char c) {
-        if (length < static_cast<size_t>(MaxTokenLength)) tokenvalue[length++] = c;
-    };
+    tokenvalue.clear();
+    auto take = [&](char c) { tokenvalue += c; };
 
     if (!*script) {
         tokentype = TTEND;
@@ -144,7 +140,6 @@ int RScriptParser::GetToken()
             while (!EndsUnquoted(*script)) take(*script++);
         }
     }
-    tokenvalue[length] = 0;
     return tokentype;
 }
 
@@ -156,7 +151,7 @@ void RScriptParser::PutBack()
 
 int RScriptParser::TokenInt() const
 {
-    long v = std::strtol(tokenvalue, nullptr, 10);
+    long v = std::strtol(tokenvalue.c_str(), nullptr, 10);
     if (v > INT_MAX) return INT_MAX;
     if (v < INT_MIN) return INT_MIN;
     return static_cast<int>(v);
@@ -164,7 +159,7 @@ int RScriptParser::TokenInt() const
 
 float RScriptParser::TokenFloat() const
 {
-    return static_cast<float>(std::strtod(tokenvalue, nullptr));
+    return static_cast<float>(std::strtod(tokenvalue.c_str(), nullptr));
 }
 
 bool RScriptParser::TokenBool() const
@@ -177,7 +172,7 @@ uint32_t RScriptParser::TokenHex() const
     // Four bits per digit, so only the last eight digits count. A text that is
     // not all hexadecimal digits is no colour and reads as 0.
     uint32_t value = 0;
-    for (const char* p = tokenvalue; *p; ++p) {
+    for (const char* p = tokenvalue.c_str(); *p; ++p) {
         int d = HexValue(*p);
         if (d < 0) return 0;
         value = (value << 4) | static_cast<uint32_t>(d);
@@ -305,7 +300,7 @@ int NextInt(RScriptParser* sp) { NextValue(sp); return sp->TokenInt(); }
 float NextFloat(RScriptParser* sp) { NextValue(sp); return sp->TokenFloat(); }
 bool NextBool(RScriptParser* sp) { NextValue(sp); return sp->TokenBool(); }
 uint32_t NextHex(RScriptParser* sp) { NextValue(sp); return sp->TokenHex(); }
-void NextName(RScriptParser* sp, char* field) { NextValue(sp); CopyResName(field, sp->GetTokenText()); }
+void NextName(RScriptParser* sp, std::string& field) { NextValue(sp); field = sp->GetTokenText(); }
 
 // A list of constants, each after "=" or ",", applied to a bit word.
 void ParseConstants(RScriptParser* sp, int* word, bool animation)
@@ -343,17 +338,17 @@ void ParseConstants(RScriptParser* sp, int* word, bool animation)
 }
 
 // The parameter "filename" (or another name) of the kinds that have one.
-char* FileNameField(ResDesc* rc, int kind)
+std::string* FileNameField(ResDesc* rc, int kind)
 {
     switch (kind) {
-    case RES_RESOURCE: return static_cast<RResource*>(rc)->filename;
-    case RES_TEXTURE: return static_cast<RTexture*>(rc)->filename;
-    case RES_EFFECT: return static_cast<REffect*>(rc)->filename;
-    case RES_MUSIC: return static_cast<RMusic*>(rc)->filename;
-    case RES_STREAM: return static_cast<RStream*>(rc)->filename;
-    case RES_FONT: return static_cast<RFont*>(rc)->filename;
-    case RES_PARTICLE: return static_cast<RParticle*>(rc)->filename;
-    case RES_STRTABLE: return static_cast<RStringTable*>(rc)->filename;
+    case RES_RESOURCE: return &static_cast<RResource*>(rc)->filename;
+    case RES_TEXTURE: return &static_cast<RTexture*>(rc)->filename;
+    case RES_EFFECT: return &static_cast<REffect*>(rc)->filename;
+    case RES_MUSIC: return &static_cast<RMusic*>(rc)->filename;
+    case RES_STREAM: return &static_cast<RStream*>(rc)->filename;
+    case RES_FONT: return &static_cast<RFont*>(rc)->filename;
+    case RES_PARTICLE: return &static_cast<RParticle*>(rc)->filename;
+    case RES_STRTABLE: return &static_cast<RStringTable*>(rc)->filename;
     default: return nullptr;
     }
 }
@@ -390,7 +385,7 @@ void ParseBlock(RScriptParser* sp, int kind, ResDesc* rc)
     while (NextParameter(sp, kind)) {
         switch (sp->GetTokenType()) {
         case TTPAR_RESGROUP: rc->resgroup = NextInt(sp); break;
-        case TTPAR_FILENAME: NextName(sp, FileNameField(rc, kind)); break;
+        case TTPAR_FILENAME: NextName(sp, *FileNameField(rc, kind)); break;
         case TTPAR_MIPMAP:
             if (kind == RES_TEXTURE) static_cast<RTexture*>(rc)->mipmap = NextBool(sp);
             else font->mipmap = NextBool(sp);
@@ -460,9 +455,8 @@ void ParseResource(tarnResourceManager* rm, RScriptParser* sp)
     int kind = sp->GetTokenType() - TTRES_INCLUDE;
 
     sp->GetToken();
-    char name[MAXRESCHARS];
-    CopyResName(name, sp->GetTokenText());
-    if (FindResourceDescriptor(rm, kind, name)) {
+    const std::string name = sp->GetTokenText();
+    if (FindResourceDescriptor(rm, kind, name.c_str())) {
         sp->PostError("Resource ", " of the same type already has been defined.");
         // The skip starts after the name, which may itself read as a keyword.
         sp->GetToken();
@@ -484,7 +478,7 @@ void ParseResource(tarnResourceManager* rm, RScriptParser* sp)
     }
 
     ResDesc* rc = NewDescriptor(kind, base);
-    CopyResName(rc->name, name);
+    rc->name = name;
     ParseBlock(sp, kind, rc);
     AddResourceDescriptor(rm, kind, rc);
     sp->GetToken();
@@ -535,11 +529,7 @@ void RScript::Parse(tarnResourceManager* rm, RScriptParser* sp, const char* name
         }
         return;
     }
-    // Compared as it will be recorded, so that a name too long for the record
-    // is still recognised the second time round.
-    char recorded[MAXRESCHARS];
-    CopyResName(recorded, name);
-    if (FindResourceDescriptor(rm, RES_SCRIPT, recorded)) {
+    if (FindResourceDescriptor(rm, RES_SCRIPT, name)) {
         // A script read already in this load (a repeated or circular include).
         if (sp) sp->PostError("Script ", " already has been parsed.");
         return;
@@ -562,7 +552,7 @@ void RScript::Parse(tarnResourceManager* rm, RScriptParser* sp, const char* name
     engine->Release();
 
     RScript* rc = new RScript;
-    CopyResName(rc->name, recorded);
+    rc->name = name;
     AddResourceDescriptor(rm, RES_SCRIPT, rc);
 
     RScriptParser parser(name, text.c_str());

@@ -4,6 +4,8 @@
 // the resources on request.
 #pragma once
 
+#include <string>
+
 #include "engine2d/TARN.h"
 
 class tarnResourceManager;
@@ -86,9 +88,6 @@ enum {
 // The tokenizer over one script text (which must end with a zero byte).
 class RScriptParser {
 public:
-    // Token texts keep at most this many characters; longer ones are cut.
-    static constexpr int MaxTokenLength = 127;
-
     RScriptParser(const char* name, const char* script);
     ~RScriptParser();
 
@@ -99,7 +98,8 @@ public:
 
     int GetLine() const { return line; }
     int GetTokenType() const { return tokentype; }
-    const char* GetTokenText() const { return tokenvalue; }
+    // The whole text of the token, however long (a file name may be a long path).
+    const char* GetTokenText() const { return tokenvalue.c_str(); }
     const char* GetName() const { return scriptname; }
 
     // The current token's text read as a value.
@@ -118,7 +118,7 @@ protected:
     static TARN* tarn;
 
     int tokentype;
-    char tokenvalue[MaxTokenLength + 1];
+    std::string tokenvalue;
     const char* script;
     char* scriptname;
     int line;

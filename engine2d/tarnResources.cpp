@@ -1,7 +1,5 @@
 #include "engine2d/tarnResources.h"
 
-#include <cstring>
-
 #include "engine2d/tarnAnimation.h"
 #include "engine2d/tarnDistortionMesh.h"
 #include "engine2d/tarnFailure.h"
@@ -13,25 +11,14 @@
 
 TARN* ResDesc::tarn = nullptr;
 
-void CopyResName(char* field, const char* text)
-{
-    if (!text) text = "";
-    size_t n = std::strlen(text);
-    if (n > MAXRESCHARS - 1) n = MAXRESCHARS - 1;
-    std::memcpy(field, text, n);
-    field[n] = 0;
-}
-
 ResDesc::ResDesc() : resgroup(0), handle(0), next(nullptr)
 {
-    name[0] = 0;
     tarn = tarnCreate(TARN_VERSION);
 }
 
 // Everything but the name, the handle and the list link comes from the base.
 ResDesc::ResDesc(const ResDesc& base) : resgroup(base.resgroup), handle(0), next(nullptr)
 {
-    name[0] = 0;
     tarn = tarnCreate(TARN_VERSION);
 }
 
@@ -44,28 +31,25 @@ RSprite::RSprite()
     : tx(0.0f), ty(0.0f), w(0.0f), h(0.0f), hotx(0.0f), hoty(0.0f), blend(TARN_BLEND_DEFAULT),
       color(0xFFFFFFFF), z(0.5f), bXFlip(false), bYFlip(false)
 {
-    texname[0] = 0;
 }
 
 RFont::RFont()
     : mipmap(false), blend(TARN_BLEND_DEFAULT), color(0xFFFFFFFF), z(0.5f), scale(1.0f),
       proportion(1.0f), tracking(0.0f), spacing(1.0f), rotation(0.0f)
 {
-    filename[0] = 0;
 }
 
 RDistort::RDistort()
     : tx(0.0f), ty(0.0f), w(0.0f), h(0.0f), cols(2), rows(2), blend(TARN_BLEND_DEFAULT),
       color(0xFFFFFFFF), z(0.5f)
 {
-    texname[0] = 0;
 }
 
 // Raw files
 
 uintptr_t RResource::Get(tarnResourceManager*)
 {
-    if (!handle) handle = reinterpret_cast<uintptr_t>(tarn->Resource_Load(filename));
+    if (!handle) handle = reinterpret_cast<uintptr_t>(tarn->Resource_Load(filename.c_str()));
     return handle;
 }
 
@@ -79,7 +63,7 @@ void RResource::Free()
 
 uintptr_t RTexture::Get(tarnResourceManager*)
 {
-    if (!handle) handle = tarn->Texture_Load(filename, 0, mipmap);
+    if (!handle) handle = tarn->Texture_Load(filename.c_str(), 0, mipmap);
     return handle;
 }
 
@@ -93,7 +77,7 @@ void RTexture::Free()
 
 uintptr_t REffect::Get(tarnResourceManager*)
 {
-    if (!handle) handle = tarn->Effect_Load(filename);
+    if (!handle) handle = tarn->Effect_Load(filename.c_str());
     return handle;
 }
 
@@ -106,7 +90,7 @@ void REffect::Free()
 uintptr_t RMusic::Get(tarnResourceManager*)
 {
     if (!handle) {
-        handle = tarn->Music_Load(filename);
+        handle = tarn->Music_Load(filename.c_str());
         if (handle) tarn->Music_SetAmplification(static_cast<HMUSIC>(handle), amplify);
     }
     return handle;
@@ -120,7 +104,7 @@ void RMusic::Free()
 
 uintptr_t RStream::Get(tarnResourceManager*)
 {
-    if (!handle) handle = tarn->Stream_Load(filename);
+    if (!handle) handle = tarn->Stream_Load(filename.c_str());
     return handle;
 }
 
@@ -149,7 +133,7 @@ void RTarget::Free()
 uintptr_t RSprite::Get(tarnResourceManager* rm)
 {
     if (!handle) {
-        tarnSprite* spr = new tarnSprite(rm->GetTexture(texname, resgroup), tx, ty, w, h);
+        tarnSprite* spr = new tarnSprite(rm->GetTexture(texname.c_str(), resgroup), tx, ty, w, h);
         spr->SetColor(color);
         spr->SetZ(z);
         spr->SetBlendMode(blend);
@@ -170,7 +154,7 @@ uintptr_t RAnimation::Get(tarnResourceManager* rm)
 {
     if (!handle) {
         tarnAnimation* anim =
-            new tarnAnimation(rm->GetTexture(texname, resgroup), frames, fps, tx, ty, w, h);
+            new tarnAnimation(rm->GetTexture(texname.c_str(), resgroup), frames, fps, tx, ty, w, h);
         anim->SetColor(color);
         anim->SetZ(z);
         anim->SetBlendMode(blend);
@@ -193,7 +177,7 @@ void RAnimation::Free()
 uintptr_t RFont::Get(tarnResourceManager*)
 {
     if (!handle) {
-        tarnFont* font = new tarnFont(filename, mipmap);
+        tarnFont* font = new tarnFont(filename.c_str(), mipmap);
         font->SetColor(color);
         font->SetZ(z);
         font->SetBlendMode(blend);
@@ -218,9 +202,9 @@ void RFont::Free()
 uintptr_t RParticle::Get(tarnResourceManager* rm)
 {
     if (!handle) {
-        ResDesc* sprite = FindResourceDescriptor(rm, RES_SPRITE, spritename);
+        ResDesc* sprite = FindResourceDescriptor(rm, RES_SPRITE, spritename.c_str());
         tarnSprite* spr = sprite ? reinterpret_cast<tarnSprite*>(sprite->Get(rm)) : nullptr;
-        handle = reinterpret_cast<uintptr_t>(new tarnParticleSystem(filename, spr));
+        handle = reinterpret_cast<uintptr_t>(new tarnParticleSystem(filename.c_str(), spr));
     }
     return handle;
 }
@@ -245,7 +229,7 @@ uintptr_t RDistort::Get(tarnResourceManager* rm)
             return 0;
         }
         tarnDistortionMesh* mesh = new tarnDistortionMesh(cols, rows);
-        mesh->SetTexture(rm->GetTexture(texname, resgroup));
+        mesh->SetTexture(rm->GetTexture(texname.c_str(), resgroup));
         mesh->SetTextureRect(tx, ty, w, h);
         mesh->SetBlendMode(blend);
         mesh->Clear(color, z);
@@ -264,7 +248,7 @@ void RDistort::Free()
 
 uintptr_t RStringTable::Get(tarnResourceManager*)
 {
-    if (!handle) handle = reinterpret_cast<uintptr_t>(new tarnStringTable(filename));
+    if (!handle) handle = reinterpret_cast<uintptr_t>(new tarnStringTable(filename.c_str()));
     return handle;
 }
 

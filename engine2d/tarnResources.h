@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine2d/TARN.h"
 
@@ -28,9 +29,6 @@ enum {
     RESTYPES = 13,
 };
 
-// Names and file names keep at most this many characters; longer ones are cut.
-#define MAXRESCHARS 128
-
 class ResDesc {
 public:
     ResDesc();
@@ -43,7 +41,7 @@ public:
     // Destroys the resource; the descriptor stays.
     virtual void Free() = 0;
 
-    char name[MAXRESCHARS];
+    std::string name;
     int resgroup;
     uintptr_t handle;
     ResDesc* next;
@@ -51,9 +49,6 @@ public:
 protected:
     static TARN* tarn;
 };
-
-// Copies a text into a 128-character field, cut to fit.
-void CopyResName(char* field, const char* text);
 
 // An included script, recorded so that it is read once per load.
 class RScript : public ResDesc {
@@ -69,44 +64,41 @@ public:
 
 class RResource : public ResDesc {
 public:
-    RResource() { filename[0] = 0; }
     uintptr_t Get(tarnResourceManager* rm) override;
     void Free() override;
-    char filename[MAXRESCHARS];
+    std::string filename;
 };
 
 class RTexture : public ResDesc {
 public:
-    RTexture() : mipmap(false) { filename[0] = 0; }
+    RTexture() : mipmap(false) {}
     uintptr_t Get(tarnResourceManager* rm) override;
     void Free() override;
-    char filename[MAXRESCHARS];
+    std::string filename;
     bool mipmap;
 };
 
 class REffect : public ResDesc {
 public:
-    REffect() { filename[0] = 0; }
     uintptr_t Get(tarnResourceManager* rm) override;
     void Free() override;
-    char filename[MAXRESCHARS];
+    std::string filename;
 };
 
 class RMusic : public ResDesc {
 public:
-    RMusic() : amplify(50) { filename[0] = 0; }
+    RMusic() : amplify(50) {}
     uintptr_t Get(tarnResourceManager* rm) override;
     void Free() override;
-    char filename[MAXRESCHARS];
+    std::string filename;
     int amplify;
 };
 
 class RStream : public ResDesc {
 public:
-    RStream() { filename[0] = 0; }
     uintptr_t Get(tarnResourceManager* rm) override;
     void Free() override;
-    char filename[MAXRESCHARS];
+    std::string filename;
 };
 
 class RTarget : public ResDesc {
@@ -124,7 +116,7 @@ public:
     RSprite();
     uintptr_t Get(tarnResourceManager* rm) override;
     void Free() override;
-    char texname[MAXRESCHARS];
+    std::string texname;
     float tx, ty, w, h;
     float hotx, hoty;
     int blend;
@@ -148,7 +140,7 @@ public:
     RFont();
     uintptr_t Get(tarnResourceManager* rm) override;
     void Free() override;
-    char filename[MAXRESCHARS];
+    std::string filename;
     bool mipmap;
     int blend;
     uint32_t color;
@@ -162,11 +154,10 @@ public:
 
 class RParticle : public ResDesc {
 public:
-    RParticle() { filename[0] = 0; spritename[0] = 0; }
     uintptr_t Get(tarnResourceManager* rm) override;
     void Free() override;
-    char filename[MAXRESCHARS];
-    char spritename[MAXRESCHARS];
+    std::string filename;
+    std::string spritename;
 };
 
 class RDistort : public ResDesc {
@@ -174,7 +165,7 @@ public:
     RDistort();
     uintptr_t Get(tarnResourceManager* rm) override;
     void Free() override;
-    char texname[MAXRESCHARS];
+    std::string texname;
     float tx, ty, w, h;
     int cols, rows;
     int blend;
@@ -184,8 +175,7 @@ public:
 
 class RStringTable : public ResDesc {
 public:
-    RStringTable() { filename[0] = 0; }
     uintptr_t Get(tarnResourceManager* rm) override;
     void Free() override;
-    char filename[MAXRESCHARS];
+    std::string filename;
 };

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <locale>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -87,6 +88,21 @@ std::string UIntToHex8(uint32_t value)
     return text;
 }
 
+std::string ProgramFileName()
+{
+    // A name that fills the buffer may have been cut: it is read again into
+    // a larger one.
+    std::vector<char> module(MAX_PATH);
+    for (;;) {
+        const DWORD length = GetModuleFileNameA(nullptr, module.data(), DWORD(module.size()));
+        if (length == 0)
+            return std::string();
+        if (length < module.size())
+            return std::string(module.data(), length);
+        module.resize(module.size() * 2);
+    }
+}
+
 void MakeAbsolutePath(std::string& path)
 {
     if (path.empty())
@@ -94,9 +110,7 @@ void MakeAbsolutePath(std::string& path)
     bool drive = path.size() > 1 && path[1] == ':';
     bool rooted = path[0] == '/' || path[0] == '\\';
     if (!drive && !rooted) {
-        char module[MAX_PATH] = {0};
-        DWORD length = GetModuleFileNameA(nullptr, module, MAX_PATH);
-        std::string folder(module, length < MAX_PATH ? length : 0);
+        std::string folder = ProgramFileName();
         std::string::size_type cut = folder.find_last_of("\\/");
         folder = cut == std::string::npos ? std::string() : folder.substr(0, cut + 1);
         path.insert(0, folder);

@@ -28,6 +28,10 @@ uint32_t HexToUInt(const char* text);
 // "0x" followed by exactly eight upper-case hexadecimal digits.
 std::string UIntToHex8(uint32_t value);
 
+// The program's file name, whole (a buffer too small for it is made larger),
+// in the Windows form; empty when the system cannot tell it.
+std::string ProgramFileName();
+
 // Makes a file path absolute in place: a relative path is put behind the
 // program's folder; an absolute one (a drive letter and colon, or a leading
 // slash or backslash) keeps its start. Forward slashes become backslashes;

@@ -149,9 +149,9 @@ bool CEngine::Init()
     log->WriteHeader();
     platform::d3d8::SetDeviceProblemReport(&ReportDeviceProblem);
 
-    char modulePath[MAX_PATH];
-    if (GetModuleFileNameA(nullptr, modulePath, MAX_PATH))
-        log->Info(std::string("Executable file path: ") + modulePath);
+    const std::string modulePath = ProgramFileName();
+    if (!modulePath.empty())
+        log->Info("Executable file path: " + modulePath);
     else
         log->Info("Executable file path: Error GetModuleFileName(). GetLastError() returns " +
                   ToString(int(GetLastError())));

@@ -1,5 +1,6 @@
 #include "Tessarin/System/Desktop.h"
 
+#include "Tessarin/Core/Conversions.h"
 #include "Tessarin/Core/Engine.h"
 #include "Tessarin/Script/ScriptHost.h"
 #include "Tessarin/Script/ScriptUtils.h"
@@ -12,6 +13,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -85,9 +87,7 @@ bool IsFolderWritable(const std::string& folder)
 
 std::string GetExecutableFolder()
 {
-    char name[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameA(nullptr, name, MAX_PATH);
-    const std::string path(name, length < MAX_PATH ? length : MAX_PATH - 1);
+    const std::string path = ProgramFileName();
     const std::string::size_type cut = path.find_last_of("/\\");
     return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
@@ -167,13 +167,19 @@ void SetSystemScreenSaver(const std::string& fileName)
         }
         return;
     }
-    char shortPath[MAX_PATH] = {};
-    const DWORD length = GetShortPathNameA(path.c_str(), shortPath, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
+    // A buffer too small gets the size needed back, and the name is read
+    // again whole.
+    std::vector<char> shortPath(MAX_PATH);
+    DWORD length = GetShortPathNameA(path.c_str(), shortPath.data(), DWORD(shortPath.size()));
+    if (length >= shortPath.size()) {
+        shortPath.resize(length);
+        length = GetShortPathNameA(path.c_str(), shortPath.data(), DWORD(shortPath.size()));
+    }
+    if (length == 0 || length >= shortPath.size())
         return;
     CRegistryKey key("Control Panel\\Desktop");
     if (key.IsOpened())
-        key.SetString("SCRNSAVE.EXE", shortPath);
+        key.SetString("SCRNSAVE.EXE", shortPath.data());
 }
 
 bool SaveResourceIntoMyDocumetsFolder(const std::string& sourceName, const std::string& targetName)

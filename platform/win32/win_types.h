@@ -100,7 +100,10 @@ typedef void* HGDIOBJ;
 #define _stdcall
 #define __stdcall
 
-#define MAX_PATH 260
+// The longest path a buffer must hold: Linux's limit (PATH_MAX, 4096 bytes
+// with the terminating zero), not Windows' 260, so that a path the file system
+// takes is never cut to fit a buffer.
+#define MAX_PATH 4096
 #define INVALID_HANDLE_VALUE ((HANDLE)(intptr_t)-1)
 
 #define LOWORD(l) ((WORD)(((DWORD_PTR)(l)) & 0xffff))

@@ -7,6 +7,7 @@
 #include "engine2d/tarnFailure.h"
 #include "engine2d/tarnResourceManager.h"
 #include "engine2d/tarnResourceScript.h"
+#include "engine2d/tarnSprite.h"
 #include "support/FakeTarn.h"
 
 namespace {
@@ -67,12 +68,12 @@ TEST_F(ScriptTest, TokenizerTable)
     };
     for (const Case& c : cases) EXPECT_EQ(Tokens(c.text), c.tokens) << c.text;
 
-    // Tokens longer than the field are cut but read whole.
+    // A long token (a file name may be a long path) is kept whole, quoted or not.
     std::string longWord(300, 'w');
     std::vector<Token> t = Tokens("\"" + longWord + "\" " + longWord + " end");
     ASSERT_EQ(t.size(), 3u);
-    EXPECT_EQ(t[0].text, longWord.substr(0, 127));
-    EXPECT_EQ(t[1].text, longWord.substr(0, 127));
+    EXPECT_EQ(t[0].text, longWord);
+    EXPECT_EQ(t[1].text, longWord);
     EXPECT_EQ(t[2].text, "end");
 }
 
@@ -144,14 +145,14 @@ TEST_F(ScriptTest, DeclarationsBasesAndDefaults)
     RSprite* child = static_cast<RSprite*>(FindResourceDescriptor(rm.get(), RES_SPRITE, "Child"));
     RSprite* plain = static_cast<RSprite*>(FindResourceDescriptor(rm.get(), RES_SPRITE, "Plain"));
     ASSERT_TRUE(base && child && plain);
-    EXPECT_STREQ(base->texname, "Sheet");
+    EXPECT_EQ(base->texname, "Sheet");
     EXPECT_EQ(base->blend, TARN_BLEND_COLORADD | TARN_BLEND_ALPHABLEND | TARN_BLEND_ZWRITE);
     EXPECT_EQ(base->color, 0x80FF0000u);
     EXPECT_TRUE(base->bXFlip);
     EXPECT_FALSE(base->bYFlip);
 
     // The child takes the base's blend, colour, depth, flips and group, with its own picture.
-    EXPECT_STREQ(child->texname, "Other");
+    EXPECT_EQ(child->texname, "Other");
     EXPECT_EQ(child->tx, 10); EXPECT_EQ(child->ty, 20); EXPECT_EQ(child->w, 30); EXPECT_EQ(child->h, 40);
     EXPECT_EQ(child->hotx, 7); EXPECT_EQ(child->hoty, 8);
     EXPECT_EQ(child->blend, base->blend);
@@ -161,7 +162,7 @@ TEST_F(ScriptTest, DeclarationsBasesAndDefaults)
     EXPECT_EQ(child->resgroup, 3);
     EXPECT_EQ(child->handle, 0u);
 
-    EXPECT_STREQ(plain->texname, "");
+    EXPECT_EQ(plain->texname, "");
     EXPECT_EQ(plain->blend, TARN_BLEND_DEFAULT);
     EXPECT_EQ(plain->color, 0xFFFFFFFFu);
     EXPECT_EQ(plain->z, 0.5f);
@@ -175,7 +176,7 @@ TEST_F(ScriptTest, DeclarationsBasesAndDefaults)
 
     RFont* font = static_cast<RFont*>(FindResourceDescriptor(rm.get(), RES_FONT, "F"));
     ASSERT_TRUE(font);
-    EXPECT_STREQ(font->filename, "f.fnt");
+    EXPECT_EQ(font->filename, "f.fnt");
     EXPECT_TRUE(font->mipmap);
     EXPECT_EQ(font->scale, 2); EXPECT_EQ(font->proportion, 0.5f); EXPECT_EQ(font->rotation, 1);
     EXPECT_EQ(font->tracking, 3); EXPECT_EQ(font->spacing, 1.5f);
@@ -186,11 +187,48 @@ TEST_F(ScriptTest, DeclarationsBasesAndDefaults)
     EXPECT_EQ(static_cast<RMusic*>(FindResourceDescriptor(rm.get(), RES_MUSIC, "M"))->amplify, 70);
     RDistort* mesh = static_cast<RDistort*>(FindResourceDescriptor(rm.get(), RES_DISTORT, "D"));
     EXPECT_EQ(mesh->cols, 8); EXPECT_EQ(mesh->rows, 4);
-    EXPECT_STREQ(static_cast<RParticle*>(FindResourceDescriptor(rm.get(), RES_PARTICLE, "P"))->spritename, "Base");
+    EXPECT_EQ(static_cast<RParticle*>(FindResourceDescriptor(rm.get(), RES_PARTICLE, "P"))->spritename, "Base");
     // A texture may share a sprite's name.
     EXPECT_NE(FindResourceDescriptor(rm.get(), RES_TEXTURE, "Base"), nullptr);
 
     EXPECT_EQ(fake().Log(), "main.res, line 5: Base resource 'Nothing' is not defined.\n");
+}
+
+// Names and file names are kept whole, however long: two long paths that
+// differ only past their first few hundred characters name two files, and a
+// file is found under its whole name. A short name beside them is unchanged.
+TEST_F(ScriptTest, LongNamesAndFileNamesAreKeptWhole)
+{
+    const std::string folder = "C:\\" + std::string(300, 'f') + "\\";
+    const std::string first = folder + "first.png", second = folder + "second.png";
+    const std::string longName(300, 'N');
+    fake().AddImage(first, 10, 10);
+    fake().AddImage(second, 20, 20);
+    fake().AddImage("short.png", 30, 30);
+    std::unique_ptr<tarnResourceManager> rm(Load("Texture " + longName + "1 { filename = \"" + first + "\" }\n" +
+                                                 "Texture " + longName + "2 { filename = \"" + second + "\" }\n" +
+                                                 "Sprite S { texture = \"" + second + "\" rect = 0, 0, 4, 4 }\n" +
+                                                 "Texture Short { filename = \"short.png\" }\n"));
+    EXPECT_TRUE(fake().logLines.empty()) << fake().Log();
+
+    struct Case {
+        std::string name, file;
+        int width;
+    } cases[] = {{longName + "1", first, 10}, {longName + "2", second, 20}, {"Short", "short.png", 30}};
+    for (const Case& c : cases) {
+        RTexture* texture = static_cast<RTexture*>(FindResourceDescriptor(rm.get(), RES_TEXTURE, c.name.c_str()));
+        ASSERT_NE(texture, nullptr) << c.name;
+        EXPECT_EQ(texture->filename, c.file);
+        EXPECT_EQ(fake().Texture_GetWidth(rm->GetTexture(c.name.c_str()), true), c.width) << c.file;
+    }
+    EXPECT_EQ(FindResourceDescriptor(rm.get(), RES_TEXTURE, longName.c_str()), nullptr) << "no prefix matches";
+
+    // A file name asked for directly is registered under the whole name.
+    tarnSprite* sprite = rm->GetSprite("S");
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(fake().Texture_GetWidth(sprite->GetTexture(), true), 20);
+    EXPECT_EQ(rm->GetTexture(second.c_str()), sprite->GetTexture());
+    EXPECT_NE(rm->GetTexture(first.c_str()), sprite->GetTexture());
 }
 
 TEST_F(ScriptTest, ErrorsAreLoggedWithTheirLineAndParsingGoesOn)
@@ -232,7 +270,7 @@ TEST_F(ScriptTest, ErrorsAreLoggedWithTheirLineAndParsingGoesOn)
     EXPECT_EQ(c->color, 0xFF00FF00u);
     RSprite* d = static_cast<RSprite*>(FindResourceDescriptor(rm.get(), RES_SPRITE, "D"));
     ASSERT_TRUE(d);
-    EXPECT_STREQ(d->texname, "texture");  // the keyword became the value token
+    EXPECT_EQ(d->texname, "texture");  // the keyword became the value token
     EXPECT_EQ(static_cast<RAnimation*>(FindResourceDescriptor(rm.get(), RES_ANIMATION, "E"))->mode,
               TARNANIM_LOOP);
     EXPECT_NE(FindResourceDescriptor(rm.get(), RES_SPRITE, "F"), nullptr);
@@ -336,7 +374,7 @@ TEST_F(ScriptTest, IncludesAreReadOnceAndReportedThroughTheIncluder)
     rm->ChangeScript("clean.res");
     EXPECT_EQ(0, rm->GetScriptProblems());
 
-    // A name too long for the record still counts as read: no endless include.
+    // A long name counts as read as well: no endless include.
     std::string longName(200, 'L');
     fake().AddFile(longName, "Include \"" + longName + "\"");
     fake().logLines.clear();

@@ -142,10 +142,10 @@ TEST_F(EngineTest, SettersFollowTheStateTable) {
         EXPECT_EQ(engine->nFixedDelta, c.delta) << c.fps;
     }
 
-    // Long titles are cut to the buffer.
+    // A long title is kept whole.
     std::string longTitle(400, 'x');
     engine->System_SetStateString(TARN_TITLE, longTitle.c_str());
-    EXPECT_EQ(std::strlen(engine->System_GetStateString(TARN_TITLE)), 255u);
+    EXPECT_EQ(engine->System_GetStateString(TARN_TITLE), longTitle);
 }
 
 TEST_F(EngineTest, IconNameIsCopied) {
@@ -164,12 +164,10 @@ TEST_F(EngineTest, StartWithoutInitiateFailsWithItsMessage) {
     EXPECT_STREQ(engine->System_GetErrorMessage(), "System_Start: System_Initiate wasn't called");
 }
 
-TEST_F(EngineTest, LongErrorTextsAreCutToTheBuffer) {
+TEST_F(EngineTest, LongErrorTextsAreKeptWhole) {
     std::string name(1000, 'n');
     EXPECT_EQ(engine->Resource_Load(name.c_str()), nullptr);
-    std::string error = engine->System_GetErrorMessage();
-    EXPECT_EQ(error.size(), 255u);
-    EXPECT_EQ(error.compare(0, 21, "Can't load resource: "), 0);
+    EXPECT_EQ(engine->System_GetErrorMessage(), "Can't load resource: " + name);
 
     // A name full of conversion specifiers is text, not a format.
     EXPECT_EQ(engine->Resource_Load("%s%n%s%n.png"), nullptr);

@@ -18,6 +18,7 @@
 #include <zlib.h>
 
 #include "engine2d/interface/engine_fixture.h"
+#include "engine2d/tarnFailure.h"
 #include "paths.h"
 
 namespace fs = std::filesystem;
@@ -176,9 +177,19 @@ TEST_F(FilesTest, MakePathJoinsTheProgramFolderAndUsesBackslashes) {
     };
     for (const Case& c : cases) EXPECT_EQ(engine->Resource_MakePath(c.name), c.want) << c.name;
 
-    // Too long for the path buffer: refused rather than cut to another name.
-    std::string longName(300, 'a');
-    EXPECT_STREQ(engine->Resource_MakePath(longName.c_str()), "");
+    // A long name fits whole (Linux paths run to 4,096 bytes); one past that
+    // is refused with a log row naming it rather than cut to another name.
+    static std::vector<std::string> rows;
+    rows.clear();
+    tarnSetFailureFunc([](const char* text) { rows.push_back(text); });
+    const std::string longName(300, 'a');
+    EXPECT_EQ(engine->Resource_MakePath(longName.c_str()), folder + longName);
+    EXPECT_TRUE(rows.empty());
+    const std::string tooLong = "\\" + std::string(4095, 'a');
+    EXPECT_STREQ(engine->Resource_MakePath(tooLong.c_str()), "");
+    tarnSetFailureFunc(nullptr);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], "Path too long (4096 characters, at most 4095): " + tooLong);
 }
 
 TEST_F(FilesTest, IniValuesReadAndWrite) {
@@ -223,6 +234,18 @@ TEST_F(FilesTest, IniValuesReadAndWrite) {
     for (const char* line : {"; settings", "Word=abc", "Lead=12px", "Keep=me", "Windowed=1", "Volume=0.800000"})
         EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
     EXPECT_EQ(text.find("Windowed=0"), std::string::npos);
+
+    // A settings file in a folder whose path is longer than Windows' 260
+    // characters, and a value longer than 256 (a long path), read whole.
+    const fs::path deep = dir / std::string(150, 'd') / std::string(150, 'e');
+    fs::create_directories(deep);
+    const std::string ini = (deep / "deep.ini").string();
+    const std::string longValue = "\\" + std::string(600, 'v') + "\\save";
+    engine->System_SetStateString(TARN_INIFILE, ini.c_str());
+    ASSERT_NE(engine->System_GetStateString(TARN_INIFILE), nullptr);
+    engine->Ini_SetString("PATHS", "Save", longValue.c_str());
+    EXPECT_EQ(engine->Ini_GetString("PATHS", "Save", ""), longValue);
+    EXPECT_NE(ReadFile(ini).find("Save=" + longValue), std::string::npos);
 }
 
 // A locale whose decimal separator is a comma, built for the test from a

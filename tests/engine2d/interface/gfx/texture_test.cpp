@@ -4,10 +4,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "engine2d/interface/device_fixture.h"
+#include "engine2d/tarnFailure.h"
 #include "paths.h"
 
 namespace fs = std::filesystem;
@@ -195,6 +197,49 @@ TEST_F(TextureTest, LoadFailuresAndTheirTexts) {
     EXPECT_EQ(engine->System_GetErrorMessage(), "Can't load resource: " + missing);
 }
 
+// A file is found under its whole name and its failure texts name it whole,
+// in a short folder and in one whose path is longer than Windows' 260
+// characters (Linux takes up to 4,096). A path past that limit is refused
+// with a row of the log naming it, never cut to some other file's name.
+TEST_F(TextureTest, LongPathsLoadAndAreNamedWholeInFailures) {
+    static std::vector<std::string> rows;
+    rows.clear();
+    tarnSetFailureFunc([](const char* text) { rows.push_back(text); });
+
+    const fs::path deep = dir / std::string(150, 'a') / std::string(150, 'b');
+    for (const fs::path& folder : {dir, deep}) {
+        SCOPED_TRACE(folder.string().size());
+        fs::create_directories(folder);
+        std::ofstream(folder / "good.bmp", std::ios::binary) << MakeBmp(3, 2, 0x102030);
+        std::ofstream(folder / "bad.png", std::ios::binary) << std::string("\x89PNG\r\n\x1a\nnot really", 18);
+
+        HTEXTURE t = engine->Texture_Load((folder / "good.bmp").c_str());
+        EXPECT_NE(t, 0u) << engine->System_GetErrorMessage();
+        EXPECT_EQ(engine->Texture_GetWidth(t, true), 3);
+        engine->Texture_Free(t);
+
+        const std::string bad = (folder / "bad.png").string();
+        EXPECT_EQ(engine->Texture_Load(bad.c_str()), 0u);
+        const std::string error = engine->System_GetErrorMessage();
+        const std::string tail = "\nFileName: " + bad;
+        ASSERT_GE(error.size(), tail.size());
+        EXPECT_EQ(error.substr(error.size() - tail.size()), tail);
+
+        const std::string missing = (folder / "missing.png").string();
+        EXPECT_EQ(engine->Texture_Load(missing.c_str()), 0u);
+        EXPECT_EQ(engine->System_GetErrorMessage(), "Can't load resource: " + missing);
+    }
+    EXPECT_EQ(rows.size(), 4u);  // the two failures in each folder
+
+    rows.clear();
+    const std::string tooLong = (dir / "").string() + std::string(4100, 'x') + ".png";
+    EXPECT_EQ(engine->Texture_Load(tooLong.c_str()), 0u);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], "Path too long (" + std::to_string(tooLong.size()) + " characters, at most 4095): " + tooLong);
+    EXPECT_EQ(rows[1], "Can't load resource: " + tooLong);
+    tarnSetFailureFunc(nullptr);
+}
+
 TEST_F(TextureTest, LockRoundTripAndRegions) {
     HTEXTURE t = engine->Texture_Create(4, 4);
     ASSERT_NE(t, 0u);
@@ -228,7 +273,7 @@ TEST_F(TextureTest, LockRoundTripAndRegions) {
     IDirect3DTexture8* raw = nullptr;
     ASSERT_EQ(D3DXCreateTexture(engine->pD3DDevice, 4, 4, 1, 0, D3DFMT_R5G6B5, D3DPOOL_MANAGED, &raw), D3D_OK);
     HTEXTURE h = engine->texHandles.Add(raw);
-    engine->szError[0] = 0;
+    engine->szError.clear();
     EXPECT_EQ(engine->Texture_Lock(h), nullptr);
     EXPECT_STREQ(engine->System_GetErrorMessage(), "");
     engine->Texture_Free(h);
