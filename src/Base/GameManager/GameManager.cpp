@@ -652,7 +652,10 @@ bool CGameManager::ApplyPlayer(const std::string& name, bool quiet)
 
 SPlayer* CGameManager::MakeFreshRecord(const std::string& name, const std::string& statePath)
 {
-    SPlayer* player = MakeRecord(name, statePath);
+    // Nothing at the path is to be read: the record is made without a file
+    // and given its path after.
+    SPlayer* player = MakeRecord(name, std::string());
+    player->gameState.SetPath(statePath);
     Tessarin::CApplication* app = Tessarin::CApplication::GetInstance();
     player->preferences.Fullscreen = app ? app->IsFullScreen() : true;
     player->preferences.MusicVolume = 0.5f;
