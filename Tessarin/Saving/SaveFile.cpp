@@ -166,11 +166,11 @@ void ReleaseLock(const std::string& path) {
 }
 
 void ReportFailure(const std::string& path, const std::string& why) {
-    GameLog::GetInstance()->Error("Unable to save \"" + path + "\": " + why);
+    GameLog::GetInstance()->Error("Unable to save \"" + GameLog::Escape(path) + "\": " + why);
 }
 
 void ReportLoadFailure(const std::string& path, const std::string& why) {
-    GameLog::GetInstance()->Error("Unable to load \"" + path + "\": " + why);
+    GameLog::GetInstance()->Error("Unable to load \"" + GameLog::Escape(path) + "\": " + why);
 }
 
 void SetWriteFailureForTesting(bool fail) { g_failWrites = fail; }

@@ -59,7 +59,8 @@ LockResult HoldLock(const std::string& path, std::string* why = nullptr);
 // Gives up a lock this process holds on the file.
 void ReleaseLock(const std::string& path);
 
-// The log rows for a file that was not written and one that did not load.
+// The log rows for a file that was not written and one that did not load;
+// the path is escaped for the row, why is written as it is given.
 void ReportFailure(const std::string& path, const std::string& why);
 void ReportLoadFailure(const std::string& path, const std::string& why);
 
