@@ -12,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <system_error>
+#include <unordered_map>
 #include <unordered_set>
 
 using Tessarin::SPlayer;
@@ -165,6 +166,50 @@ std::string FoldedName(const std::string& name)
         c = static_cast<char>(FoldCase(static_cast<unsigned char>(c)));
     return folded;
 }
+
+// The players' state files as the file system names them, found in
+// constant time for each player of a list of any length: the name as
+// written when something is there, else a name of the folder equal to it
+// ignoring ASCII case (the first in byte order), as the platform resolves
+// paths, or the name as written when there is none. The folder is listed
+// once, at the first name not found as written, instead of once for each.
+class StateFolder {
+public:
+    explicit StateFolder(const std::string& native) : m_native(native) {}
+
+    std::string NativeOf(const std::string& fileName)
+    {
+        const std::string exact = m_native + "/" + fileName;
+        std::error_code ec;
+        if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found)
+            return exact;
+        if (!m_listed) {
+            m_listed = true;
+            for (fs::directory_iterator it(m_native, ec), end; !ec && it != end; it.increment(ec)) {
+                const std::string name = it->path().filename().string();
+                std::string& first = m_byFolded[Folded(name)];
+                if (first.empty() || name < first)
+                    first = name;
+            }
+        }
+        const auto found = m_byFolded.find(Folded(fileName));
+        return found == m_byFolded.end() ? exact : m_native + "/" + found->second;
+    }
+
+private:
+    static std::string Folded(const std::string& name)
+    {
+        std::string folded = name;
+        for (char& c : folded)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c + ('a' - 'A'));
+        return folded;
+    }
+
+    std::string m_native;
+    bool m_listed = false;
+    std::unordered_map<std::string, std::string> m_byFolded;
+};
 
 // The rows of the game log about single players that one load writes. A
 // list of any length writes at most kPlayerRows of them: the others are only
@@ -455,6 +500,7 @@ void CGameManager::LoadProfiles(const XMLDocument::XMLElement& profiles)
     if (const auto current = profiles.FindAttribute(kCurrentPlayer))
         currentName = current->value;
     PlayerRows rows;
+    StateFolder folder(Tessarin::SaveFile::NativePath(SavePath("data")));
     // The names loaded so far, folded: a name equal to one of them ignoring
     // case is the same player, found in constant time however long the list.
     std::unordered_set<std::string> seen;
@@ -482,7 +528,7 @@ void CGameManager::LoadProfiles(const XMLDocument::XMLElement& profiles)
         }
 
         const std::string statePath = StatePath(name);
-        const std::string nativeState = Tessarin::SaveFile::NativePath(statePath);
+        const std::string nativeState = folder.NativeOf(name + kStateSuffix);
         std::error_code ec;
         const fs::file_type kind = fs::symlink_status(nativeState, ec).type();
         if (kind == fs::file_type::not_found) {

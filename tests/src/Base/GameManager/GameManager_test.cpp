@@ -715,6 +715,18 @@ TEST_F(GameManagerTest, ALongListOfPlayersWithoutStateFilesKeepsTheLogBounded)
     EXPECT_NE(std::string::npos, log.find("players named twice were loaded once: 1 more, not written one by one."));
 }
 
+// The list's names find their state files whatever the letter case of the
+// file's name, as every path of the save folder is found.
+TEST_F(GameManagerTest, AStateFileIsFoundWhateverTheCaseOfItsName)
+{
+    WriteTwoPlayers();
+    fs::rename(State("Bob"), Data("BOB_STATE.XML"));
+    auto manager = Start();
+    EXPECT_EQ("", manager->last_players_load_result_);
+    ASSERT_NE(nullptr, manager->FindPlayer("Bob"));
+    EXPECT_TRUE(manager->FindPlayer("Bob")->gameState.HasState("bobs", "Level"));
+}
+
 // A temporary file that a killed save left is removed by the next save of
 // its file, with a row naming it; a link named like one is not the writer's
 // and stays, as does what it names.
