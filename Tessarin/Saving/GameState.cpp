@@ -55,7 +55,7 @@ CGameState::CGameState(const std::string& path, bool saveOnDestroy)
     // where it cannot be moved, it is never written over.
     const std::string kept = SaveFile::MoveAside(path);
     if (!kept.empty()) {
-        SaveFile::ReportLoadFailure(path, why + "; the file is kept as \"" + kept + "\"");
+        SaveFile::ReportLoadFailure(path, why + "; the file is kept as \"" + GameLog::Escape(kept) + "\"");
     } else {
         keptPath_ = SaveFile::NativePath(path);
         SaveFile::ReportLoadFailure(path, why + "; the file is kept as it is and not written over");

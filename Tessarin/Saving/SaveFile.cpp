@@ -5,8 +5,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "Tessarin/Core/Conversions.h"
@@ -21,7 +19,37 @@ namespace SaveFile {
 namespace fs = std::filesystem;
 
 namespace {
+
 bool g_failWrites = false;
+
+// Every temporary file that the crash-safe writer removes (what a save cut
+// short left behind) gets a row of the game log.
+void ReportRemovedTemporary(const std::string& path) {
+    GameLog::GetInstance()->Warning("Removed \"" + GameLog::Escape(path) +
+                                    "\", a temporary file that a save cut short left behind.");
+}
+
+const bool s_temporariesReported = (platform::SetRemovedTemporaryReporter(&ReportRemovedTemporary), true);
+
+std::string KindText(fs::file_type type) {
+    switch (type) {
+    case fs::file_type::regular: return "a file";
+    case fs::file_type::directory: return "a folder";
+    case fs::file_type::symlink: return "a symbolic link";
+    case fs::file_type::fifo: return "a named pipe";
+    case fs::file_type::socket: return "a socket";
+    case fs::file_type::block:
+    case fs::file_type::character: return "a device";
+    case fs::file_type::not_found: return "nothing";
+    default: return "something that is not a file";
+    }
+}
+
+}  // namespace
+
+std::string DescribeKind(const std::string& path) {
+    std::error_code ec;
+    return KindText(path.empty() ? fs::file_type::not_found : fs::symlink_status(NativePath(path), ec).type());
 }
 
 std::string NativePath(const std::string& path) {
@@ -46,18 +74,18 @@ bool ReadWhole(const std::string& path, std::string& bytes, std::string* why) {
         } else if (ec) {
             reason = "it cannot be examined (" + ec.message() + ")";
         } else if (fs::is_directory(status)) {
-            reason = "it is a folder, not a file";  // a folder opens as a stream on some systems
+            reason = "it is a folder, not a file";
+        } else if (!fs::is_regular_file(status)) {
+            reason = "it is " + KindText(status.type()) + ", not a file";
         } else {
-            errno = 0;
-            std::ifstream in(native, std::ios::binary);
-            if (!in) {
-                reason = "it cannot be opened (" + std::string(std::strerror(errno ? errno : EIO)) + ")";
-            } else {
-                bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-                read = !in.bad();
-                if (!read)
-                    reason = "it cannot be read to its end";
-            }
+            // Opened without waiting on it: what lies there may change into
+            // a named pipe between the look and the open.
+            const int error = platform::ReadRegularFile(native, bytes);
+            read = error == 0;
+            if (error == EINVAL || error == EISDIR)
+                reason = "it is not a file";
+            else if (!read)
+                reason = "it cannot be read (" + std::string(std::strerror(error)) + ")";
         }
     }
     if (!read && why)
@@ -138,11 +166,11 @@ void ReleaseLock(const std::string& path) {
 }
 
 void ReportFailure(const std::string& path, const std::string& why) {
-    GameLog::GetInstance()->Error("Unable to save \"" + path + "\": " + why);
+    GameLog::GetInstance()->Error("Unable to save \"" + GameLog::Escape(path) + "\": " + why);
 }
 
 void ReportLoadFailure(const std::string& path, const std::string& why) {
-    GameLog::GetInstance()->Error("Unable to load \"" + path + "\": " + why);
+    GameLog::GetInstance()->Error("Unable to load \"" + GameLog::Escape(path) + "\": " + why);
 }
 
 void SetWriteFailureForTesting(bool fail) { g_failWrites = fail; }

@@ -14,9 +14,15 @@ namespace SaveFile {
 // so a path names the same file for Load and Save.
 std::string NativePath(const std::string& path);
 
-// Reads the whole file; false when it cannot be opened or read, with why (when
-// given) telling the reason in words.
+// Reads the whole file, never waiting on it (a named pipe there is refused,
+// as a folder is); false when it is not a regular file or cannot be read,
+// with why (when given) telling the reason in words.
 bool ReadWhole(const std::string& path, std::string& bytes, std::string* why = nullptr);
+
+// What lies at the path itself (a link is not followed), in words for a log
+// row: "a file", "a folder", "a symbolic link", "a named pipe", "a socket",
+// "a device", or "nothing".
+std::string DescribeKind(const std::string& path);
 
 // True when nothing at all is at the path: a player's file not written yet.
 // False for anything that is there, readable or not, and when it cannot be
@@ -25,7 +31,9 @@ bool IsMissing(const std::string& path);
 
 // Replaces the file's content with bytes: creates the missing folders, writes
 // a temporary file of its own in the same folder, flushes it and renames it
-// over the file. False, with a log line, when any step fails; the old file is
+// over the file. A temporary file that an earlier save cut short left there
+// is removed on the way, with a Warning row naming it (as for every writer
+// that replaces files crash-safely). False, with a log line, when any step fails; the old file is
 // then untouched and no temporary file is left. An empty path is refused.
 bool WriteReplacing(const std::string& path, const std::string& bytes);
 
@@ -51,7 +59,8 @@ LockResult HoldLock(const std::string& path, std::string* why = nullptr);
 // Gives up a lock this process holds on the file.
 void ReleaseLock(const std::string& path);
 
-// The log rows for a file that was not written and one that did not load.
+// The log rows for a file that was not written and one that did not load;
+// the path is escaped for the row, why is written as it is given.
 void ReportFailure(const std::string& path, const std::string& why);
 void ReportLoadFailure(const std::string& path, const std::string& why);
 

@@ -303,8 +303,11 @@ function LoadResultText(result)
     if result == "profiles list corrupted" then
         return GetString("PROFILES_DAMAGED")
     end
+    if result == "profiles list folder" or result == "profiles list blocked" then
+        return GetString(result == "profiles list folder" and "PROFILES_FOLDER" or "PROFILES_BLOCKED")
+    end
     for _, case in ipairs({ { "corrupted", "PROFILE_DAMAGED" }, { "missing", "PROFILE_MISSING" },
-                            { "folder", "PROFILE_FOLDER" } }) do
+                            { "folder", "PROFILE_FOLDER" }, { "link", "PROFILE_LINK" } }) do
         local name = string.match(result, "^profile " .. case[1] .. ":(.*)$")
         if name then
             return string.format(GetString(case[2]), name)

@@ -66,9 +66,21 @@ std::string ResolvePath(const std::string& path) {
         start = slash + 1;
     }
 
-    std::string result = posix[0] == '/' ? "/" : "";
+    // The longest leading part that exists as it is written is kept as it
+    // is (every folder on its way exists exactly too), so that a file missing
+    // from a folder that exists costs two looks, not one per component.
+    const std::string root = posix[0] == '/' ? "/" : "";
+    auto join = [&](size_t count) {
+        std::string joined = root;
+        for (size_t i = 0; i < count; ++i) joined += (i > 0 ? "/" : "") + parts[i];
+        return joined;
+    };
+    size_t first = parts.size() > 0 ? parts.size() - 1 : 0;
+    while (first > 0 && !Exists(join(first))) --first;
+    std::string result = join(first);
+    if (first > 0) result += '/';
     bool lookUp = true;  // false once a component exists in no case
-    for (size_t i = 0; i < parts.size(); ++i) {
+    for (size_t i = first; i < parts.size(); ++i) {
         const std::string& part = parts[i];
         std::string chosen = part;
         if (lookUp && part != "." && part != "..") {

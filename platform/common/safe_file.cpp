@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace platform {
 
@@ -18,6 +19,7 @@ namespace {
 
 std::atomic<int> g_failWith{0};
 std::atomic<unsigned> g_counter{0};
+std::atomic<RemovedTemporaryReporter> g_reportRemoved{nullptr};
 
 // The file a path names: a symbolic link is followed to the file it points at.
 std::string TargetOf(const std::string& path) {
@@ -80,17 +82,23 @@ long TemporaryOwner(const std::string& name, const std::string& file) {
 // Removes what writers of target left behind when they were killed in the
 // middle of a save: temporary files of target's whose process no longer runs.
 // A temporary of a process that runs (this one's included) is a save in
-// progress and stays.
-void RemoveStaleTemporaries(const std::string& target) {
+// progress and stays. Only regular files are the writer's own: a link or
+// anything else that merely bears such a name stays. The paths of the files
+// removed are added to removed.
+void RemoveStaleTemporaries(const std::string& target, std::vector<std::string>* removed) {
     const size_t slash = target.rfind('/');
     const std::string file = slash == std::string::npos ? target : target.substr(slash + 1);
-    DIR* dir = opendir(FolderOf(target).c_str());
+    const std::string folder = FolderOf(target);
+    DIR* dir = opendir(folder.c_str());
     if (!dir) return;
     while (const dirent* entry = readdir(dir)) {
         const long pid = TemporaryOwner(entry->d_name, file);
         if (pid <= 0 || pid == long(getpid())) continue;
         if (kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
-        unlinkat(dirfd(dir), entry->d_name, 0);
+        struct stat st;
+        if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (unlinkat(dirfd(dir), entry->d_name, 0) == 0)
+            removed->push_back((folder == "/" ? "" : folder) + "/" + entry->d_name);
     }
     closedir(dir);
 }
@@ -139,16 +147,16 @@ int FlushFolder(const std::string& folder) {
     return error;
 }
 
-}  // namespace
-
-int ReplaceFileContents(const std::string& path, const std::string& bytes, unsigned newFileMode) {
+// ReplaceFileContents; the paths of the stale temporary files it removed on
+// the way are added to removed.
+int Replace(const std::string& path, const std::string& bytes, unsigned newFileMode, std::vector<std::string>* removed) {
     if (path.empty()) return ENOENT;
     const std::string target = TargetOf(path);
     struct stat old;
     const bool replacing = stat(target.c_str(), &old) == 0;
     if (replacing && S_ISDIR(old.st_mode)) return EISDIR;
 
-    RemoveStaleTemporaries(target);
+    RemoveStaleTemporaries(target, removed);
     std::string temporary;
     const int fd = CreateTemporary(target, mode_t(newFileMode & 07777), &temporary);
     if (fd < 0) return errno;
@@ -177,6 +185,18 @@ int ReplaceFileContents(const std::string& path, const std::string& bytes, unsig
         return error;
     }
     return FlushFolder(FolderOf(target));
+}
+
+}  // namespace
+
+int ReplaceFileContents(const std::string& path, const std::string& bytes, unsigned newFileMode) {
+    std::vector<std::string> removed;
+    const int error = Replace(path, bytes, newFileMode, &removed);
+    // Told once the file is in place, so that the report may itself write
+    // files (the game log among them).
+    if (RemovedTemporaryReporter report = g_reportRemoved.load())
+        for (const std::string& name : removed) report(name);
+    return error;
 }
 
 int ReplaceFileEnd(const std::string& path, const std::string& oldEnd, const std::string& newEnd) {
@@ -216,6 +236,40 @@ std::string TemporaryFileOf(const std::string& name) {
     long pid = 0;
     return SplitTemporary(name, &file, &pid) ? file : std::string();
 }
+
+int ReadRegularFile(const std::string& path, std::string& bytes) {
+    if (path.empty()) return ENOENT;
+    // Without O_NONBLOCK, opening a named pipe would wait for a writer.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return errno;
+    struct stat st;
+    int error = 0;
+    if (fstat(fd, &st) != 0) {
+        error = errno;
+    } else if (S_ISDIR(st.st_mode)) {
+        error = EISDIR;
+    } else if (!S_ISREG(st.st_mode)) {
+        error = EINVAL;
+    } else {
+        std::string read;
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                error = errno;
+                break;
+            }
+            if (n == 0) break;
+            read.append(buffer, size_t(n));
+        }
+        if (error == 0) bytes.swap(read);
+    }
+    close(fd);
+    return error;
+}
+
+void SetRemovedTemporaryReporter(RemovedTemporaryReporter report) { g_reportRemoved.store(report); }
 
 void SetReplaceFailureForTesting(int error) { g_failWith.store(error); }
 

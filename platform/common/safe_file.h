@@ -21,7 +21,9 @@ namespace platform {
 // Returns 0, or the errno value of the step that failed; on failure the old
 // file is untouched and no temporary file is left behind. Temporary files of
 // path that writers killed in the middle of a save left behind (their process
-// no longer runs) are removed first.
+// no longer runs) are removed first: regular files only (a link or anything
+// else bearing such a name stays), each told to the reporter when one is set
+// (SetRemovedTemporaryReporter).
 int ReplaceFileContents(const std::string& path, const std::string& bytes, unsigned newFileMode = 0666);
 
 // Replaces the end of the file at path in place, for a file that grows at its
@@ -39,6 +41,19 @@ int ReplaceFileEnd(const std::string& path, const std::string& oldEnd, const std
 // and may leave behind when killed) the file name `name` is, or empty when
 // it is not such a name.
 std::string TemporaryFileOf(const std::string& name);
+
+// Called with the path of each stale temporary file ReplaceFileContents
+// removes, after that call has done its work (so the reporter may replace
+// files itself). Null, the default, reports nothing.
+typedef void (*RemovedTemporaryReporter)(const std::string& path);
+void SetRemovedTemporaryReporter(RemovedTemporaryReporter report);
+
+// Reads the whole file at path (a symbolic link is followed) into bytes,
+// never waiting on it: a named pipe does not block the call. Returns 0;
+// EISDIR for a folder; EINVAL for anything else that is not a regular file (a
+// named pipe, a device); or the errno value of the step that failed. bytes is
+// changed only when the file was read.
+int ReadRegularFile(const std::string& path, std::string& bytes);
 
 // Tests: while set to an errno value, every ReplaceFileContents fails with it
 // after it has written part of its temporary file, and every ReplaceFileEnd

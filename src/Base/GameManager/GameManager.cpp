@@ -12,6 +12,8 @@
 #include <ctime>
 #include <filesystem>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
 
 using Tessarin::SPlayer;
 using Tessarin::XMLDocument;
@@ -35,6 +37,13 @@ const char kProfileCorrupted[] = "profile corrupted:";
 const char kProfileMissing[] = "profile missing:";
 const char kProfileFolder[] = "profile folder:";
 const char kProfileBlocked[] = "profile blocked:";
+const char kProfileLink[] = "profile link:";
+const char kListFolder[] = "profiles list folder";
+const char kListBlocked[] = "profiles list blocked";
+
+// Rows of the game log about single players that one load writes; past them
+// the rows are only counted (see PlayerRows).
+const size_t kPlayerRows = 200;
 
 const uint32_t kNoElement = 0xFFFFFFFFu;
 // A name, "_state.xml" and the crash-safe writer's temporary suffix beside
@@ -46,6 +55,7 @@ const int kCannotOpen = 2;
 
 CGameManager* s_instance = nullptr;
 std::function<void()> s_beforeListSave;
+std::string s_timeStampForTesting;
 
 EbrelFramework::CEngine* Engine()
 {
@@ -133,6 +143,8 @@ bool IsSaveFileName(const std::string& name, const std::string& listName)
 
 std::string TimeStamp()
 {
+    if (!s_timeStampForTesting.empty())
+        return s_timeStampForTesting;
     const std::time_t now = std::time(nullptr);
     const std::tm* local = std::localtime(&now);
     char text[32] = "";
@@ -140,6 +152,112 @@ std::string TimeStamp()
         std::strftime(text, sizeof text, "%Y-%m-%d_%H-%M-%S", local);
     return text;
 }
+
+std::string Quoted(const std::string& text)
+{
+    return "\"" + GameLog::Escape(text) + "\"";
+}
+
+// A name folded to small letters, as SamePlayerName compares names.
+std::string FoldedName(const std::string& name)
+{
+    std::string folded = name;
+    for (char& c : folded)
+        c = static_cast<char>(FoldCase(static_cast<unsigned char>(c)));
+    return folded;
+}
+
+// The players' state files as the file system names them, found in
+// constant time for each player of a list of any length: the name as
+// written when something is there, else a name of the folder equal to it
+// ignoring ASCII case (the first in byte order), as the platform resolves
+// paths, or the name as written when there is none. The folder is listed
+// once, at the first name not found as written, instead of once for each.
+class StateFolder {
+public:
+    explicit StateFolder(const std::string& native) : m_native(native) {}
+
+    std::string NativeOf(const std::string& fileName)
+    {
+        const std::string exact = m_native + "/" + fileName;
+        std::error_code ec;
+        if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found)
+            return exact;
+        if (!m_listed) {
+            m_listed = true;
+            for (fs::directory_iterator it(m_native, ec), end; !ec && it != end; it.increment(ec)) {
+                const std::string name = it->path().filename().string();
+                std::string& first = m_byFolded[Folded(name)];
+                if (first.empty() || name < first)
+                    first = name;
+            }
+        }
+        const auto found = m_byFolded.find(Folded(fileName));
+        return found == m_byFolded.end() ? exact : m_native + "/" + found->second;
+    }
+
+private:
+    static std::string Folded(const std::string& name)
+    {
+        std::string folded = name;
+        for (char& c : folded)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c + ('a' - 'A'));
+        return folded;
+    }
+
+    std::string m_native;
+    bool m_listed = false;
+    std::unordered_map<std::string, std::string> m_byFolded;
+};
+
+// The rows of the game log about single players that one load writes. A
+// list of any length writes at most kPlayerRows of them: the others are only
+// counted, by what they tell, and Close writes one row for each kind with
+// the number left out, so the log stays bounded and the start linear.
+class PlayerRows {
+public:
+    enum Kind { Unnamed, BadName, Twice, Missing, NotAFile, Link, Damaged, Kinds };
+
+    void Write(Kind kind, bool error, const std::string& text)
+    {
+        if (m_written >= kPlayerRows) {
+            ++m_left[kind];
+            return;
+        }
+        ++m_written;
+        if (error)
+            GameLog::GetInstance()->Error(text);
+        else
+            GameLog::GetInstance()->Warning(text);
+    }
+    // A row writer for one kind, for MoveAside.
+    std::function<void(bool, const std::string&)> Writer(Kind kind)
+    {
+        return [this, kind](bool error, const std::string& text) { Write(kind, error, text); };
+    }
+    void Close(const std::string& list)
+    {
+        static const char* const kWhat[Kinds] = {
+            "players without a name were skipped",
+            "players whose names cannot be players' names were skipped",
+            "players named twice were loaded once",
+            "players whose saved state was not found start afresh",
+            "players had something that is not a file in place of their saved state",
+            "players whose saved state is a link that does not load were not loaded; the links were left where "
+            "they are",
+            "players whose saved state is damaged were not loaded",
+        };
+        for (int kind = 0; kind < Kinds; ++kind)
+            if (m_left[kind] > 0)
+                GameLog::GetInstance()->Warning("The profile list " + Quoted(list) + ": " + kWhat[kind] + ": " +
+                                                std::to_string(m_left[kind]) + " more, not written one by one.");
+    }
+
+private:
+    size_t m_written = 0;
+    size_t m_left[Kinds] = {};
+};
 
 }  // namespace
 
@@ -203,6 +321,11 @@ void CGameManager::SetBeforeListSaveForTesting(const std::function<void()>& hook
     s_beforeListSave = hook;
 }
 
+void CGameManager::SetTimeStampForTesting(const std::string& stamp)
+{
+    s_timeStampForTesting = stamp;
+}
+
 uint32_t CGameManager::Checksum(const std::string& text)
 {
     uint32_t seed = 0;
@@ -240,22 +363,32 @@ bool CGameManager::IsDocumentCorrupted(const XMLDocument& document, const std::s
     return stored != ComputeChecksum(LastChild(root, dataName));
 }
 
-bool CGameManager::MoveAside(const std::vector<std::string>& paths, const std::string& why) const
+bool CGameManager::MoveAside(const std::vector<std::string>& paths, const std::string& why,
+                             const std::function<void(bool, const std::string&)>& row) const
 {
-    // Files and folders themselves, never a link: a link is not the game's
-    // (moving it would take away whatever it points at from where it is used).
+    auto write = [&row](bool error, const std::string& text) {
+        if (row)
+            row(error, text);
+        else if (error)
+            GameLog::GetInstance()->Error(text);
+        else
+            GameLog::GetInstance()->Warning(text);
+    };
+    // What is there itself, never a link: a link is not the game's (moving
+    // it would take away whatever it points at from where it is used).
     std::vector<fs::path> present;
     for (const std::string& path : paths) {
         std::error_code ec;
         const fs::path native = Tessarin::SaveFile::NativePath(path);
-        const fs::file_status status = fs::symlink_status(native, ec);
-        if (fs::is_regular_file(status) || fs::is_directory(status))
+        const fs::file_type kind = fs::symlink_status(native, ec).type();
+        if (kind != fs::file_type::not_found && kind != fs::file_type::symlink && kind != fs::file_type::none)
             present.push_back(native);
     }
     if (present.empty())
         return true;
 
-    // A folder of its own, never one that an earlier move made.
+    // A folder of its own, never one that an earlier move made; a name that
+    // anything else already has is passed over.
     const std::string base = "damaged_" + TimeStamp();
     std::string folder;
     fs::path nativeFolder;
@@ -267,13 +400,12 @@ bool CGameManager::MoveAside(const std::vector<std::string>& paths, const std::s
         if (fs::create_directories(native.parent_path(), ec), fs::create_directory(native, ec)) {
             folder = candidate;
             nativeFolder = native;
-        } else if (ec && !fs::exists(native)) {
+        } else if (std::error_code taken; ec && !fs::exists(fs::symlink_status(native, taken))) {
             break;
         }
     }
-    GameLog* log = GameLog::GetInstance();
     if (folder.empty()) {
-        log->Error(why + " No folder could be made to keep it: it was left where it is.");
+        write(true, why + " No folder could be made to keep it: it was left where it is.");
         return false;
     }
     size_t moved = 0;
@@ -281,13 +413,13 @@ bool CGameManager::MoveAside(const std::vector<std::string>& paths, const std::s
         std::error_code ec;
         fs::rename(file, nativeFolder / file.filename(), ec);
         if (ec)
-            log->Error("Unable to move \"" + file.string() + "\" to \"" + nativeFolder.string() + "\": " +
-                       ec.message());
+            write(true, "Unable to move " + Quoted(file.string()) + " to " + Quoted(nativeFolder.string()) + ": " +
+                            GameLog::Escape(ec.message()));
         else
             ++moved;
     }
     if (moved > 0)
-        log->Warning(why + " Moved to \"" + nativeFolder.string() + "\".");
+        write(false, why + " Moved to " + Quoted(nativeFolder.string()) + ".");
     return moved == present.size();
 }
 
@@ -301,12 +433,27 @@ SPlayer* CGameManager::MakeRecord(const std::string& name, const std::string& st
 
 bool CGameManager::LoadPlayers()
 {
-    XMLDocument document("");
-    document.Load(m_usersFile);
     last_players_load_result_.clear();
-    GameLog* log = GameLog::GetInstance();
+    const std::string nativeList = Tessarin::SaveFile::NativePath(m_usersFile);
 
-    if (document.GetErrorId() != kCannotOpen) {
+    // Something that is not a file in the list's place (a folder, a named
+    // pipe) is not read: it goes aside, as in a state file's place, so that
+    // the list can be saved again, and the game starts without players.
+    std::error_code listError;
+    const fs::file_type listKind = fs::symlink_status(nativeList, listError).type();
+    const bool listNotAFile = listKind != fs::file_type::not_found && listKind != fs::file_type::none &&
+                              listKind != fs::file_type::regular && listKind != fs::file_type::symlink;
+    XMLDocument document("");
+    if (listNotAFile) {
+        const bool moved = MoveAside({m_usersFile}, "In place of the profile list " + Quoted(nativeList) +
+                                                        " there was " + Tessarin::SaveFile::DescribeKind(m_usersFile) +
+                                                        "; the game starts without players.");
+        last_players_load_result_ = moved ? kListFolder : kListBlocked;
+    } else {
+        document.Load(m_usersFile);
+    }
+
+    if (!listNotAFile && document.GetErrorId() != kCannotOpen) {
         if (IsDocumentCorrupted(document, kProfiles)) {
             last_players_load_result_ = kListCorrupted;
             // The game's save files of the list's folder go aside together
@@ -315,7 +462,7 @@ bool CGameManager::LoadPlayers()
             std::vector<std::string> files;
             std::error_code ec;
             const std::string dataFolder = SavePath("data");
-            const std::string listName = fs::path(Tessarin::SaveFile::NativePath(m_usersFile)).filename().string();
+            const std::string listName = fs::path(nativeList).filename().string();
             for (fs::directory_iterator it(Tessarin::SaveFile::NativePath(dataFolder), ec), end;
                  !ec && it != end; it.increment(ec)) {
                 std::error_code typeError;
@@ -323,8 +470,8 @@ bool CGameManager::LoadPlayers()
                 if (it->symlink_status(typeError).type() == fs::file_type::regular && IsSaveFileName(name, listName))
                     files.push_back(dataFolder + "\\" + name);
             }
-            MoveAside(files, "The profile list \"" + Tessarin::SaveFile::NativePath(m_usersFile) +
-                                 "\" is damaged; it and the players' files beside it were not loaded.");
+            MoveAside(files, "The profile list " + Quoted(nativeList) +
+                                 " is damaged; it and the players' files beside it were not loaded.");
         } else {
             // The records leave the list but stay alive for whoever holds one.
             m_players.clear();
@@ -333,75 +480,7 @@ bool CGameManager::LoadPlayers()
             if (!profiles) {
                 last_players_load_result_ = kListCorrupted;
             } else {
-                std::string currentName;
-                if (const auto current = profiles->FindAttribute(kCurrentPlayer))
-                    currentName = current->value;
-                std::vector<std::string> seen;
-                for (const auto& element : profiles->Elements()) {
-                    if (element->GetName() != kPlayer)
-                        continue;
-                    const auto nameAttribute = element->FindAttribute(kName);
-                    if (!nameAttribute) {
-                        log->Warning("The profile list \"" + m_usersFile +
-                                     "\" holds a player without a name; it is skipped.");
-                        continue;
-                    }
-                    const std::string& name = nameAttribute->value;
-                    if (!IsValidPlayerName(name)) {
-                        log->Warning("The profile list \"" + m_usersFile + "\" names the player \"" + name +
-                                     "\", which cannot be a player's name; it is skipped.");
-                        continue;
-                    }
-                    const bool duplicate = std::any_of(seen.begin(), seen.end(), [&](const std::string& other) {
-                        return SamePlayerName(other, name);
-                    });
-                    if (duplicate) {
-                        log->Warning("The profile list \"" + m_usersFile + "\" names the player \"" + name +
-                                     "\" twice (letter case aside); only the first is loaded.");
-                        continue;
-                    }
-                    seen.push_back(name);
-
-                    const std::string statePath = StatePath(name);
-                    const std::string nativeState = Tessarin::SaveFile::NativePath(statePath);
-                    std::error_code ec;
-                    const fs::file_type kind = fs::symlink_status(nativeState, ec).type();
-                    if (kind == fs::file_type::not_found || kind == fs::file_type::directory) {
-                        // No saved state to read: the player is kept and starts
-                        // afresh. A folder in the file's place goes aside first,
-                        // so that the player's saves can be written.
-                        bool clear = true;
-                        if (kind == fs::file_type::directory) {
-                            clear = MoveAside({statePath}, "In place of the saved state \"" + nativeState +
-                                                               "\" of the player \"" + name +
-                                                               "\" there was a folder; the player starts afresh.");
-                            last_players_load_result_ = (clear ? kProfileFolder : kProfileBlocked) + name;
-                        } else {
-                            last_players_load_result_ = kProfileMissing + name;
-                            log->Warning("The saved state \"" + nativeState + "\" of the player \"" + name +
-                                         "\" was not found; the player starts afresh.");
-                        }
-                        m_players.push_back(MakeFreshRecord(name, statePath));
-                        continue;
-                    }
-                    XMLDocument state("");
-                    state.Load(statePath);
-                    if (state.GetErrorId() == kCannotOpen || IsDocumentCorrupted(state, kData)) {
-                        if (SamePlayerName(currentName, name))
-                            currentName.clear();
-                        last_players_load_result_ = kProfileCorrupted + name;
-                        MoveAside({statePath}, "The saved state \"" +
-                                                   Tessarin::SaveFile::NativePath(statePath) +
-                                                   "\" of the player \"" + name +
-                                                   "\" is damaged; the player was not loaded.");
-                        continue;
-                    }
-                    SPlayer* player = MakeRecord(name, statePath);
-                    player->preferences.LoadFromFile(statePath);
-                    m_players.push_back(player);
-                }
-                if (!currentName.empty())
-                    ApplyPlayer(currentName, true);
+                LoadProfiles(*profiles);
             }
         }
     }
@@ -413,6 +492,102 @@ bool CGameManager::LoadPlayers()
             app->SetFullScreen(true, false);
     }
     return true;
+}
+
+void CGameManager::LoadProfiles(const XMLDocument::XMLElement& profiles)
+{
+    std::string currentName;
+    if (const auto current = profiles.FindAttribute(kCurrentPlayer))
+        currentName = current->value;
+    PlayerRows rows;
+    StateFolder folder(Tessarin::SaveFile::NativePath(SavePath("data")));
+    // The names loaded so far, folded: a name equal to one of them ignoring
+    // case is the same player, found in constant time however long the list.
+    std::unordered_set<std::string> seen;
+    for (const auto& element : profiles.Elements()) {
+        if (element->GetName() != kPlayer)
+            continue;
+        const auto nameAttribute = element->FindAttribute(kName);
+        if (!nameAttribute) {
+            rows.Write(PlayerRows::Unnamed, false,
+                       "The profile list " + Quoted(m_usersFile) + " holds a player without a name; it is skipped.");
+            continue;
+        }
+        const std::string& name = nameAttribute->value;
+        if (!IsValidPlayerName(name)) {
+            rows.Write(PlayerRows::BadName, false,
+                       "The profile list " + Quoted(m_usersFile) + " names the player " + Quoted(name) +
+                           ", which cannot be a player's name; it is skipped.");
+            continue;
+        }
+        if (!seen.insert(FoldedName(name)).second) {
+            rows.Write(PlayerRows::Twice, false,
+                       "The profile list " + Quoted(m_usersFile) + " names the player " + Quoted(name) +
+                           " twice (letter case aside); only the first is loaded.");
+            continue;
+        }
+
+        const std::string statePath = StatePath(name);
+        const std::string nativeState = folder.NativeOf(name + kStateSuffix);
+        std::error_code ec;
+        const fs::file_type kind = fs::symlink_status(nativeState, ec).type();
+        if (kind == fs::file_type::not_found) {
+            // No saved state to read: the player is kept and starts afresh.
+            last_players_load_result_ = kProfileMissing + name;
+            rows.Write(PlayerRows::Missing, false,
+                       "The saved state " + Quoted(nativeState) + " of the player " + Quoted(name) +
+                           " was not found; the player starts afresh.");
+            m_players.push_back(MakeFreshRecord(name, statePath));
+            continue;
+        }
+        if (kind != fs::file_type::regular && kind != fs::file_type::symlink) {
+            // A folder, a named pipe or the like in the file's place is never
+            // opened: it goes aside, so that the player's saves can be
+            // written, and the player starts afresh.
+            const bool clear = MoveAside({statePath},
+                                         "In place of the saved state " + Quoted(nativeState) + " of the player " +
+                                             Quoted(name) + " there was " +
+                                             Tessarin::SaveFile::DescribeKind(statePath) +
+                                             "; the player starts afresh.",
+                                         rows.Writer(PlayerRows::NotAFile));
+            last_players_load_result_ = (clear ? kProfileFolder : kProfileBlocked) + name;
+            m_players.push_back(MakeFreshRecord(name, statePath));
+            continue;
+        }
+        XMLDocument state("");
+        state.Load(statePath);
+        if (state.GetErrorId() == kCannotOpen || IsDocumentCorrupted(state, kData)) {
+            if (SamePlayerName(currentName, name))
+                currentName.clear();
+            if (kind == fs::file_type::symlink) {
+                // A link is not the game's to move: it stays as it is, and so
+                // does whatever it names; the player is not loaded, so that
+                // nothing is ever written through it.
+                std::error_code targetError;
+                const fs::path target = fs::read_symlink(nativeState, targetError);
+                last_players_load_result_ = kProfileLink + name;
+                rows.Write(PlayerRows::Link, false,
+                           "The saved state " + Quoted(nativeState) + " of the player " + Quoted(name) +
+                               " is a symbolic link to " + Quoted(target.string()) + ", which " +
+                               (state.GetErrorId() == kCannotOpen ? "cannot be read: " + GameLog::Escape(state.GetErrorText())
+                                                                  : std::string("is damaged")) +
+                               ". The link was left where it is, unchanged, and the player was not loaded.");
+                continue;
+            }
+            last_players_load_result_ = kProfileCorrupted + name;
+            MoveAside({statePath},
+                      "The saved state " + Quoted(nativeState) + " of the player " + Quoted(name) +
+                          " is damaged; the player was not loaded.",
+                      rows.Writer(PlayerRows::Damaged));
+            continue;
+        }
+        SPlayer* player = MakeRecord(name, statePath);
+        player->preferences.LoadFromFile(statePath);
+        m_players.push_back(player);
+    }
+    rows.Close(m_usersFile);
+    if (!currentName.empty())
+        ApplyPlayer(currentName, true);
 }
 
 // --- saving -------------------------------------------------------------------
@@ -523,7 +698,10 @@ bool CGameManager::ApplyPlayer(const std::string& name, bool quiet)
 
 SPlayer* CGameManager::MakeFreshRecord(const std::string& name, const std::string& statePath)
 {
-    SPlayer* player = MakeRecord(name, statePath);
+    // Nothing at the path is to be read: the record is made without a file
+    // and given its path after.
+    SPlayer* player = MakeRecord(name, std::string());
+    player->gameState.SetPath(statePath);
     Tessarin::CApplication* app = Tessarin::CApplication::GetInstance();
     player->preferences.Fullscreen = app ? app->IsFullScreen() : true;
     player->preferences.MusicVolume = 0.5f;
@@ -543,11 +721,11 @@ bool CGameManager::AddPlayer(const std::string& name)
     // empty. What cannot be moved keeps the name from being taken.
     if (!Tessarin::SaveFile::IsMissing(statePath)) {
         const std::string native = Tessarin::SaveFile::NativePath(statePath);
-        MoveAside({statePath}, "The saved state \"" + native + "\" belongs to no player of the list; it was put "
-                               "aside for the new player \"" + name + "\".");
+        MoveAside({statePath}, "The saved state " + Quoted(native) + " belongs to no player of the list; it was put "
+                               "aside for the new player " + Quoted(name) + ".");
         if (!Tessarin::SaveFile::IsMissing(statePath)) {
-            GameLog::GetInstance()->Error("The player \"" + name + "\" was not added: \"" + native +
-                                          "\" is in the way of its saved state and cannot be moved aside.");
+            GameLog::GetInstance()->Error("The player " + Quoted(name) + " was not added: " + Quoted(native) +
+                                          " is in the way of its saved state and cannot be moved aside.");
             return false;
         }
     }

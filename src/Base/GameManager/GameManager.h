@@ -61,14 +61,22 @@ public:
     // Reads and checks the profile list and each listed player's state file,
     // then applies the current player's settings, or the defaults when no
     // player is current. A player whose state file is damaged is left out;
-    // one whose state file is not there, or is a folder, is kept and starts
-    // afresh (the folder goes aside). The outcome is left in
+    // one whose state file is not there, or is a folder or anything else
+    // that is not a file (a named pipe), is kept and starts afresh (what is
+    // there goes aside, never opened). A state file that is a link is read
+    // through it; when that fails the link stays where it is and the player
+    // is left out. Something that is not a file in the list's own place goes
+    // aside too, and the game starts without players. The outcome is left in
     // last_players_load_result_: empty when all was well, "profiles list
-    // corrupted", or, for the last player in the list whose state did not
-    // load, "profile corrupted:" (damaged and put aside), "profile missing:"
-    // (not there), "profile folder:" (a folder there, put aside) or "profile
-    // blocked:" (a folder there that could not be moved) followed by the
-    // name. Always true.
+    // corrupted", "profiles list folder" (not a file, put aside), "profiles
+    // list blocked" (not a file, and it could not be moved), or, for the last
+    // player in the list whose state did not load, "profile corrupted:"
+    // (damaged and put aside), "profile link:" (a link that does not load,
+    // left where it is), "profile missing:" (not there), "profile folder:"
+    // (not a file, put aside) or "profile blocked:" (not a file, and it could
+    // not be moved) followed by the name. The game log gets a row for each;
+    // past the first 200 rows about single players, one row for each kind
+    // says how many more there were. Always true.
     bool LoadPlayers();
     // Writes every listed player's state file, in list order, then the
     // profile list, each through a temporary file renamed into place. False
@@ -157,6 +165,9 @@ public:
     // Tests: called by SavePlayers after the state files and before the
     // profile list, where a crash would leave the old list on disk.
     static void SetBeforeListSaveForTesting(const std::function<void()>& hook);
+    // Tests: while not empty, the dated folders that damaged files are moved
+    // into are named with this text in place of the date and time.
+    static void SetTimeStampForTesting(const std::string& stamp);
 
     // The outcome of the last LoadPlayers (see there); scripts read and
     // write it.
@@ -180,12 +191,15 @@ private:
     Tessarin::SPlayer* MakeFreshRecord(const std::string& name, const std::string& statePath);
     // Writes one player's state file; false when it could not be written.
     bool SaveState(const Tessarin::SPlayer& player) const;
-    // Moves the files (or folders) into a new dated folder inside the save
-    // folder, with a Warning row naming it; paths where nothing is, and
-    // links, are skipped. False, with an Error row, when something there
-    // could not be moved.
-    bool MoveAside(const std::vector<std::string>& paths, const std::string& why) const;
-
+    // The players of the list's Profiles element, after the list read well.
+    void LoadProfiles(const Tessarin::XMLDocument::XMLElement& profiles);
+    // Moves the files (or folders, or whatever else is there) into a new
+    // dated folder inside the save folder, with a Warning row naming it;
+    // paths where nothing is, and links, are skipped. False, with an Error
+    // row, when something there could not be moved. why is the row's text as
+    // written (names in it escaped). The rows go to row when it is given.
+    bool MoveAside(const std::vector<std::string>& paths, const std::string& why,
+                   const std::function<void(bool error, const std::string& text)>& row = nullptr) const;
     PlayerList m_players;
     Tessarin::SPlayer* m_currentPlayer = nullptr;
     std::string m_usersFile;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
 
@@ -296,6 +298,20 @@ TEST(GameState, AFileThatDoesNotReadIsNeverWrittenOver) {
         EXPECT_NE(std::string::npos, log.find("kept as it is and not written over"));
     }
     EXPECT_EQ("<GameState><Data>", ReadFile(crowded));
+
+    // A named pipe in the file's place is never opened (that would wait for
+    // a writer for ever): it is named in the row, kept, and not written over.
+    const std::string pipe = folder / "a & b.xml";
+    ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
+    {
+        CGameState piped(pipe);
+        EXPECT_FALSE(piped.Save());
+        const std::string log = savingtest::GameLogText();
+        const std::string row = log.substr(log.rfind("Unable to load"));
+        EXPECT_EQ(0u, row.find("Unable to load \"" + GameLog::Escape(pipe) + "\": it is a named pipe, not a file"))
+            << row;
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe));
 
     // A file that is not there yet is no failure: no row, nothing moved.
     const size_t rows = savingtest::Count(savingtest::GameLogText(), "Unable to load");

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -104,9 +105,13 @@ TEST_F(SafeFileTest, FailuresLeaveTheOldFileAndNoTemporaryFile) {
     EXPECT_EQ(Entries(), 2u);
 }
 
+std::vector<std::string> g_removed;
+void RecordRemoved(const std::string& path) { g_removed.push_back(path); }
+
 // A save killed in the middle leaves its temporary file; the next save of
-// the file removes the temporaries of writers that no longer run, and keeps
-// those of running ones (a save in progress) and every other file.
+// the file removes the temporaries of writers that no longer run, each told
+// to the reporter, and keeps those of running ones (a save in progress),
+// links and other things that merely bear such a name, and every other file.
 TEST_F(SafeFileTest, TheNextSaveRemovesTemporariesOfKilledWriters) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -121,11 +126,54 @@ TEST_F(SafeFileTest, TheNextSaveRemovesTemporariesOfKilledWriters) {
                                            "Mira_state.xml." + dead + ".tmp", "Mira_state.xml.x" + dead + "-1.tmp"};
     for (const std::string& name : stale) WriteFile(folder / name, "half a save");
     for (const std::string& name : kept) WriteFile(folder / name, "keep");
+    // Named like stale temporaries, but not the writer's: a link to a file
+    // elsewhere, a dangling link and a named pipe.
+    const fs::path elsewhere = folder / "elsewhere.xml";
+    WriteFile(elsewhere, "someone's");
+    const std::vector<std::string> others = {"Mira_state.xml." + dead + "-20.tmp", "Mira_state.xml." + dead + "-21.tmp",
+                                             "Mira_state.xml." + dead + "-22.tmp"};
+    fs::create_symlink(elsewhere, folder / others[0]);
+    fs::create_symlink(folder / "nowhere", folder / others[1]);
+    ASSERT_EQ(mkfifo((folder / others[2]).c_str(), 0600), 0);
+
+    g_removed.clear();
+    platform::SetRemovedTemporaryReporter(&RecordRemoved);
     ASSERT_EQ(platform::ReplaceFileContents(file.string(), "whole"), 0);
+    platform::SetRemovedTemporaryReporter(nullptr);
     EXPECT_EQ(ReadFile(file), "whole");
     for (const std::string& name : stale) EXPECT_FALSE(fs::exists(folder / name)) << name;
     for (const std::string& name : kept) EXPECT_TRUE(fs::exists(folder / name)) << name;
-    EXPECT_EQ(Entries(), kept.size() + 1);
+    for (const std::string& name : others) EXPECT_TRUE(fs::exists(fs::symlink_status(folder / name))) << name;
+    EXPECT_EQ(ReadFile(elsewhere), "someone's");
+    EXPECT_EQ(Entries(), kept.size() + others.size() + 2);
+    std::sort(g_removed.begin(), g_removed.end());
+    EXPECT_EQ(g_removed, (std::vector<std::string>{(folder / stale[0]).string(), (folder / stale[1]).string()}));
+}
+
+// Reading never waits on what lies there: a named pipe with no writer is
+// refused at once, as a folder is.
+TEST_F(SafeFileTest, ReadsRegularFilesOnlyAndNeverWaits) {
+    WriteFile(folder / "file", "bytes");
+    fs::create_symlink(folder / "file", folder / "link");
+    fs::create_directory(folder / "folder");
+    ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0600), 0);
+    fs::create_symlink(folder / "pipe", folder / "link to pipe");
+    const struct {
+        const char* name;
+        int error;
+        const char* bytes;
+    } cases[] = {
+        {"file", 0, "bytes"},      {"link", 0, "bytes"},          {"folder", EISDIR, "kept"},
+        {"pipe", EINVAL, "kept"},  {"link to pipe", EINVAL, "kept"}, {"missing", ENOENT, "kept"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = "kept";
+        EXPECT_EQ(platform::ReadRegularFile((folder / c.name).string(), bytes), c.error);
+        EXPECT_EQ(bytes, c.bytes);
+    }
+    std::string bytes;
+    EXPECT_EQ(platform::ReadRegularFile("", bytes), ENOENT);
 }
 
 TEST_F(SafeFileTest, KeepsPermissionsAndFollowsLinks) {

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -116,7 +118,11 @@ protected:
         g_app->messages.clear();
         logStart = ReadFile(Save("Log.html")).size();
     }
-    void TearDown() override { Tessarin::SaveFile::SetWriteFailureForTesting(false); }
+    void TearDown() override
+    {
+        Tessarin::SaveFile::SetWriteFailureForTesting(false);
+        CGameManager::SetTimeStampForTesting("");
+    }
 
     // A manager as the program starts it: the profile list of the save
     // folder, then the players loaded.
@@ -507,21 +513,26 @@ TEST_F(GameManagerTest, ADamagedStateFileDropsThatPlayerOnly)
 }
 
 // No state file to read: the player is kept, starts afresh and stays
-// current; a folder in the file's place goes aside, so that the player's
+// current; a folder or a named pipe in the file's place goes aside, never
+// opened (a pipe would wait for a writer for ever), so that the player's
 // saves can be written. The scripts learn which it was.
-TEST_F(GameManagerTest, AMissingStateFileOrAFolderInItsPlaceStartsThatPlayerAfresh)
+TEST_F(GameManagerTest, AMissingStateFileOrSomethingElseInItsPlaceStartsThatPlayerAfresh)
 {
-    for (const bool folder : {false, true}) {
-        SCOPED_TRACE(folder ? "a folder" : "missing");
+    enum What { Missing, Folder, Pipe };
+    for (const What what : {Missing, Folder, Pipe}) {
+        SCOPED_TRACE(what);
         SetUp();
         WriteTwoPlayers();
         fs::remove(State("Bob"));
-        if (folder)
+        if (what == Folder)
             WriteFile(State("Bob") / "kept.txt", "someone's");
+        if (what == Pipe) {
+            ASSERT_EQ(0, mkfifo(State("Bob").c_str(), 0600));
+        }
         g_app->GetAudioManager()->SetMusicVolume(0.9f);
 
         auto manager = Start();
-        EXPECT_EQ(std::string(folder ? "profile folder:Bob" : "profile missing:Bob"),
+        EXPECT_EQ(std::string(what == Missing ? "profile missing:Bob" : "profile folder:Bob"),
                   manager->last_players_load_result_);
         EXPECT_EQ((std::vector<std::string>{"Anna", "Bob"}), Names(*manager));
         SPlayer* bob = manager->GetCurrPlayer();
@@ -532,9 +543,13 @@ TEST_F(GameManagerTest, AMissingStateFileOrAFolderInItsPlaceStartsThatPlayerAfre
         EXPECT_TRUE(manager->FindPlayer("Anna")->gameState.HasState("annas", "Level"));
         EXPECT_NE(std::string::npos, NewLog().find("Warning:"));
         const auto aside = AsideFolders();
-        if (folder) {
+        if (what == Folder) {
             ASSERT_EQ(1u, aside.size());
             EXPECT_EQ("someone's", ReadFile(aside[0] / "Bob_state.xml" / "kept.txt"));
+        } else if (what == Pipe) {
+            ASSERT_EQ(1u, aside.size());
+            EXPECT_TRUE(fs::is_fifo(aside[0] / "Bob_state.xml"));
+            EXPECT_NE(std::string::npos, NewLog().find("there was a named pipe"));
         } else {
             EXPECT_TRUE(aside.empty()) << "nothing was there to put aside";
         }
@@ -542,6 +557,193 @@ TEST_F(GameManagerTest, AMissingStateFileOrAFolderInItsPlaceStartsThatPlayerAfre
         EXPECT_TRUE(manager->SavePlayers());
         EXPECT_TRUE(fs::is_regular_file(State("Bob")));
     }
+}
+
+// What cannot be moved aside (every dated folder name is taken, by files
+// that are not folders) is named and left where it is: the player starts
+// afresh, but is not saved over it; the list's own place likewise. Names
+// taken are a block for every user, root included.
+TEST_F(GameManagerTest, SomethingInTheWayThatCannotBeMovedIsNamedAndLeft)
+{
+    CGameManager::SetTimeStampForTesting("blocked");
+    for (int n = 1; n <= 1000; ++n)
+        WriteFile(Save(n == 1 ? "damaged_blocked" : "damaged_blocked_" + std::to_string(n)), "");
+    WriteTwoPlayers();
+    fs::remove(State("Bob"));
+    WriteFile(State("Bob") / "kept.txt", "someone's");
+
+    auto manager = Start();
+    EXPECT_EQ("profile blocked:Bob", manager->last_players_load_result_);
+    EXPECT_EQ((std::vector<std::string>{"Anna", "Bob"}), Names(*manager));
+    EXPECT_EQ("someone's", ReadFile(State("Bob") / "kept.txt"));
+    EXPECT_NE(std::string::npos, NewLog().find("No folder could be made to keep it: it was left where it is."));
+    EXPECT_FALSE(manager->SavePlayers());
+    EXPECT_EQ("someone's", ReadFile(State("Bob") / "kept.txt"));
+
+    // The list's place, likewise: the game starts without players.
+    fs::remove_all(State("Bob"));
+    fs::remove(Data("users.xml"));
+    fs::create_directories(Data("users.xml"));
+    manager = Start();
+    EXPECT_EQ("profiles list blocked", manager->last_players_load_result_);
+    EXPECT_TRUE(manager->GetPlayers().empty());
+    EXPECT_TRUE(fs::is_directory(Data("users.xml")));
+    for (int n = 1; n <= 1000; ++n)
+        fs::remove(Save(n == 1 ? "damaged_blocked" : "damaged_blocked_" + std::to_string(n)));
+}
+
+// A folder or a named pipe in the list's place is never read: it goes aside
+// (a pipe would wait for a writer for ever), the game starts without players
+// and says so, and the list can be saved again at the end.
+TEST_F(GameManagerTest, SomethingElseInTheListsPlaceGoesAside)
+{
+    for (const bool pipe : {false, true}) {
+        SCOPED_TRACE(pipe ? "a named pipe" : "a folder");
+        SetUp();
+        WriteTwoPlayers();
+        fs::remove(Data("users.xml"));
+        if (pipe) {
+            ASSERT_EQ(0, mkfifo(Data("users.xml").c_str(), 0600));
+        } else {
+            WriteFile(Data("users.xml") / "kept.txt", "someone's");
+        }
+
+        auto manager = Start();
+        EXPECT_EQ("profiles list folder", manager->last_players_load_result_);
+        EXPECT_TRUE(manager->GetPlayers().empty());
+        const auto aside = AsideFolders();
+        ASSERT_EQ(1u, aside.size());
+        if (pipe) {
+            EXPECT_TRUE(fs::is_fifo(aside[0] / "users.xml"));
+        } else {
+            EXPECT_EQ("someone's", ReadFile(aside[0] / "users.xml" / "kept.txt"));
+        }
+        EXPECT_NE(std::string::npos, NewLog().find("Moved to \"" + aside[0].string() + "\""));
+        EXPECT_NE(std::string::npos, NewLog().find(pipe ? "there was a named pipe" : "there was a folder"));
+        // The players' files stay where they are.
+        EXPECT_TRUE(fs::is_regular_file(State("Anna")));
+        ASSERT_TRUE(manager->AddPlayer("Cleo"));
+        EXPECT_TRUE(manager->SavePlayers());
+        EXPECT_TRUE(fs::is_regular_file(Data("users.xml")));
+    }
+}
+
+// A state file that is a link is read through it; one that does not load
+// (dangling, to a folder, to a named pipe, to a damaged file) is left where
+// it is with whatever it names, the player is not loaded, and the log and
+// the scripts say so: nothing was put aside.
+TEST_F(GameManagerTest, AStateFileThatIsALinkIsNeverMoved)
+{
+    enum Target { Good, Dangling, Folder, Pipe, Damaged };
+    for (const Target target : {Good, Dangling, Folder, Pipe, Damaged}) {
+        SCOPED_TRACE(target);
+        SetUp();
+        WriteTwoPlayers();
+        const fs::path elsewhere = g_root / "elsewhere";
+        fs::remove_all(elsewhere);
+        fs::create_directories(elsewhere);
+        const fs::path named = elsewhere / "Bob's";
+        const std::string bobs = ReadFile(State("Bob"));
+        if (target == Good)
+            WriteFile(named, bobs);
+        if (target == Folder)
+            fs::create_directories(named);
+        if (target == Pipe) {
+            ASSERT_EQ(0, mkfifo(named.c_str(), 0600));
+        }
+        if (target == Damaged)
+            WriteFile(named, FlipChecksumBit(bobs));
+        fs::remove(State("Bob"));
+        fs::create_symlink(named, State("Bob"));
+
+        auto manager = Start();
+        EXPECT_TRUE(fs::is_symlink(State("Bob")));
+        EXPECT_TRUE(AsideFolders().empty());
+        if (target == Good) {
+            EXPECT_EQ("", manager->last_players_load_result_);
+            ASSERT_NE(nullptr, manager->FindPlayer("Bob"));
+            EXPECT_TRUE(manager->FindPlayer("Bob")->gameState.HasState("bobs", "Level"));
+            continue;
+        }
+        EXPECT_EQ("profile link:Bob", manager->last_players_load_result_);
+        EXPECT_EQ(std::vector<std::string>{"Anna"}, Names(*manager));
+        EXPECT_EQ(fs::exists(named), target != Dangling);
+        if (target == Damaged) {
+            EXPECT_EQ(FlipChecksumBit(bobs), ReadFile(named));
+        }
+        const std::string log = NewLog();
+        EXPECT_NE(std::string::npos, log.find("Warning:"));
+        EXPECT_NE(std::string::npos, log.find("is a symbolic link to \"" + named.string() + "\""));
+        EXPECT_NE(std::string::npos, log.find("The link was left where it is"));
+        EXPECT_EQ(std::string::npos, log.find("Moved to"));
+        // The player is not saved through the link, and the name stays
+        // taken while it is there.
+        EXPECT_TRUE(manager->SavePlayers());
+        EXPECT_TRUE(fs::is_symlink(State("Bob")));
+        EXPECT_FALSE(manager->AddPlayer("Bob"));
+    }
+}
+
+// A list of any length loads in one pass, and the game log keeps to a
+// bounded number of rows about single players: past them, one row for each
+// kind says how many more there were. Names in rows are escaped.
+TEST_F(GameManagerTest, ALongListOfPlayersWithoutStateFilesKeepsTheLogBounded)
+{
+    const int players = 500;
+    std::string profiles = "<Profiles>\n";
+    for (int n = 0; n < players; ++n)
+        profiles += "    <Player Name=\"R&amp;D " + std::to_string(n) + "\"/>\n";
+    profiles += "    <Player Name=\"r&amp;d 0\"/>\n</Profiles>";
+    XMLDocument parsed("");
+    WriteFile(Data("users.xml"), ListText(profiles));
+    ASSERT_TRUE(parsed.Load(Data("users.xml").string()));
+    WriteFile(Data("users.xml"), ListText(parsed.GetRoot()->Elements()[0]->GetString("")));
+
+    auto manager = Start();
+    EXPECT_EQ(players, manager->GetProfilesCount());
+    EXPECT_EQ("profile missing:R&D 499", manager->last_players_load_result_);
+    const std::string log = NewLog();
+    size_t rows = 0;
+    const std::string row = "was not found; the player starts afresh.";
+    for (size_t at = log.find(row); at != std::string::npos; at = log.find(row, at + 1))
+        ++rows;
+    EXPECT_EQ(200u, rows);
+    EXPECT_NE(std::string::npos, log.find("\"R&amp;D 0\""));
+    EXPECT_EQ(std::string::npos, log.find("R&D"));
+    EXPECT_NE(std::string::npos,
+              log.find("players whose saved state was not found start afresh: 300 more, not written one by one."));
+    EXPECT_NE(std::string::npos, log.find("players named twice were loaded once: 1 more, not written one by one."));
+}
+
+// The list's names find their state files whatever the letter case of the
+// file's name, as every path of the save folder is found.
+TEST_F(GameManagerTest, AStateFileIsFoundWhateverTheCaseOfItsName)
+{
+    WriteTwoPlayers();
+    fs::rename(State("Bob"), Data("BOB_STATE.XML"));
+    auto manager = Start();
+    EXPECT_EQ("", manager->last_players_load_result_);
+    ASSERT_NE(nullptr, manager->FindPlayer("Bob"));
+    EXPECT_TRUE(manager->FindPlayer("Bob")->gameState.HasState("bobs", "Level"));
+}
+
+// A temporary file that a killed save left is removed by the next save of
+// its file, with a row naming it; a link named like one is not the writer's
+// and stays, as does what it names.
+TEST_F(GameManagerTest, TemporariesLeftByAKilledSaveAreRemovedWithARow)
+{
+    WriteTwoPlayers();
+    WriteFile(Data("Bob_state.xml.999999-3.tmp"), "<GameState>");
+    WriteFile(g_root / "elsewhere.xml", "someone's");
+    fs::create_symlink(g_root / "elsewhere.xml", Data("Anna_state.xml.999999-4.tmp"));
+    auto manager = Start();
+    ASSERT_TRUE(manager->SavePlayers());
+    EXPECT_FALSE(fs::exists(Data("Bob_state.xml.999999-3.tmp")));
+    EXPECT_TRUE(fs::is_symlink(Data("Anna_state.xml.999999-4.tmp")));
+    EXPECT_EQ("someone's", ReadFile(g_root / "elsewhere.xml"));
+    const std::string log = NewLog();
+    EXPECT_NE(std::string::npos, log.find("Removed \"" + Data("Bob_state.xml.999999-3.tmp").string() + "\""));
+    EXPECT_EQ(std::string::npos, log.find("Anna_state.xml.999999-4.tmp"));
 }
 
 TEST_F(GameManagerTest, AddDeleteAndSelect)

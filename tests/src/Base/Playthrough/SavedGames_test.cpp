@@ -3,7 +3,8 @@
 // the game's scripts save the players tells the player, through the game's
 // message card over the screen shown by then, that progress is not being
 // kept; with saves working again nothing is said. A listed player without a
-// saved game is told that it starts afresh, not that a file was damaged.
+// saved game is told that it starts afresh, not that a file was damaged, and
+// what was in a saved game's place is told as it is.
 //
 // Each start runs in a child process of its own (a gtest death test in the
 // thread-safe style): the script state of a program that has ended cannot be
@@ -18,6 +19,8 @@
 #include "headless.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -175,16 +178,30 @@ INSTANTIATE_TEST_SUITE_P(Saves, FailedSavesDeathTest, ::testing::Values(true, fa
                          });
 
 // The list names the current player, whose saved game is not there, or is a
-// folder: the game starts at the menu with that player, afresh, and says
-// what happened.
-TEST_F(SavedGamesDeathTest, APlayerWithoutASavedGameIsToldItStartsAfresh)
+// folder or a named pipe: the game starts at the menu with that player,
+// afresh, and says what happened. A saved game that is a link going nowhere
+// stays, and the player is told that link was left, not that a file was put
+// aside; so is something else in the list's own place, and the game starts
+// at the profiles without players.
+TEST_F(SavedGamesDeathTest, WhatIsWrongWithASavedGameIsToldAsItIs)
 {
+    enum What { Missing, Folder, Pipe, Link, ListFolder };
     const struct {
-        bool folder;
+        What what;
         const char* told;
+        const char* then;  // the screen after the message, and its current player
+        const char* player;
     } cases[] = {
-        {false, "DisplayMessage The saved game of Anna was not found, so that player starts again"},
-        {true, "DisplayMessage In place of the saved game of Anna there was a folder. It was put aside"},
+        {Missing, "DisplayMessage The saved game of Anna was not found, so that player starts again", "CMainMenu",
+         "Anna"},
+        {Folder, "DisplayMessage In place of the saved game of Anna there was a folder or something else that is not "
+                 "a file. It was put aside", "CMainMenu", "Anna"},
+        {Pipe, "DisplayMessage In place of the saved game of Anna there was a folder or something else that is not "
+               "a file. It was put aside", "CMainMenu", "Anna"},
+        {Link, "DisplayMessage The saved game of Anna could not be read: it is a link to a file that is missing, "
+               "damaged or not a file. The link was left where it is", "CProfilesScreen", "nil"},
+        {ListFolder, "DisplayMessage In place of the list of players there was a folder or something else that is not "
+                     "a file. It was put aside", "CProfilesScreen", "nil"},
     };
     const fs::path data = folder / "share" / "Quelvane" / "Veilmark" / "SE" / "data";
     for (const auto& c : cases) {
@@ -192,12 +209,20 @@ TEST_F(SavedGamesDeathTest, APlayerWithoutASavedGameIsToldItStartsAfresh)
         fs::remove_all(folder / "share");
         fs::create_directories(data);
         const std::string profiles = "<Profiles CurrentPlayer=\"Anna\">\n    <Player Name=\"Anna\"/>\n</Profiles>";
-        std::ofstream(data / "users.xml", std::ios::binary)
-            << "<Players>\r\n    <Profiles CurrentPlayer=\"Anna\">\r\n        <Player Name=\"Anna\"/>\r\n"
-               "    </Profiles>\r\n    <Checksum Value=\""
-            << int32_t(CGameManager::Checksum(profiles)) << "\"/>\r\n</Players>";
-        if (c.folder)
+        if (c.what == ListFolder)
+            fs::create_directories(data / "users.xml");
+        else
+            std::ofstream(data / "users.xml", std::ios::binary)
+                << "<Players>\r\n    <Profiles CurrentPlayer=\"Anna\">\r\n        <Player Name=\"Anna\"/>\r\n"
+                   "    </Profiles>\r\n    <Checksum Value=\""
+                << int32_t(CGameManager::Checksum(profiles)) << "\"/>\r\n</Players>";
+        if (c.what == Folder)
             fs::create_directories(data / "Anna_state.xml");
+        if (c.what == Pipe) {
+            ASSERT_EQ(0, mkfifo((data / "Anna_state.xml").c_str(), 0600));
+        }
+        if (c.what == Link)
+            fs::create_symlink(folder / "nowhere", data / "Anna_state.xml");
         EXPECT_EXIT(
             {
                 Started game;
@@ -209,8 +234,9 @@ TEST_F(SavedGamesDeathTest, APlayerWithoutASavedGameIsToldItStartsAfresh)
                     problems += "not told\n";
                 Lua("MessageScreens[#MessageScreens]:Close(false)");
                 game.Frames(10);
-                if (Started::Screen() != "CMainMenu" || Lua("GM:GetCurrPlayer().name") != "Anna")
-                    problems += "then " + Started::Screen() + " for " + Lua("GM:GetCurrPlayer().name") + "\n";
+                const std::string player = Lua("GM:GetCurrPlayer() and GM:GetCurrPlayer().name");
+                if (Started::Screen() != c.then || player != c.player)
+                    problems += "then " + Started::Screen() + " for " + player + "\n";
                 std::fprintf(stderr, "%s", problems.c_str());
                 std::fflush(nullptr);
                 std::_Exit(problems.empty() ? 0 : 1);

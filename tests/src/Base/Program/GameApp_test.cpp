@@ -122,21 +122,27 @@ TEST(GameApp, WhatWentWrongIsSaidAndTheStatusTellsIt)
     const struct {
         const char* what;
         const char* blocked;  // a folder made where this file of the save folder goes
+        bool linked;          // reached through a link (a folder in the list's own place goes aside at start)
         bool noScripts;       // started from a folder without the game's data
         int status;
         const char* said;
     } cases[] = {
-        {"a good run", nullptr, false, 0, nullptr},
-        {"no scripts", nullptr, true, 1, "The game cannot start: its scripts were not found"},
-        {"the profile list cannot be written", "data/users.xml", false, 2,
+        {"a good run", nullptr, false, false, 0, nullptr},
+        {"no scripts", nullptr, false, true, 1, "The game cannot start: its scripts were not found"},
+        {"the profile list cannot be written", "data/users.xml", true, false, 2,
          "The players could not be saved when the game ended"},
-        {"the log cannot be written", "Log.html", false, 0, "Log.html\" cannot be written"},
+        {"the log cannot be written", "Log.html", false, false, 0, "Log.html\" cannot be written"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const Scratch scratch("program_end");
-        if (c.blocked)
+        if (c.blocked && c.linked) {
+            fs::create_directories(scratch.root / "in_the_way" / "in_the_way");
+            fs::create_directories((scratch.save / c.blocked).parent_path());
+            fs::create_directory_symlink(scratch.root / "in_the_way", scratch.save / c.blocked);
+        } else if (c.blocked) {
             fs::create_directories(scratch.save / c.blocked / "in_the_way");
+        }
         fs::create_directories(scratch.root / "elsewhere");
         std::string err;
         EXPECT_EQ(c.status, scratch.Run("run", 10, &err, c.noScripts ? (scratch.root / "elsewhere").string()
