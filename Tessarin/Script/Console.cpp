@@ -10,6 +10,7 @@
 #include "engine2d/TARN_Impl.h"
 #include "engine2d/tarnFont.h"
 #include "platform/common/paths.h"
+#include "platform/common/safe_file.h"
 
 #include <windows.h>
 
@@ -20,6 +21,7 @@
 #include <exception>
 #include <fstream>
 #include <limits>
+#include <sstream>
 
 namespace Tessarin {
 
@@ -439,9 +441,11 @@ void CConsole::ReadHistory(std::istream& in, unsigned& cursor, std::vector<std::
 
 void CConsole::LoadHistory()
 {
-    std::ifstream in(platform::ResolvePath(m_historyPath), std::ios::binary);
-    if (!in)
+    // Read without waiting: a named pipe in the file's place reads as none.
+    std::string bytes;
+    if (platform::ReadRegularFile(platform::ResolvePath(m_historyPath), bytes) != 0)
         return;
+    std::istringstream in(bytes);
     ReadHistory(in, m_historyCursor, m_history);
 }
 

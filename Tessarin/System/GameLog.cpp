@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace {
@@ -401,13 +399,7 @@ int GameLog::Repair(const std::string& row)
 
 bool GameLog::ReadStored(std::string& stored) const
 {
-    std::ifstream in(platform::ResolvePath(m_path), std::ios::binary);
-    if (!in)
-        return false;
-    try {
-        stored.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } catch (const std::ios_base::failure&) {
-        return false;  // a folder opens, and fails only when read
-    }
-    return !in.bad();
+    // Read without waiting: a named pipe in the log's place would otherwise
+    // hold the start until something wrote into it.
+    return platform::ReadRegularFile(platform::ResolvePath(m_path), stored) == 0;
 }

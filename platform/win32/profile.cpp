@@ -55,8 +55,10 @@ Line ParseLine(const std::string& text) {
 }
 
 bool ReadLines(const std::string& path, std::vector<Line>* lines) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    // Read without waiting: a named pipe in the file's place reads as no file.
+    std::string bytes;
+    if (platform::ReadRegularFile(path, bytes) != 0) return false;
+    std::istringstream in(bytes);
     std::string text;
     while (std::getline(in, text)) {
         if (!text.empty() && text.back() == '\r') text.pop_back();

@@ -443,17 +443,32 @@ bool CGameManager::LoadPlayers()
     const fs::file_type listKind = fs::symlink_status(nativeList, listError).type();
     const bool listNotAFile = listKind != fs::file_type::not_found && listKind != fs::file_type::none &&
                               listKind != fs::file_type::regular && listKind != fs::file_type::symlink;
+    // A link in the list's place to something that is there but is no file
+    // is not the game's to move: it stays, and the player is told that the
+    // players cannot be saved until it is moved away.
+    const fs::file_type linkedKind =
+        listKind == fs::file_type::symlink ? fs::status(nativeList, listError).type() : fs::file_type::none;
+    const bool listLinkNotAFile = linkedKind != fs::file_type::none && linkedKind != fs::file_type::not_found &&
+                                  linkedKind != fs::file_type::regular;
     XMLDocument document("");
     if (listNotAFile) {
         const bool moved = MoveAside({m_usersFile}, "In place of the profile list " + Quoted(nativeList) +
                                                         " there was " + Tessarin::SaveFile::DescribeKind(m_usersFile) +
                                                         "; the game starts without players.");
         last_players_load_result_ = moved ? kListFolder : kListBlocked;
+    } else if (listLinkNotAFile) {
+        std::error_code targetError;
+        const fs::path target = fs::read_symlink(nativeList, targetError);
+        GameLog::GetInstance()->Warning("The profile list " + Quoted(nativeList) + " is a symbolic link to " +
+                                        Quoted(target.string()) + ", which is not a file. The link was left where " +
+                                        "it is; the game starts without players and cannot save them until it is " +
+                                        "moved away.");
+        last_players_load_result_ = kListBlocked;
     } else {
         document.Load(m_usersFile);
     }
 
-    if (!listNotAFile && document.GetErrorId() != kCannotOpen) {
+    if (!listNotAFile && !listLinkNotAFile && document.GetErrorId() != kCannotOpen) {
         if (IsDocumentCorrupted(document, kProfiles)) {
             last_players_load_result_ = kListCorrupted;
             // The game's save files of the list's folder go aside together

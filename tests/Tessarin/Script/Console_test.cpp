@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -185,6 +188,19 @@ TEST_F(ConsoleTest, HistoryFileIsReadWithTheCursorWithinItsEntries)
     CPointer<CConsole> second(new CConsole("history"));
     EXPECT_EQ((std::vector<std::string>{"alpha", "beta"}), second->GetHistory());
     EXPECT_EQ(1u, second->GetHistoryCursor());
+
+    // A named pipe in the file's place reads as no history, at once (an
+    // alarm ends a read that waited).
+    fs::remove("ConsoleHistory.txt");
+    ASSERT_EQ(0, mkfifo("ConsoleHistory.txt", 0600));
+    EXPECT_EXIT(
+        {
+            alarm(20);
+            CPointer<CConsole> piped(new CConsole("history"));
+            std::exit(piped->GetHistory().empty() ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+    fs::remove("ConsoleHistory.txt");
 }
 
 TEST_F(ConsoleTest, TabCyclesThroughTheRegisteredCommandsThatMatch)

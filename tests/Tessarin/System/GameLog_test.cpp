@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -236,6 +239,19 @@ TEST_F(GameLogTest, ForeignOrDamagedFilesAreReplaced) {
     text = ReadFile(path);
     EXPECT_NE(std::string::npos, text.find("after the removal"));
     EXPECT_EQ(std::string(kFooter), text.substr(text.size() - 70));
+
+    // A named pipe in the log's place is never waited on: it is replaced at
+    // once (bounded by an alarm, which would end a start that waited).
+    fs::remove(path);
+    ASSERT_EQ(0, mkfifo(path.c_str(), 0600));
+    EXPECT_EXIT(
+        {
+            alarm(20);
+            log->WriteHeader();
+            log->Info("after the pipe");
+            std::exit(fs::is_regular_file(path) && ReadFile(path).find("after the pipe") != std::string::npos ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // A full disk (every write failing part-way) never cuts the log short: the

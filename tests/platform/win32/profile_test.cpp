@@ -1,6 +1,7 @@
 // Private-profile files: reads and writes with the platform's semantics, as
 // file texts before and after.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <fstream>
@@ -79,6 +80,20 @@ TEST_F(ProfileTest, ReadsOfMissingFilesListsAndSmallBuffers) {
     EXPECT_EQ(std::string(list, 5), std::string("k\0j\0\0", 5));
     EXPECT_EQ(GetPrivateProfileStringA("a", nullptr, "", list, 4, Name().c_str()), 2u) << "cut lists end in two zeros";
     EXPECT_EQ(std::string(list, 4), std::string("k\0\0\0", 4));
+}
+
+// A named pipe in the file's place reads as no file, at once: a start never
+// waits on it (bounded by an alarm, which would end a read that waited).
+TEST_F(ProfileTest, ANamedPipeInTheFilesPlaceReadsAsNoFile) {
+    ASSERT_EQ(0, mkfifo(Path().c_str(), 0600));
+    EXPECT_EXIT(
+        {
+            alarm(20);
+            char out[32];
+            const DWORD n = GetPrivateProfileStringA("SYSTEM", "Windowed", "fallback", out, sizeof(out), Name().c_str());
+            std::exit(n == 8 && std::string(out) == "fallback" ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ProfileTest, IntegersAreTheLeadingNumber) {

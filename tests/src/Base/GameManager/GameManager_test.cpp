@@ -628,6 +628,26 @@ TEST_F(GameManagerTest, SomethingElseInTheListsPlaceGoesAside)
     }
 }
 
+// A link in the list's place to a folder stays where it is, with what it
+// names; the game starts without players and says why.
+TEST_F(GameManagerTest, ALinkToAFolderInTheListsPlaceStaysAndIsTold)
+{
+    WriteTwoPlayers();
+    const fs::path folder = g_root / "elsewhere_list";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::remove(Data("users.xml"));
+    fs::create_symlink(folder, Data("users.xml"));
+
+    auto manager = Start();
+    EXPECT_EQ("profiles list blocked", manager->last_players_load_result_);
+    EXPECT_TRUE(manager->GetPlayers().empty());
+    EXPECT_TRUE(AsideFolders().empty());
+    EXPECT_TRUE(fs::is_symlink(Data("users.xml")));
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_NE(std::string::npos, NewLog().find("is a symbolic link to \"" + folder.string() + "\""));
+}
+
 // A state file that is a link is read through it; one that does not load
 // (dangling, to a folder, to a named pipe, to a damaged file) is left where
 // it is with whatever it names, the player is not loaded, and the log and
