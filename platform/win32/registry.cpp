@@ -181,9 +181,12 @@ void Load() {
     g_keys.clear();
     g_machine.clear();
     BuildMachine();
-    std::ifstream in(StoreFile(), std::ios::binary);
+    // Read without waiting: a named pipe in the store's place reads as none.
+    std::string bytes;
+    if (platform::ReadRegularFile(StoreFile(), bytes) != 0) return;
+    std::istringstream in(bytes);
     std::string line;
-    if (!in || !std::getline(in, line) || line != "veilmark registry 1") return;
+    if (!std::getline(in, line) || line != "veilmark registry 1") return;
     while (std::getline(in, line)) {
         const std::vector<std::string> parts = SplitTabs(line);
         if (parts.size() == 2 && parts[0] == "K") {

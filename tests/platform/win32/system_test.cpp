@@ -2,6 +2,7 @@
 // shell folders, mutexes and system information.
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <fstream>
@@ -157,6 +158,19 @@ TEST_F(SystemTest, RegistryFileWritesAreCrashSafe) {
     ASSERT_EQ(mkdir((store + ".tmp~").c_str(), 0700), 0);
     EXPECT_EQ(RegSetValueExA(key, "c", 0, REG_SZ, reinterpret_cast<const BYTE*>("3"), 2), ERROR_SUCCESS);
     RegCloseKey(key);
+
+    // A named pipe in the store's place reads as an empty store, at once (an
+    // alarm ends a read that waited).
+    ASSERT_EQ(unlink(store.c_str()), 0);
+    ASSERT_EQ(mkfifo(store.c_str(), 0600), 0);
+    platform::headless::Reset();
+    EXPECT_EXIT(
+        {
+            alarm(20);
+            HKEY read = nullptr;
+            std::exit(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Veil", 0, KEY_READ, &read) != ERROR_SUCCESS ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(SystemTest, LocalMachineDescribesTheProcessorAndRefusesWrites) {
