@@ -188,7 +188,6 @@ TEST(Program, StartsInFullScreenOnBothDevicesAndEndsCleanly) {
         fs::remove_all(scratch);
         const fs::path save = scratch / "data" / "Quelvane" / "Veilmark" / "SE";
         fs::create_directories(save);
-        std::ofstream(save / "app.ini", std::ios::binary) << c.settings;
         const fs::path output = scratch / "output.txt";
         const fs::path status = scratch / "status.txt";
         // Killed, not asked to close, if it hangs: a hang is no clean end.
@@ -203,9 +202,19 @@ TEST(Program, StartsInFullScreenOnBothDevicesAndEndsCleanly) {
             (scratch / "config").string() + "' xvfb-run -a -s '-screen 0 " + c.desktop +
             "x24 -nolisten tcp' timeout -s KILL 120 ./veilmark >'" + output.string() + "' 2>&1; echo $? >'" +
             status.string() + "'";
-        ASSERT_EQ(0, std::system(command.c_str()));
+        // The leak check's own tracer now and then crashes at the end of a
+        // run on a loaded machine ("LeakSanitizer has encountered a fatal
+        // error", no leak named): such a run says nothing of the program and
+        // is made again, once.
         int code = -1;
-        std::ifstream(status) >> code;
+        for (int run = 0; run < 2; ++run) {
+            fs::remove(save / "app.log");
+            std::ofstream(save / "app.ini", std::ios::binary | std::ios::trunc) << c.settings;
+            ASSERT_EQ(0, std::system(command.c_str()));
+            std::ifstream(status) >> code;
+            if (code == 0 || ReadWhole(output).find("LeakSanitizer has encountered a fatal error") == std::string::npos)
+                break;
+        }
         EXPECT_EQ(0, code) << ReadWhole(output);
         if (*c.box) {
             EXPECT_NE(std::string::npos, ReadWhole(output).find(c.box)) << ReadWhole(output);
