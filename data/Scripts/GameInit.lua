@@ -129,17 +129,21 @@ function OnButtonHover()
     PlaySound("Hover")
 end
 
--- style: "Menu" (300 x 64) or "Small" (180 x 48).
+-- style: "Menu" (300 x 64) or "Small" (180 x 48), or any other whose three
+-- pictures are named alike. Without a text key the button is its picture
+-- alone.
 function Button(screen, name, key, x, y, handler, style)
     style = style or "Menu"
     local button = CreateButton(style .. "ButtonUp", style .. "ButtonOver", style .. "ButtonDown", name, nil)
     button:SetXY(x, y)
     button:SetZ(3)
-    button:SetTitle(GetString(key))
-    local caption = button:GetCaption()
-    caption:SetFont(FONT_TEXT)
-    caption:SetColor(COLOR_TEXT)
-    caption:SetHighlightColor(COLOR_HIGHLIGHT)
+    if key then
+        button:SetTitle(GetString(key))
+        local caption = button:GetCaption()
+        caption:SetFont(FONT_TEXT)
+        caption:SetColor(COLOR_TEXT)
+        caption:SetHighlightColor(COLOR_HIGHLIGHT)
+    end
     button:SetActionSound("Click")
     button:SetEventHandlerOnEnter("OnButtonHover")
     button:SetAction("OnButtonAction")

@@ -14,20 +14,6 @@ local ROWS = 6
 -- The engine's key codes of the arrow keys.
 local KEY_UP, KEY_DOWN = 38, 40
 
--- An arrow beside the list: a button that is its picture alone.
-local function Arrow(screen, name, style, x, y, handler)
-    local button = CreateButton(style .. "ButtonUp", style .. "ButtonOver", style .. "ButtonDown", name, nil)
-    button:SetXY(x, y)
-    button:SetZ(3)
-    button:SetActionSound("Click")
-    button:SetEventHandlerOnEnter("OnButtonHover")
-    button:SetAction("OnButtonAction")
-    button:AttachTo(screen)
-    ButtonHandlers[name] = handler
-    UiPoints[name] = { x = x, y = y }
-    return button
-end
-
 local function Shown(button, on)
     if on then button:Show() else button:Hide() end
     button:SetEnabled(on)
@@ -65,9 +51,10 @@ function C:Build()
     self.first = 0
     self.chosen = nil
     self.held = {}
+    -- The arrows beside the list, each a button that is its picture alone.
     local arrowX = CX + 242
-    self.up = Arrow(screen, "Profiles.Up", "ListUp", arrowX, LIST_Y - 96, function() self:Scroll(-1) end)
-    self.down = Arrow(screen, "Profiles.Down", "ListDown", arrowX, LIST_Y + 96, function() self:Scroll(1) end)
+    self.up = Button(screen, "Profiles.Up", nil, arrowX, LIST_Y - 96, function() self:Scroll(-1) end, "ListUp")
+    self.down = Button(screen, "Profiles.Down", nil, arrowX, LIST_Y + 96, function() self:Scroll(1) end, "ListDown")
 
     Label(screen, FONT_SMALL, "PROFILES_NEW_NAME", CX, 438, COLOR_TEXT)
     Picture(screen, "data\\Textures\\Interface\\TextField.png", CX, 480, 1)
