@@ -69,6 +69,41 @@ struct Scratch {
     fs::path save = root / "data" / "Quelvane" / "Veilmark" / "SE";
 };
 
+
+// A first copy of the game on the scratch folder's save folder, running until
+// it is killed (at the latest by its timeout, whose process number is kept:
+// the program is its only child), at the end of the test if not before.
+class FirstCopy {
+public:
+    explicit FirstCopy(const Scratch& scratch) : m_pidFile(scratch.root / "first.pid")
+    {
+        if (std::system(("(" + scratch.Command("first", 100000000) + ") & echo $! >'" + m_pidFile.string() + "'")
+                            .c_str()) != 0)
+            return;
+        // It holds the lock once its engine runs (taken before the engine
+        // starts).
+        for (int i = 0; i < 600 && !m_running; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            m_running = ReadWhole(scratch.save / "app.log").find("TARN is created") != std::string::npos;
+        }
+    }
+    ~FirstCopy() { EXPECT_EQ(0, Kill()); }
+    bool Running() const { return m_running; }
+    // Kills it: no exit path runs. 0 when it was killed (or was already).
+    int Kill()
+    {
+        if (m_killed)
+            return 0;
+        m_killed = true;
+        return std::system(("pkill -KILL -P $(cat '" + m_pidFile.string() + "') && sleep 1").c_str());
+    }
+
+private:
+    fs::path m_pidFile;
+    bool m_running = false;
+    bool m_killed = false;
+};
+
 }  // namespace
 
 // A second copy on the same save folder is refused at its start with a
@@ -77,30 +112,8 @@ struct Scratch {
 TEST(GameApp, ASecondCopyOnOneSaveFolderIsRefusedUntilTheFirstHasEnded)
 {
     const Scratch scratch("second_copy");
-    // The first copy runs until it is killed (at the latest by its timeout,
-    // whose process number is kept: the program is its only child).
-    const fs::path pidFile = scratch.root / "first.pid";
-    ASSERT_EQ(0, std::system(("(" + scratch.Command("first", 100000000) + ") & echo $! >'" + pidFile.string() + "'")
-                                 .c_str()));
-    struct Killer {
-        const fs::path& pidFile;
-        bool done = false;
-        ~Killer() { Kill(); }
-        int Kill()
-        {
-            if (done)
-                return 0;
-            done = true;
-            return std::system(("pkill -KILL -P $(cat '" + pidFile.string() + "') && sleep 1").c_str());
-        }
-    } first{pidFile};
-    // It holds the lock once its engine runs (taken before the engine starts).
-    bool running = false;
-    for (int i = 0; i < 600 && !running; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        running = ReadWhole(scratch.save / "app.log").find("TARN is created") != std::string::npos;
-    }
-    ASSERT_TRUE(running) << ReadWhole(scratch.root / "first.err");
+    FirstCopy first(scratch);
+    ASSERT_TRUE(first.Running()) << ReadWhole(scratch.root / "first.err");
 
     std::string err;
     EXPECT_EQ(1, scratch.Run("second", 5, &err));
@@ -221,23 +234,8 @@ TEST(GameApp, ARefusedCopyWritesNothingOfItsDamagedTextsIntoTheRunningCopysLog)
     const fs::path program = ProgramFolder(
         scratch, {{fs::path("Text") / "Strings.txt",
                    "[TARNSTRINGTABLE]\r\nALREADY_RUNNING = \"Another copy holds the save folder.\"\r\nbroken line\r\n"}});
-    const fs::path pidFile = scratch.root / "first.pid";
-    ASSERT_EQ(0, std::system(("(" + scratch.Command("first", 100000000) + ") & echo $! >'" + pidFile.string() + "'")
-                                 .c_str()));
-    struct Killer {
-        const fs::path& pidFile;
-        ~Killer()
-        {
-            const int killed = std::system(("pkill -KILL -P $(cat '" + pidFile.string() + "') && sleep 1").c_str());
-            EXPECT_EQ(0, killed);
-        }
-    } first{pidFile};
-    bool running = false;
-    for (int i = 0; i < 600 && !running; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        running = ReadWhole(scratch.save / "app.log").find("TARN is created") != std::string::npos;
-    }
-    ASSERT_TRUE(running) << ReadWhole(scratch.root / "first.err");
+    FirstCopy first(scratch);
+    ASSERT_TRUE(first.Running()) << ReadWhole(scratch.root / "first.err");
 
     std::string err;
     EXPECT_EQ(1, scratch.Run("second", 5, &err, program.string()));
