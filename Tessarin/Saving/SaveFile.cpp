@@ -3,7 +3,9 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 
@@ -43,6 +45,60 @@ std::string KindText(fs::file_type type) {
     case fs::file_type::not_found: return "nothing";
     default: return "something that is not a file";
     }
+}
+
+// What lies at a native path that is no lock file of its own, in words for
+// a log row: a link with what it names, a file with the number of its names.
+std::string DescribeFound(const std::string& native) {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(native, ec);
+    if (fs::is_symlink(status))
+        return "a symbolic link to \"" + GameLog::Escape(fs::read_symlink(native, ec).string()) + "\"";
+    if (fs::is_regular_file(status)) {
+        const std::uintmax_t names = fs::hard_link_count(native, ec);
+        if (!ec && names > 1)
+            return "a file with " + std::to_string(names) + " names (hard links)";
+    }
+    return KindText(status.type());
+}
+
+// Moves what lies at a native path (itself: a link is moved as the link,
+// never what it names) into a new folder beside it named "damaged_" with the
+// date and time, as the game puts aside what it cannot use among its save
+// files. False, with why, when it could not be moved; an emptied folder made
+// for it is removed again.
+bool PutIntoDatedFolder(const std::string& native, fs::path& folder, std::string& why) {
+    const fs::path file(native);
+    const std::time_t now = std::time(nullptr);
+    char stamp[32] = "";
+    if (const std::tm* local = std::localtime(&now))
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", local);
+    const std::string base = std::string("damaged_") + stamp;
+    fs::path made;
+    for (int n = 1; n <= 1000 && made.empty(); ++n) {
+        const fs::path candidate = file.parent_path() / (n == 1 ? base : base + "_" + std::to_string(n));
+        std::error_code ec;
+        if (fs::create_directory(candidate, ec)) {
+            made = candidate;
+        } else if (std::error_code taken; ec && !fs::exists(fs::symlink_status(candidate, taken))) {
+            why = "no folder can be made beside it: " + ec.message();
+            return false;
+        }
+    }
+    if (made.empty()) {
+        why = "every folder name for today's date and time is taken";
+        return false;
+    }
+    std::error_code ec;
+    fs::rename(file, made / file.filename(), ec);
+    if (ec) {
+        why = ec.message();
+        std::error_code ignored;
+        fs::remove(made, ignored);
+        return false;
+    }
+    folder = made;
+    return true;
 }
 
 }  // namespace
@@ -149,15 +205,48 @@ std::string MoveAside(const std::string& path) {
     return std::string();
 }
 
-LockResult HoldLock(const std::string& path, std::string* why) {
-    const int error = path.empty() ? ENOENT : platform::HoldLock(NativePath(path));
-    if (error == 0)
+LockResult HoldLock(const std::string& path, std::string* why, LockFileAside* aside) {
+    if (path.empty()) {
+        if (why)
+            *why = std::strerror(ENOENT);
+        return LockResult::Unavailable;
+    }
+    const std::string native = NativePath(path);
+    std::string found;
+    std::string notMoved;
+    fs::path folder;
+    // Called by the lock, with the folder held against other copies where
+    // its file system allows, with what is no lock file of its own in the
+    // lock file's place.
+    const platform::SetAsideFunc setAside = [&](const std::string& at) {
+        found = DescribeFound(at);
+        return PutIntoDatedFolder(at, folder, notMoved);
+    };
+    const int error = platform::HoldLock(native, setAside);
+    if (error == 0) {
+        if (aside && !folder.empty())
+            *aside = LockFileAside{found, folder.string()};
         return LockResult::Held;
+    }
     if (error == EWOULDBLOCK)
         return LockResult::InUse;
-    if (why)
-        *why = std::strerror(error);
-    return LockResult::Unavailable;
+    if (error != platform::kNotALockFile && folder.empty()) {
+        if (why)
+            *why = std::strerror(error);
+        return LockResult::Unavailable;
+    }
+    if (why) {
+        if (folder.empty())
+            *why = "is " + (found.empty() ? DescribeFound(native) : found) + ", which cannot be moved (" +
+                   GameLog::Escape(notMoved) + ")";
+        else
+            *why = "was " + found + "; it was moved to \"" + GameLog::Escape(folder.string()) +
+                   "\", but no new lock file can be taken in its place (" +
+                   (error == platform::kNotALockFile ? "there is " + DescribeFound(native) + " again"
+                                                     : std::string(std::strerror(error))) +
+                   ")";
+    }
+    return LockResult::Blocked;
 }
 
 void ReleaseLock(const std::string& path) {

@@ -53,9 +53,24 @@ std::string MoveAside(const std::string& path);
 // it: taken for as long as this process runs (the system releases it when the
 // process ends, however it ends). Held: this process has it now; InUse:
 // another process holds it; Unavailable: no lock can be had here (the folder
-// cannot be written, or its file system has no locks), why saying so.
-enum class LockResult { Held, InUse, Unavailable };
-LockResult HoldLock(const std::string& path, std::string* why = nullptr);
+// cannot be written, or its file system has no locks), why saying so;
+// Blocked: what lies in the lock file's place is no lock file of its own and
+// no fresh one could be put there, why saying what lies there and why it
+// stays.
+//
+// A symbolic link in the lock file's place, a file that has other names too
+// (a hard link of a file the program uses), or anything else that is not a
+// file is never locked where it is: the program's own use of the file it
+// stands for would undo the lock. It is moved, unchanged (a link as the
+// link, never what it names), into a new folder beside it named
+// "damaged_" with the date and time, and a fresh lock file is taken; aside
+// (when given) then says what it was and where it went.
+enum class LockResult { Held, InUse, Unavailable, Blocked };
+struct LockFileAside {
+    std::string found;   // what lay there, in words for a log row (paths escaped)
+    std::string folder;  // the folder it was moved to, in the file system's form
+};
+LockResult HoldLock(const std::string& path, std::string* why = nullptr, LockFileAside* aside = nullptr);
 // Gives up a lock this process holds on the file.
 void ReleaseLock(const std::string& path);
 

@@ -347,6 +347,11 @@ function StartApplication()
     if result ~= "" then
         DisplayMessage(GetString("PROFILES_CAPTION"), LoadResultText(result))
     end
+    -- A link or the like in the lock file's place was put aside for a new
+    -- lock file.
+    if APP:GetLockFileMovedTo() ~= "" then
+        DisplayMessage(GetString("WARNING"), GetString("LOCK_FILE_MOVED"))
+    end
     -- The player's own save folder could not be written: the game keeps its
     -- saves in another folder this time (and the players saved in the usual
     -- one are missing from the list). Shown last, so that it is read first.

@@ -156,8 +156,12 @@ void SuspendWhileInactive()
 // scripts must be there, or nothing would ever show; and no other copy may
 // be using the save folder, or the one closed last would write its own list
 // of players over the other's. The lock on the save folder is held from here
-// until the process ends, killed or not.
-bool MayStart(const GameApp& app)
+// until the process ends, killed or not. What lay in the lock file's place
+// and was moved aside for a fresh one goes to movedTo (its folder) and
+// movedRow (the Warning row that says so, for the game log once the engine
+// has started it); when it stays there the game does not start (no lock
+// that holds could be had), and a message box and a Warning row say why.
+bool MayStart(const GameApp& app, std::string& movedTo, std::string& movedRow)
 {
     const char scripts[] = "data\\Scripts\\GameInit.lua";
     if (!IsFileExists(scripts, std::nothrow)) {
@@ -169,10 +173,36 @@ bool MayStart(const GameApp& app)
         MessageBoxA(nullptr, text.c_str(), app.GetTitle().c_str(), MB_OK | MB_ICONSTOP);
         return false;
     }
+    const std::string lockFile = app.GetSavePath("app.lock");
+    const std::string shownLockFile = GameLog::Escape(Tessarin::SaveFile::NativePath(lockFile));
     std::string why;
-    switch (Tessarin::SaveFile::HoldLock(app.GetSavePath("app.lock"), &why)) {
+    Tessarin::SaveFile::LockFileAside aside;
+    switch (Tessarin::SaveFile::HoldLock(lockFile, &why, &aside)) {
     case Tessarin::SaveFile::LockResult::Held:
+        if (!aside.folder.empty()) {
+            movedTo = aside.folder;
+            movedRow = "The lock file \"" + shownLockFile + "\", which keeps a second copy of the game off its "
+                       "save folder, was " + aside.found + ", which is no lock file of its own. It was moved to \"" +
+                       GameLog::Escape(aside.folder) + "\", and a new lock file is used.";
+        }
         break;
+    case Tessarin::SaveFile::LockResult::Blocked: {
+        GameLog::GetInstance()->Warning("The lock file \"" + shownLockFile + "\", which keeps a second copy of the "
+                                        "game off its save folder, " + why + ". The game does not start, so that "
+                                        "no two copies ever use that folder at once.");
+        LoadGameTexts(true);
+        std::string text = GameText("LOCK_FILE_BLOCKED",
+                                    "In place of the game's lock file, which keeps a second copy of the game off "
+                                    "its save folder, there is a link, a file with other names or something else "
+                                    "that is not a file of its own, and the game cannot put a lock file of its "
+                                    "own in its place: %s. So that no two copies ever use that save folder at "
+                                    "once, the game does not start until it is moved away.");
+        const size_t mark = text.find("%s");
+        if (mark != std::string::npos)
+            text.replace(mark, 2, Tessarin::SaveFile::NativePath(lockFile));
+        MessageBoxA(nullptr, text.c_str(), app.GetTitle().c_str(), MB_OK | MB_ICONSTOP);
+        return false;
+    }
     case Tessarin::SaveFile::LockResult::InUse: {
         LoadGameTexts(true);
         const std::string text = GameText("ALREADY_RUNNING", "The game is already running. Only one copy can use "
@@ -272,7 +302,8 @@ bool GameApp::Initiate()
 {
     // The lock first: a copy that is refused writes nothing into the save
     // folder of the one that runs, not even the problems of its texts.
-    if (!MayStart(*this))
+    std::string lockFileMovedRow;
+    if (!MayStart(*this, m_lockFileMovedTo, lockFileMovedRow))
         return false;
     LoadGameTexts(false);
     if (!CApplication::Initiate())
@@ -281,6 +312,8 @@ bool GameApp::Initiate()
         GameLog::GetInstance()->Warning("The save folder \"" + GameLog::Escape(m_unwritableSaveFolder) +
                                         "\" cannot be written: the game keeps its saves in \"" +
                                         GameLog::Escape(GetSaveFolderShown()) + "\" this time.");
+    if (!lockFileMovedRow.empty())
+        GameLog::GetInstance()->Warning(lockFileMovedRow);
     if (!ResourceScriptRead(m_resourceManager)) {
         GameLog::GetInstance()->Error("The resource script " + m_resourceScript +
                                       " is missing or damaged; the game does not start.");
@@ -347,6 +380,7 @@ void GameApp::BindScripts()
             .def("Minimize", &ScriptMinimize)
             .def("SetTrackMouseNotOverWindow", &ScriptSetTrackMouseNotOverWindow)
             .def("GetUnwritableSaveFolder", &GameApp::GetUnwritableSaveFolder)
+            .def("GetLockFileMovedTo", &GameApp::GetLockFileMovedTo)
             .def("GetSaveFolderShown", &GameApp::GetSaveFolderShown),
         luabind::def("GetGameApp", &GetGameApp)
     ];

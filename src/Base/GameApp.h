@@ -69,6 +69,12 @@ public:
     // folders, and the scripts tell the player. Scripts:
     // "GetUnwritableSaveFolder".
     const std::string& GetUnwritableSaveFolder() const { return m_unwritableSaveFolder; }
+    // The folder that what lay in the place of the save folder's lock file
+    // "app.lock" (a link, a file with other names, something that is not a
+    // file) was moved to at the start, for a fresh lock file; empty otherwise.
+    // The start-up writes a Warning row, and the scripts tell the player.
+    // Scripts: "GetLockFileMovedTo".
+    const std::string& GetLockFileMovedTo() const { return m_lockFileMovedTo; }
 
     // Whether start-up has bound the scripts (the script callbacks run only
     // from then on).
@@ -89,6 +95,7 @@ private:
     // Initiate made the game manager (it exists from then on).
     bool m_managerMade;
     std::string m_unwritableSaveFolder;
+    std::string m_lockFileMovedTo;
 };
 
 // The application: the engine's single instance as the game's application;

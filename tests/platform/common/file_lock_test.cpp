@@ -1,13 +1,17 @@
 // The process-long file lock: one process at a time holds it, asking again is
 // no error, it goes with the process or when released, a lock file that can
-// only be read is locked all the same, and a child the holder forks (as a
-// desktop message box is shown) never keeps it.
+// only be read is locked all the same, a child the holder forks (as a
+// desktop message box is shown) never keeps it, the holder's own use of the
+// file never ends it, and a link or the like in the lock file's place is
+// never locked where it is.
 #include "file_lock.h"
 
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +20,8 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -59,7 +65,10 @@ constexpr int kCouldWrite = 200;
 // (a child that ends at once, which gives up whatever it took): 0 or the
 // errno value. With readOnly, the child first checks that the file can only
 // be read for it.
-int LockElsewhere(const std::string& path, bool readOnly = false) {
+// With setAside, the child asks as the program does for a lock file that is
+// no file of its own (kNotALockFile comes back as 255).
+int LockElsewhere(const std::string& path, bool readOnly = false,
+                  const platform::SetAsideFunc& setAside = nullptr) {
     const pid_t child = fork();
     if (child == 0) {
         ObeyFileModes();
@@ -67,7 +76,7 @@ int LockElsewhere(const std::string& path, bool readOnly = false) {
             const int fd = open(path.c_str(), O_RDWR);
             if (fd >= 0 || errno != EACCES) _exit(kCouldWrite);
         }
-        _exit(platform::HoldLock(path) & 0xFF);
+        _exit(platform::HoldLock(path, setAside) & 0xFF);
     }
     int status = 0;
     waitpid(child, &status, 0);
@@ -123,6 +132,15 @@ TEST_F(FileLockTest, OneProcessAtATimeUntilItReleasesOrEnds) {
     EXPECT_EQ(EWOULDBLOCK, platform::HoldLock(path_));
     StopHolding(holder);
     EXPECT_EQ(0, platform::HoldLock(path_));
+
+    // A second lock file of this process in the same folder: the folder
+    // stays held while either is.
+    const std::string second = (folder_ / "other.lock").string();
+    ASSERT_EQ(0, platform::HoldLock(second));
+    platform::ReleaseLock(path_);
+    EXPECT_EQ(EWOULDBLOCK, LockElsewhere((folder_ / "third.lock").string()));
+    platform::ReleaseLock(second);
+    EXPECT_EQ(0, LockElsewhere((folder_ / "third.lock").string()));
 
     // A folder that does not exist gives the reason.
     EXPECT_EQ(ENOENT, platform::HoldLock((folder_ / "missing" / "app.lock").string()));
@@ -193,4 +211,131 @@ TEST_F(FileLockTest, AForkedChildNeverKeepsTheLock) {
     EXPECT_EQ(0, LockElsewhere(path_));
     EXPECT_EQ(0, platform::HoldLock(path_));
     kill(child, SIGKILL);
+}
+
+namespace {
+
+// Whether another process finds a lock on the file itself (whatever its
+// folder's lock says).
+bool FileLockedElsewhere(const std::string& path) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const int fd = open(path.c_str(), O_RDONLY);
+        struct flock probe = {};
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        _exit(fd >= 0 && fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+}
+
+}  // namespace
+
+// The holder's own use of the lock file never ends the lock: opening and
+// closing it, by its name or through a link to it (as a save file or the log
+// that is such a link is read and written), nor a new file put in its place
+// by a writer that follows such a link and renames its new file over the
+// link's target.
+TEST_F(FileLockTest, TheHoldersOwnUseOfTheFileNeverEndsTheLock) {
+    ASSERT_EQ(0, platform::HoldLock(path_));
+    const std::string link = (folder_ / "Log.html").string();
+    fs::create_symlink(path_, link);
+    for (const std::string& name : {path_, link}) {
+        const int fd = open(name.c_str(), O_RDWR);
+        ASSERT_LE(0, fd) << name;
+        EXPECT_EQ(1, write(fd, "x", 1));
+        close(fd);
+        EXPECT_TRUE(FileLockedElsewhere(path_)) << "the lock ended with a descriptor of " << name;
+    }
+    EXPECT_EQ(EWOULDBLOCK, LockElsewhere(path_));
+
+    const std::string written = path_ + ".1-0.tmp";
+    std::ofstream(written) << "<html>";
+    ASSERT_EQ(0, rename(written.c_str(), fs::canonical(link).c_str()));
+    EXPECT_EQ(EWOULDBLOCK, LockElsewhere(path_)) << "a new file in the lock file's place is free";
+}
+
+namespace {
+
+std::string Contents(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+// A symbolic link in the lock file's place (to a file the program uses, or to
+// nothing), a file with another name, a folder or a named pipe is never
+// locked there and never waited on: without a way to set it aside the
+// answer says so and it stays as it was; with one, it is handed over and a
+// fresh file is locked in its place, which the next copy is refused. What a
+// link names is never touched.
+TEST_F(FileLockTest, ALockFileThatIsNoFileOfItsOwnIsNeverLockedInPlace) {
+    const fs::path used = folder_ / "users.xml";
+    const struct {
+        const char* what;
+        void (*make)(const fs::path& lock, const fs::path& used);
+    } cases[] = {
+        {"a symbolic link to a file", [](const fs::path& lock, const fs::path& used) { fs::create_symlink(used, lock); }},
+        {"a symbolic link to nothing",
+         [](const fs::path& lock, const fs::path& used) { fs::create_symlink(used.string() + ".gone", lock); }},
+        {"a hard link of a file", [](const fs::path& lock, const fs::path& used) { fs::create_hard_link(used, lock); }},
+        {"a folder", [](const fs::path& lock, const fs::path&) { fs::create_directory(lock); }},
+        {"a named pipe", [](const fs::path& lock, const fs::path&) { ASSERT_EQ(0, mkfifo(lock.c_str(), 0600)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(used, std::ios::binary) << "<players/>";
+        c.make(path_, used);
+        struct stat before;
+        ASSERT_EQ(0, lstat(path_.c_str(), &before));
+
+        EXPECT_EQ(platform::kNotALockFile & 0xFF, LockElsewhere(path_));
+        std::string handed;
+        EXPECT_EQ(platform::kNotALockFile, platform::HoldLock(path_, [&](const std::string& at) {
+            handed = at;
+            return false;
+        }));
+        EXPECT_EQ(path_, handed);
+        struct stat after;
+        ASSERT_EQ(0, lstat(path_.c_str(), &after));
+        EXPECT_EQ(before.st_ino, after.st_ino) << "it did not stay where it was";
+
+        const fs::path aside = folder_ / "aside";
+        ASSERT_EQ(0, platform::HoldLock(path_, [&](const std::string& at) { return rename(at.c_str(), aside.c_str()) == 0; }));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path_)));
+        EXPECT_EQ(EWOULDBLOCK, LockElsewhere(path_, false, [](const std::string&) { return true; }));
+        ASSERT_EQ(0, lstat(aside.c_str(), &after));
+        EXPECT_EQ(before.st_ino, after.st_ino) << "something else was set aside";
+        EXPECT_EQ("<players/>", Contents(used));
+
+        platform::ReleaseLock(path_);
+        fs::remove_all(aside);
+        fs::remove(path_);
+    }
+}
+
+// A lock file another process holds is in use, whatever names it has gained
+// since: it is never set aside from under its holder. And while one process
+// holds the folder (as a copy that sets a lock file aside does), another
+// that finds a link there is refused and moves nothing.
+TEST_F(FileLockTest, ALockFileInUseIsNeverSetAside) {
+    const Holder holder = StartHolding(path_);
+    ASSERT_EQ(0, holder.answer);
+    fs::create_hard_link(path_, folder_ / "Log.html");
+    bool handed = false;
+    EXPECT_EQ(EWOULDBLOCK, platform::HoldLock(path_, [&](const std::string&) { return handed = true; }));
+    EXPECT_FALSE(handed);
+    StopHolding(holder);
+
+    fs::remove(path_);
+    fs::create_symlink(folder_ / "Log.html", path_);
+    const int folder = open(folder_.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_LE(0, folder);
+    ASSERT_EQ(0, flock(folder, LOCK_EX));
+    EXPECT_EQ(EWOULDBLOCK, LockElsewhere(path_, false, [](const std::string& at) { return unlink(at.c_str()) == 0; }));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(path_)));
+    close(folder);
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -73,21 +74,32 @@ struct Scratch {
 // A first copy of the game on the scratch folder's save folder, running until
 // it is killed (at the latest by its timeout, whose process number is kept:
 // the program is its only child), at the end of the test if not before.
+// Started and awaited until its engine runs, or, told not to wait, awaited
+// later for a sign of its own (so that several start at once).
 class FirstCopy {
 public:
-    explicit FirstCopy(const Scratch& scratch) : m_pidFile(scratch.root / "first.pid")
+    explicit FirstCopy(const Scratch& scratch, bool await = true)
+        : m_pidFile(scratch.root / "first.pid"), m_save(scratch.save)
     {
         if (std::system(("(" + scratch.Command("first", 100000000) + ") & echo $! >'" + m_pidFile.string() + "'")
                             .c_str()) != 0)
             return;
         // It holds the lock once its engine runs (taken before the engine
         // starts).
-        for (int i = 0; i < 600 && !m_running; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            m_running = ReadWhole(scratch.save / "app.log").find("TARN is created") != std::string::npos;
-        }
+        if (await)
+            Await("app.log", "TARN is created");
     }
     ~FirstCopy() { EXPECT_EQ(0, Kill()); }
+    // Waits (a minute at most) until the file of the save folder holds the
+    // sign: whether it does, and so whether the copy runs.
+    bool Await(const std::string& file, const std::string& sign)
+    {
+        for (int i = 0; i < 600 && !m_running; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            m_running = ReadWhole(m_save / file).find(sign) != std::string::npos;
+        }
+        return m_running;
+    }
     bool Running() const { return m_running; }
     // Kills it: no exit path runs. 0 when it was killed (or was already).
     int Kill()
@@ -100,6 +112,7 @@ public:
 
 private:
     fs::path m_pidFile;
+    fs::path m_save;
     bool m_running = false;
     bool m_killed = false;
 };
@@ -268,4 +281,103 @@ TEST(GameApp, AnUnwritableSaveFolderIsToldAtStartWithTheFolderUsedInstead)
                                           " cannot be written"))
         << log;
     EXPECT_NE(std::string::npos, log.find("This time the game keeps its saves in " + used + ".")) << log;
+}
+
+namespace {
+
+// The profile list of one player, Anna, whose saved game is read at start.
+const char kAnnasList[] = "<Players>\r\n    <Profiles CurrentPlayer=\"Anna\">\r\n        <Player Name=\"Anna\"/>\r\n"
+                          "    </Profiles>\r\n    <Checksum Value=\"-175411909\"/>\r\n</Players>";
+
+}  // namespace
+
+// Links in a save folder never undo the lock: with the lock file a link to
+// a file the game reads and writes, or a hard link of one, or one of those
+// files a link to the lock file, the first copy has read and written that
+// file (its start is done) when a second copy comes, and the second is
+// refused. A lock file that was a link was put aside in a dated folder, just
+// as it was (what it names untouched), and the player was told.
+TEST(GameApp, LinksInTheSaveFolderNeverUndoTheLock)
+{
+    const struct {
+        const char* what;
+        const char* list;  // the profile list written first, if any
+        const char* link;  // the link made in the save folder ...
+        const char* to;    // ... to this file there
+        bool hard;         // a hard link (else a symbolic one)
+    } cases[] = {
+        {"the lock file a link to the profile list", kAnnasList, "app.lock", "data/users.xml", false},
+        {"the lock file a link to the game log", nullptr, "app.lock", "Log.html", false},
+        {"the lock file a hard link of the profile list", kAnnasList, "app.lock", "data/users.xml", true},
+        {"a player's saved game a link to the lock file", kAnnasList, "data/Anna_state.xml", "app.lock", false},
+        {"the game log a link to the lock file", nullptr, "Log.html", "app.lock", false},
+        {"the console history a link to the lock file", nullptr, "ConsoleHistory.txt", "app.lock", false},
+    };
+    const size_t count = sizeof cases / sizeof cases[0];
+    std::vector<std::unique_ptr<Scratch>> scratches;
+    std::vector<std::unique_ptr<FirstCopy>> firsts;
+    for (size_t i = 0; i < count; ++i) {
+        const auto& c = cases[i];
+        scratches.push_back(std::make_unique<Scratch>("lock_link_" + std::to_string(i)));
+        const fs::path& save = scratches.back()->save;
+        fs::create_directories(save / "data");
+        if (c.list)
+            std::ofstream(save / "data" / "users.xml", std::ios::binary) << c.list;
+        if (c.hard) {
+            fs::create_hard_link(save / c.to, save / c.link);
+        } else {
+            if (std::string(c.to) == "app.lock")
+                std::ofstream(save / "app.lock");
+            fs::create_symlink(fs::relative(save / c.to, (save / c.link).parent_path()), save / c.link);
+        }
+        firsts.push_back(std::make_unique<FirstCopy>(*scratches.back(), false));
+    }
+    // Its start is done once the scripts have started the game: by then it
+    // has read the profiles, their saved games and the console history, and
+    // written the log.
+    for (size_t i = 0; i < count; ++i) {
+        ASSERT_TRUE(firsts[i]->Await("Log.html", "Lua: StartApplication"))
+            << cases[i].what << ": " << ReadWhole(scratches[i]->root / "first.err");
+    }
+
+    std::vector<int> status(count, -1);
+    std::vector<std::string> err(count);
+    std::vector<std::thread> seconds;
+    for (size_t i = 0; i < count; ++i)
+        seconds.emplace_back([&, i] { status[i] = scratches[i]->Run("second", 5, &err[i]); });
+    for (std::thread& second : seconds)
+        second.join();
+
+    for (size_t i = 0; i < count; ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const fs::path& save = scratches[i]->save;
+        EXPECT_EQ(1, status[i]) << err[i];
+        EXPECT_NE(std::string::npos, err[i].find("The game is already running.")) << err[i];
+        if (std::string(c.link) != "app.lock")
+            continue;
+        // Put aside as it was, and a lock file of its own in its place.
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(save / "app.lock")));
+        EXPECT_EQ(1u, fs::hard_link_count(save / "app.lock"));
+        fs::path aside;
+        for (const auto& entry : fs::directory_iterator(save))
+            if (entry.path().filename().string().rfind("damaged_", 0) == 0)
+                aside = entry.path() / "app.lock";
+        if (c.hard) {
+            EXPECT_TRUE(fs::exists(aside) && fs::equivalent(aside, save / c.to)) << aside;
+        } else {
+            std::error_code ec;
+            EXPECT_TRUE(fs::is_symlink(fs::symlink_status(aside))) << aside;
+            EXPECT_EQ(c.to, fs::read_symlink(aside, ec).string());
+        }
+        if (c.list) {
+            EXPECT_EQ(c.list, ReadWhole(save / c.to)) << "what the lock file named was changed";
+        }
+        const std::string log = ReadWhole(save / "Log.html");
+        EXPECT_NE(std::string::npos, log.find("Warning:")) << log;
+        EXPECT_NE(std::string::npos, log.find("The lock file \"" + (save / "app.lock").string() +
+                                              "\", which keeps a second copy of the game off its save folder, was "))
+            << log;
+        EXPECT_NE(std::string::npos, log.find("Lua: DisplayMessage In place of the game's lock file")) << log;
+    }
 }
