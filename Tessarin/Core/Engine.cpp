@@ -12,6 +12,7 @@
 #include "engine2d/tarnFailure.h"
 #include "engine2d/tarnResourceManager.h"
 #include "engine2d/tarnSprite.h"
+#include "platform/common/paths.h"
 #include "platform/d3d8/d3d8_report.h"
 
 namespace EbrelFramework {
@@ -170,6 +171,12 @@ bool CEngine::Init()
     CopyFileA(m_settingsFile.c_str(), settingsPath.c_str(), TRUE);
     tarn->System_SetStateString(TARN_INIFILE, settingsPath.c_str());
     tarn->System_SetStateString(TARN_LOGFILE, logPath.c_str());
+    // The engine logs only into a file it could open (never into a named
+    // pipe or anything else in the file's place); without one it logs
+    // nothing, and the game log says so.
+    if (!tarn->System_GetStateString(TARN_LOGFILE))
+        log->Warning("The engine log \"" + GameLog::Escape(platform::ToPosixPath(logPath)) +
+                     "\" cannot be written; the engine logs nothing this time.");
 
     log->Info("Production name: " + m_title + " ( version: " + m_version + " )");
     tarn->System_Log("Production name: %s ( version: %s )", m_title.c_str(), m_version.c_str());

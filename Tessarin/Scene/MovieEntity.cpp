@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 namespace EbrelFramework {
 
@@ -134,7 +135,13 @@ bool CMovieEntity::OpenMovieFile()
     if (m_file.is_open())
         m_file.close();
     m_file.clear();
-    m_file.open(platform::ResolvePath(m_movieFile), std::ios::binary);
+    // Only a file is opened: a named pipe or a device in the movie's place
+    // would hold the open until something wrote into it.
+    const std::string path = platform::ResolvePath(m_movieFile);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return false;
+    m_file.open(path, std::ios::binary);
     if (!m_file.is_open())
         return false;
     m_file.seekg(0);

@@ -451,13 +451,13 @@ void CConsole::LoadHistory()
 
 void CConsole::SaveHistory() const
 {
-    std::ofstream out(platform::ResolvePath(m_historyPath), std::ios::binary | std::ios::trunc);
-    if (!out)
-        return;
     // Text-file line ends, as the program's other text files have.
-    out << m_historyCursor << "\r\n";
+    std::string text = std::to_string(m_historyCursor) + "\r\n";
     for (const std::string& entry : m_history)
-        out << entry << "\r\n";
+        text += entry + "\r\n";
+    // Written whole through a temporary file, which never waits: a named
+    // pipe in the file's place is replaced, as it is read as no history.
+    platform::ReplaceFileContents(platform::ResolvePath(m_historyPath), text);
 }
 
 }  // namespace Tessarin

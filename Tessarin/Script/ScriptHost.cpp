@@ -5,6 +5,7 @@
 #include "Tessarin/System/GameLog.h"
 #include "engine2d/tarnFailure.h"
 #include "platform/common/paths.h"
+#include "platform/common/safe_file.h"
 
 #include <boost/algorithm/string/replace.hpp>
 
@@ -13,7 +14,6 @@ extern "C" {
 }
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -33,24 +33,16 @@ std::string ErrorText(lua_State* L, int index)
 
 // Loads a script file as luaL_loadfile does (a first line beginning with '#'
 // is skipped, the chunk is named after the path as a file name, a file that
-// cannot be opened or read gives "cannot open PATH: REASON"), opening the
-// path, given in Windows form, through the platform's path rules.
+// cannot be read gives "cannot open PATH: REASON"), opening the path, given
+// in Windows form, through the platform's path rules. The file is read
+// without waiting: a named pipe or a device in its place is no script.
 int LoadFile(lua_State* L, const std::string& path)
 {
-    std::FILE* file = std::fopen(platform::ResolvePath(path).c_str(), "rb");
-    if (!file) {
-        lua_pushfstring(L, "cannot open %s: %s", path.c_str(), std::strerror(errno));
-        return LUA_ERRFILE;
-    }
     std::string text;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        text.append(buffer, n);
-    const bool failed = std::ferror(file) != 0;
-    const int error = errno;
-    std::fclose(file);
-    if (failed) {
-        lua_pushfstring(L, "cannot read %s: %s", path.c_str(), std::strerror(error));
+    const int error = platform::ReadRegularFile(platform::ResolvePath(path), text);
+    if (error != 0) {
+        lua_pushfstring(L, "cannot open %s: %s", path.c_str(),
+                        error == EINVAL ? "it is not a file" : std::strerror(error));
         return LUA_ERRFILE;
     }
     if (!text.empty() && text[0] == '#') {
@@ -60,6 +52,20 @@ int LoadFile(lua_State* L, const std::string& path)
     }
     const std::string chunkName = "@" + path;
     return luaL_loadbuffer(L, text.data(), text.size(), chunkName.c_str());
+}
+
+// The scripts' own "dofile", as the base library's but for reading through
+// LoadFile: the platform's path rules, and no wait on a named pipe in a
+// script's place. A script is always named (the base library's would read
+// standard input for none).
+int DoFile(lua_State* L)
+{
+    const char* name = luaL_checkstring(L, 1);
+    const int base = lua_gettop(L);
+    if (LoadFile(L, name) != 0)
+        return lua_error(L);
+    lua_call(L, 0, LUA_MULTRET);
+    return lua_gettop(L) - base;
 }
 
 // A script's text as a log row takes it: the bytes that are no text (control
@@ -143,6 +149,7 @@ void ScriptHost::OpenState()
         return;
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
+    lua_register(L, "dofile", &DoFile);
     // The debug library once more: this leaves its table at stack position 1
     // for the rest of the run, where the traceback handler expects a value
     // that is not the error message outside a message handler.

@@ -1,13 +1,13 @@
 // D3DX texture creation (empty or from image files in memory) and saving a
 // surface as a 24-bit Windows bitmap.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "d3dx8.h"
 #include "image_decode.h"
 #include "paths.h"
+#include "safe_file.h"
 #include "d3d8_device.h"
 #include "d3d8_objects.h"
 
@@ -232,10 +232,8 @@ HRESULT WINAPI D3DXSaveSurfaceToFileA(LPCSTR destFile, D3DXIMAGE_FILEFORMAT dest
     }
     surface->UnlockRect();
     // The name is in Windows form, like every file name the engine hands over.
+    // The file is written whole through a temporary one, which never waits:
+    // a named pipe in its place is replaced.
     const std::string path = platform::ResolvePath(destFile);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return D3DERR_INVALIDCALL;
-    const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-    const bool closed = std::fclose(f) == 0;
-    return ok && closed ? D3D_OK : D3DERR_INVALIDCALL;
+    return platform::ReplaceFileContents(path, out) == 0 ? D3D_OK : D3DERR_INVALIDCALL;
 }

@@ -12,6 +12,7 @@
 #include "clock.h"
 #include "codepage.h"
 #include "paths.h"
+#include "safe_file.h"
 #include "win_internal.h"
 
 namespace win32 {
@@ -886,11 +887,12 @@ bool ReadIconImage(const std::vector<unsigned char>& d, int type, CursorImage* o
     return true;
 }
 
+// Cursor and icon files are read without waiting: a named pipe in a file's
+// place is no image.
 bool ReadIconFile(const std::string& path, int type, CursorImage* out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    const std::vector<unsigned char> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return ReadIconImage(d, type, out);
+    std::string bytes;
+    if (platform::ReadRegularFile(path, bytes) != 0) return false;
+    return ReadIconImage(std::vector<unsigned char>(bytes.begin(), bytes.end()), type, out);
 }
 
 // The program's own resources are files beside it: its cursor groups as

@@ -193,15 +193,22 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD /*shareMode*/, LPSECURIT
         return INVALID_HANDLE_VALUE;
     }
     const std::string path = OpenPath(fileName);
-    int oflags = O_CLOEXEC;
+    // Opened without waiting: a named pipe or a device in a file's place
+    // would otherwise hold the open (or a later read or write) until
+    // something came to its other end. Only files and, with backup
+    // semantics, folders are opened; anything else is refused as a folder is.
+    int oflags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     const bool read = access & (GENERIC_READ | GENERIC_ALL);
     const bool write = access & (GENERIC_WRITE | GENERIC_ALL);
     oflags |= (read && write) ? O_RDWR : write ? O_WRONLY : O_RDONLY;
+    auto openable = [flags](mode_t mode) {
+        return S_ISREG(mode) || (S_ISDIR(mode) && (flags & FILE_FLAG_BACKUP_SEMANTICS));
+    };
     bool existed = false;
     struct stat st;
     if (stat(path.c_str(), &st) == 0) {
         existed = true;
-        if (S_ISDIR(st.st_mode) && !(flags & FILE_FLAG_BACKUP_SEMANTICS)) {
+        if (!openable(st.st_mode)) {
             SetLastError(ERROR_ACCESS_DENIED);
             return INVALID_HANDLE_VALUE;
         }
@@ -236,6 +243,13 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD /*shareMode*/, LPSECURIT
         if (err == EEXIST) SetLastError(ERROR_FILE_EXISTS);
         else if (err == ENOENT && (oflags & O_CREAT)) SetLastError(ERROR_PATH_NOT_FOUND);
         else SetLastError(ErrorFromErrno(err));
+        return INVALID_HANDLE_VALUE;
+    }
+    // What was opened is checked again: the name may have been given to
+    // something else since it was looked at.
+    if (fstat(fd, &st) != 0 || !openable(st.st_mode)) {
+        close(fd);
+        SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
     if (flags & FILE_FLAG_RANDOM_ACCESS) posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
@@ -390,13 +404,15 @@ BOOL DeleteFileA(LPCSTR fileName) {
 BOOL CopyFileA(LPCSTR existingFile, LPCSTR newFile, BOOL failIfExists) {
     const std::string from = OpenPath(existingFile);
     const std::string to = OpenPath(newFile);
-    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a file is copied, and neither end is waited on: a named pipe or
+    // a device in the place of the file or of the temporary file is refused.
+    const int in = open(from.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (in < 0) {
         SetLastError(ErrorFromErrno(errno));
         return FALSE;
     }
     struct stat st;
-    if (fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(in);
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
@@ -404,11 +420,19 @@ BOOL CopyFileA(LPCSTR existingFile, LPCSTR newFile, BOOL failIfExists) {
     // Copy into a temporary file beside the target and rename it into place, so
     // the target is never half written.
     const std::string temp = to + ".copy~";
-    const int out = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 0777);
+    const int out =
+        open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, st.st_mode & 0777);
     if (out < 0) {
         const int err = errno;
         close(in);
         SetLastError(err == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(err));
+        return FALSE;
+    }
+    struct stat outSt;
+    if (fstat(out, &outSt) != 0 || !S_ISREG(outSt.st_mode)) {
+        close(out);
+        close(in);
+        SetLastError(ERROR_ACCESS_DENIED);  // not the copy's own file: it stays
         return FALSE;
     }
     char buffer[65536];

@@ -271,10 +271,17 @@ HMODULE LoadLibraryA(LPCSTR fileName) {
         return nullptr;
     }
     const std::string path = LibraryPathFor(fileName);
+    // Only a file is loaded: the loader would wait on a named pipe in its
+    // place for something to write into it.
+    struct stat st;
+    const bool exists = stat(path.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
+        SetLastError(ERROR_BAD_FORMAT);
+        return nullptr;
+    }
     void* dl = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!dl) {
-        struct stat st;
-        SetLastError(stat(path.c_str(), &st) == 0 ? ERROR_BAD_FORMAT : ERROR_MOD_NOT_FOUND);
+        SetLastError(exists ? ERROR_BAD_FORMAT : ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
     std::string name = fileName;

@@ -10,11 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 
 #include "codepage.h"
 #include "paths.h"
 #include "platform_internal.h"
+#include "safe_file.h"
 #include "win_internal.h"
 
 extern char** environ;
@@ -36,9 +37,13 @@ std::string XdgFolder(const char* variable, const char* fallback) {
     return Home() + "/" + fallback;
 }
 
-// A folder of user-dirs.dirs (XDG_DOCUMENTS_DIR="$HOME/Documents"), or the fallback.
+// A folder of user-dirs.dirs (XDG_DOCUMENTS_DIR="$HOME/Documents"), or the
+// fallback. The file is read without waiting: a named pipe in its place
+// reads as no file.
 std::string UserDir(const char* name, const char* fallback) {
-    std::ifstream in(XdgFolder("XDG_CONFIG_HOME", ".config") + "/user-dirs.dirs");
+    std::string text;
+    platform::ReadRegularFile(XdgFolder("XDG_CONFIG_HOME", ".config") + "/user-dirs.dirs", text);
+    std::istringstream in(text);
     std::string line;
     const std::string prefix = std::string(name) + "=";
     while (std::getline(in, line)) {

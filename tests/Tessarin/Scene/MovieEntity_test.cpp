@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -326,6 +329,22 @@ TEST_F(MovieTest, DamagedFilesFailWithAWarningAndLeaveTheEntityStopped)
     EXPECT_EQ(1, movie->PlayMovie(Movie("frames.ogv"), noise));
     EXPECT_FALSE(movie->GetSound());
     EXPECT_NE(std::string::npos, LogText().find("Can't open the sound file " + noise)) << LogText();
+
+    // A named pipe in the movie's place is never opened (that would wait for
+    // a writer): it is told as a file that cannot be opened, at once (an
+    // alarm ends a start that waited).
+    const std::string pipe = (folder / "pipe.ogv").string();
+    ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
+    EXPECT_EXIT(
+        {
+            alarm(20);
+            movie.reset(new CMovieEntity());
+            const bool told = LogText().find("Can't open movie file: " + pipe) == std::string::npos &&
+                              movie->PlayMovie(pipe, "") == 0 &&
+                              LogText().find("Can't open movie file: " + pipe) != std::string::npos;
+            std::exit(told ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(MovieTest, DrawsCentredWithTheEntitysOpacityAndScriptsDriveIt)

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -291,6 +295,20 @@ TEST_F(D3DXTextureTest, SurfaceSavesAsBitmapAndLoadsBack) {
     ASSERT_EQ(D3DXSaveSurfaceToFileA(windowsPath.c_str(), D3DXIFF_BMP, surf, nullptr, &r), D3D_OK);
     EXPECT_EQ(D3DXSaveSurfaceToFileA(path.c_str(), D3DXIFF_PNG, surf, nullptr, nullptr),
               D3DERR_INVALIDCALL);
+    // A named pipe in the file's place is never waited on: the picture
+    // replaces it at once (an alarm ends a save that waited).
+    const std::string piped = testing::TempDir() + "d3dx_save_pipe.bmp";
+    std::remove(piped.c_str());
+    ASSERT_EQ(mkfifo(piped.c_str(), 0600), 0);
+    EXPECT_EXIT(
+        {
+            alarm(20);
+            std::exit(D3DXSaveSurfaceToFileA(piped.c_str(), D3DXIFF_BMP, surf, nullptr, &r) == D3D_OK ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+    struct stat st;
+    EXPECT_TRUE(stat(piped.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 54 + 12 * 5);
+    std::remove(piped.c_str());
     surf->Release();
     tex->Release();
 

@@ -339,6 +339,21 @@ TEST_F(SystemTest, ShellFoldersFollowTheXdgFolders) {
     std::ofstream(scratch_ + "/config/user-dirs.dirs") << "# comment\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n";
     ASSERT_TRUE(SHGetSpecialFolderPathA(nullptr, path, CSIDL_PERSONAL, TRUE));
     EXPECT_EQ(std::string(path), platform::ToWindowsPath(scratch_ + "/Dokumente"));
+
+    // A named pipe in the place of that file reads as no file, at once (an
+    // alarm ends a read that waited).
+    ASSERT_EQ(unlink((scratch_ + "/config/user-dirs.dirs").c_str()), 0);
+    ASSERT_EQ(mkfifo((scratch_ + "/config/user-dirs.dirs").c_str(), 0600), 0);
+    EXPECT_EXIT(
+        {
+            alarm(20);
+            char documents[MAX_PATH];
+            std::exit(SHGetSpecialFolderPathA(nullptr, documents, CSIDL_PERSONAL, TRUE) &&
+                              std::string(documents) == platform::ToWindowsPath(scratch_ + "/Documents")
+                          ? 0
+                          : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(SystemTest, WallpaperGoesThroughTheDesktopsOwnSettingsTool) {

@@ -1,10 +1,17 @@
 // The game's application as the built program runs it (headless, each start
 // in a save folder of its own): one copy at a time on a save folder, and an
 // end that tells its caller when it could not start or could not save.
+#include "src/Base/GameManager/GameManager.h"
+
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -256,6 +263,110 @@ TEST(GameApp, ARefusedCopyWritesNothingOfItsDamagedTextsIntoTheRunningCopysLog)
     const std::string log = ReadWhole(scratch.save / "Log.html");
     EXPECT_EQ(std::string::npos, log.find("Strings.txt")) << log;
     EXPECT_EQ(std::string::npos, log.find("incorrect format")) << log;
+}
+
+namespace {
+
+// Whether a process holds a lock on the lock file of the save folder
+// `folder` (none when the file is not there).
+bool Locked(const fs::path& folder)
+{
+    const int fd = open((folder / "app.lock").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    const bool held = fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    close(fd);
+    return held;
+}
+
+}  // namespace
+
+// No file that the game keeps in its save folder, its program folder or its
+// configuration folder is ever waited on, at start or at exit: with a named
+// pipe in the place of any of them, the program ends in time with the status
+// its row gives, says what its row says, and leaves no save folder locked.
+// Each row runs in a scratch folder and a program folder of its own, all at
+// once.
+TEST(GameApp, ANamedPipeInThePlaceOfAnyFileTheGameKeepsIsNeverWaitedOn)
+{
+    enum Where { Save, Program, Config };
+    const struct {
+        Where where;
+        const char* file;
+        int status;
+        bool stays;        // the pipe is still there at the end
+        const char* said;  // in the game log or on standard error
+    } cases[] = {
+        {Save, "app.ini", 0, false, nullptr},
+        {Save, "app.ini.copy~", 0, true, nullptr},
+        {Save, "app.log", 0, true, "The engine log"},
+        {Save, "Log.html", 0, false, nullptr},
+        {Save, "ConsoleHistory.txt", 0, false, nullptr},
+        {Save, "app.lock", 0, true, nullptr},
+        {Save, "writetest.dat", 0, true, "cannot be written: the game keeps its saves in"},
+        {Save, "data/users.xml", 0, false, "In place of the profile list"},
+        {Save, "data/Anna_state.xml", 0, false, "there was a named pipe"},
+        {Save, "data/users.xml.999999999-0.tmp", 0, true, nullptr},
+        {Program, "app.ini", 0, true, nullptr},
+        {Program, "data/Scripts/GameInit.lua", 1, true, "GameInit.lua: it is not a file"},
+        {Program, "data/Scripts/Console.lua", 1, true, "Console.lua: it is not a file"},
+        {Program, "data/Text/Strings.txt", 0, true, "Can't load resource: data\\Text\\Strings.txt"},
+        {Program, "data/Sounds/Theme.ogg", 0, true, "Can't open sound file: data\\Sounds\\Theme.ogg"},
+        {Program, "data/Cursors/Arrow.cur", 0, true, nullptr},
+        {Program, "libkernel32.so", 0, true, nullptr},
+        {Config, "veilmark/registry.txt", 0, true, nullptr},
+    };
+    const size_t rows = sizeof cases / sizeof cases[0];
+    std::vector<Scratch> scratches;
+    scratches.reserve(rows);
+    std::vector<fs::path> programs;
+    std::vector<fs::path> pipes;
+    std::string all;
+    for (size_t i = 0; i < rows; ++i) {
+        const auto& c = cases[i];
+        scratches.emplace_back("pipe_" + std::to_string(i));
+        const Scratch& scratch = scratches.back();
+        programs.push_back(ProgramFolder(scratch, {}));
+        // A listed player, so that the game looks for its saved game.
+        const std::string profiles = "<Profiles CurrentPlayer=\"Anna\">\n    <Player Name=\"Anna\"/>\n</Profiles>";
+        fs::create_directories(scratch.save / "data");
+        std::ofstream(scratch.save / "data" / "users.xml", std::ios::binary)
+            << "<Players>\r\n    <Profiles CurrentPlayer=\"Anna\">\r\n        <Player Name=\"Anna\"/>\r\n"
+               "    </Profiles>\r\n    <Checksum Value=\""
+            << int32_t(CGameManager::Checksum(profiles)) << "\"/>\r\n</Players>";
+        const fs::path folder = c.where == Save ? scratch.save : c.where == Program ? programs.back()
+                                                                                  : scratch.root / "config";
+        pipes.push_back(folder / c.file);
+        fs::create_directories(pipes.back().parent_path());
+        fs::remove(pipes.back());
+        EXPECT_EQ(0, mkfifo(pipes.back().c_str(), 0600)) << c.file;
+        const fs::path status = scratch.root / "run.status";
+        all += "((" + scratch.Command("run", 10, programs.back().string()) + "); echo $? >'" + status.string() +
+               "') & ";
+    }
+    ASSERT_EQ(0, std::system((all + "wait").c_str()));
+
+    for (size_t i = 0; i < rows; ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(std::string(c.where == Save ? "save folder: " : c.where == Program ? "program folder: "
+                                                                                          : "configuration: ") +
+                     c.file);
+        const Scratch& scratch = scratches[i];
+        int status = -1;
+        std::ifstream(scratch.root / "run.status") >> status;
+        const std::string err = ReadWhole(scratch.root / "run.err");
+        EXPECT_EQ(c.status, status) << err;
+        EXPECT_FALSE(Locked(scratch.save));
+        EXPECT_FALSE(Locked(programs[i]));
+        EXPECT_EQ(c.stays, fs::is_fifo(pipes[i]));
+        if (c.said) {
+            const std::string told = ReadWhole(scratch.save / "Log.html") + ReadWhole(programs[i] / "Log.html") + err;
+            EXPECT_NE(std::string::npos, told.find(c.said)) << told;
+        }
+    }
 }
 
 // A save folder that cannot be written (here a folder stands where its test
