@@ -305,7 +305,7 @@ TEST(GameApp, ANamedPipeInThePlaceOfAnyFileTheGameKeepsIsNeverWaitedOn)
         {Save, "app.log", 0, true, "The engine log"},
         {Save, "Log.html", 0, false, nullptr},
         {Save, "ConsoleHistory.txt", 0, false, nullptr},
-        {Save, "app.lock", 0, true, nullptr},
+        {Save, "app.lock", 0, false, "which is no lock file of its own. It was moved to"},
         {Save, "writetest.dat", 0, true, "cannot be written: the game keeps its saves in"},
         {Save, "data/users.xml", 0, false, "In place of the profile list"},
         {Save, "data/Anna_state.xml", 0, false, "there was a named pipe"},
