@@ -1220,9 +1220,12 @@ struct PlayersList {
 
 // Nine players, more than the list shows at once (as a save folder may hold
 // them). The current player, wherever it stands in the list, is shown and
-// highlighted when the list opens; players beyond the sixth are reached with
-// the arrows beside the list and selected, the arrow keys move the choice
-// through the whole list, and a player beyond the sixth is deleted.
+// highlighted when the list opens, with an arrow on each side where more
+// players lie; players beyond the sixth are reached with the arrows beside
+// the list and selected, the arrow keys move the choice through the whole
+// list and stop at its ends, and a player beyond the sixth is deleted. A
+// player selected, or asked about for deletion, while scrolled out of view
+// is brought back into it; the arrow keys under the question move nothing.
 void ManyPlayers()
 {
     Session s;
@@ -1237,40 +1240,65 @@ void ManyPlayers()
         s.Frames(10);
         ASSERT_EQ("CProfilesScreen", s.Screen());
     };
-    for (int i : {1, 6, 7, 9}) {
+    // An arrow shows only where more players lie.
+    const struct {
+        int current;
+        bool up, down;
+    } opened[] = {{1, false, true}, {6, false, true}, {7, true, true}, {9, true, false}};
+    for (const auto& o : opened) {
+        const int i = o.current;
         s.Lua("GM:SetCurrPlayer('" + name(i) + "')");
         openList();
         list.CheckCurrentShown(name(i) + " current");
+        EXPECT_EQ(o.up, list.Arrow("up")) << name(i) << " current";
+        EXPECT_EQ(o.down, list.Arrow("down")) << name(i) << " current";
     }
     s.Shot("17_many_players");
 
+    // The list scrolled away from the chosen player: it comes back into view
+    // as it is selected.
+    const auto scrollAway = [&](const std::string& chosen) {
+        s.ClickUi(list.Arrow("up") ? "Profiles.Up" : "Profiles.Down");
+        ASSERT_NE(chosen, list.Selected()) << chosen << " still in view";
+    };
     for (int i : {7, 1, 9}) {
         ASSERT_TRUE(list.Choose(name(i))) << name(i) << " cannot be reached in the list";
+        scrollAway(name(i));
         s.ClickUi("Profiles.Select");
+        EXPECT_EQ(name(i), list.Selected()) << "selected out of view";
         s.Frames(10);
         EXPECT_EQ(name(i), s.Lua("GM:GetCurrPlayer().name"));
         openList();
         list.CheckCurrentShown(name(i) + " selected");
     }
 
-    // The arrow keys, from the last player up to the first and down again.
-    for (int i = players - 1; i >= 1; --i) {
+    // The arrow keys, from the last player up to the first and down again;
+    // at either end the choice stays.
+    for (int i = players - 1; i >= 0; --i) {
         s.Key("Up");
-        EXPECT_EQ(name(i), list.Selected()) << "Up";
+        EXPECT_EQ(name(std::max(i, 1)), list.Selected()) << "Up";
     }
     list.CheckChosenShown(name(1), "the Up key");
     s.Shot("18_players_top");
-    for (int i = 2; i <= players; ++i) {
+    for (int i = 2; i <= players + 1; ++i) {
         s.Key("Down");
-        EXPECT_EQ(name(i), list.Selected()) << "Down";
+        EXPECT_EQ(name(std::min(i, players)), list.Selected()) << "Down";
     }
     list.CheckChosenShown(name(players), "the Down key");
 
-    // A player beyond the sixth, deleted; the current one stays shown.
+    // A player beyond the sixth, deleted; asked about, it is brought into
+    // view, and the arrow keys under the question move nothing. The current
+    // one stays shown.
     ASSERT_TRUE(list.Choose(name(8)));
+    scrollAway(name(8));
     s.ClickUi("Profiles.Delete");
     s.Frames(5);
     ASSERT_EQ("CMessageScreen", s.Screen());
+    EXPECT_EQ(name(8), list.Selected()) << "asked about out of view";
+    s.Key("Up");
+    s.Key("Down");
+    s.Key("Down");
+    EXPECT_EQ(name(8), s.Lua("ProfilesScreen.chosen")) << "the arrow keys under the question";
     s.ClickUi("Message.Yes");
     s.Frames(5);
     EXPECT_EQ(players - 1, list.Count());
