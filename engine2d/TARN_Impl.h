@@ -189,7 +189,20 @@ public:
     bool Input_GetFrameKeyState(int key) const;
     // Every character typed since the last frame ended, in order: the
     // characters of the key-down events, 0 left out. Input_GetChar is the last.
-    const std::vector<int>& Input_GetTypedChars() const { return typedChars; }
+    const std::vector<int>& Input_GetTypedChars() const;
+    // The keyboard taken by a reader of the event queue (the developer
+    // console) while `taken` says so: the polls above then see no key but
+    // the mouse buttons, and no key or character of the frame, and a key
+    // that went down meanwhile stays unseen by them until it is released,
+    // also once the keyboard is given back. The events stay in the queue for
+    // that reader. Null: never taken.
+    void Input_SetKeyboardTaker(tarnCallback taken) { procKeyboardTaken = taken; }
+    bool Input_IsKeyboardTaken() const { return procKeyboardTaken && procKeyboardTaken(); }
+    // The key went down this frame, or is held now, as the keyboard gives it,
+    // also while it is taken: for the program's own keys (the console's
+    // toggle, Alt+Enter), which reach it whoever has the keyboard.
+    bool Input_RawKeyDown(int key) const;
+    bool Input_RawKeyState(int key) const;
 
     bool Gfx_BeginScene(HTARGET target = 0) override;
     void Gfx_EndScene() override;
@@ -340,6 +353,10 @@ public:
     };
     KeyFrame keyFrames[256];
     std::vector<int> typedChars;  // the characters of this frame's key-down events
+    tarnCallback procKeyboardTaken;  // see Input_SetKeyboardTaker
+    // Keys that went down while the keyboard was taken, unseen by the polls
+    // until a frame ends with them up.
+    bool keyTaken[256];
     tarnInputEventList* queue;
     tarnInputEventList* queueTail;  // the newest event, for appending in constant time
     // What the pointer did since the frame began (see _InputWaitsForNextFrame).
@@ -428,6 +445,9 @@ public:
     // What Input_GetFrameKeyState answers for a valid key in this frame;
     // *owed (when given) tells whether a press remains to be shown in the next.
     bool _KeyHeldThisFrame(int key, bool* owed = nullptr) const;
+    // Whether the polls see no state of the key: a key of the keyboard while
+    // it is taken, or one that went down while it was.
+    bool _KeyHidden(int key) const;
 
     bool _IniRead(const char* section, const char* name, char* buf);
 

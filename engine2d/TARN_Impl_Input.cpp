@@ -6,6 +6,10 @@
 
 static inline bool ValidKey(int key) { return key >= 0 && key < 256; }
 
+// The mouse's buttons among the key codes: left, right, middle and the two
+// side buttons. Whoever takes the keyboard, they stay the screens'.
+static inline bool MouseButton(int key) { return key == 1 || key == 2 || key == 4 || key == 5 || key == 6; }
+
 // A position in the window's pixels held within the screen, as the events
 // hold it.
 static POINT OnScreen(POINT pt, int width, int height) {
@@ -33,15 +37,23 @@ int TARN_Impl::Input_GetMouseWheel() { return Zpos; }
 
 bool TARN_Impl::Input_IsMouseOver() { return bMouseOver; }
 
-bool TARN_Impl::Input_KeyDown(int key) { return ValidKey(key) && (keyz[key] & 1) != 0; }
+bool TARN_Impl::Input_KeyDown(int key) { return Input_RawKeyDown(key) && !_KeyHidden(key); }
 
-bool TARN_Impl::Input_KeyUp(int key) { return ValidKey(key) && (keyz[key] & 2) != 0; }
+bool TARN_Impl::Input_KeyUp(int key) { return ValidKey(key) && (keyz[key] & 2) != 0 && !_KeyHidden(key); }
 
-bool TARN_Impl::Input_GetKeyState(int key) {
-    return ValidKey(key) && (GetKeyState(key) & 0x8000) != 0;
+bool TARN_Impl::Input_GetKeyState(int key) { return Input_RawKeyState(key) && !_KeyHidden(key); }
+
+bool TARN_Impl::Input_GetFrameKeyState(int key) const {
+    return ValidKey(key) && !_KeyHidden(key) && _KeyHeldThisFrame(key);
 }
 
-bool TARN_Impl::Input_GetFrameKeyState(int key) const { return ValidKey(key) && _KeyHeldThisFrame(key); }
+bool TARN_Impl::Input_RawKeyDown(int key) const { return ValidKey(key) && (keyz[key] & 1) != 0; }
+
+bool TARN_Impl::Input_RawKeyState(int key) const { return ValidKey(key) && (GetKeyState(key) & 0x8000) != 0; }
+
+bool TARN_Impl::_KeyHidden(int key) const {
+    return ValidKey(key) && !MouseButton(key) && (keyTaken[key] || Input_IsKeyboardTaken());
+}
 
 // Whether the key is held, as polled once per frame. Every press shows as
 // held for at least one frame and every release as up for at least one, even
@@ -66,9 +78,14 @@ bool TARN_Impl::_KeyHeldThisFrame(int key, bool* owed) const {
 
 const char* TARN_Impl::Input_GetKeyName(int key) { return tarnKeyName(key); }
 
-int TARN_Impl::Input_GetKey() { return VKey; }
+int TARN_Impl::Input_GetKey() { return Input_IsKeyboardTaken() ? 0 : VKey; }
 
-int TARN_Impl::Input_GetChar() { return Char; }
+int TARN_Impl::Input_GetChar() { return Input_IsKeyboardTaken() ? 0 : Char; }
+
+const std::vector<int>& TARN_Impl::Input_GetTypedChars() const {
+    static const std::vector<int> none;
+    return Input_IsKeyboardTaken() ? none : typedChars;
+}
 
 bool TARN_Impl::Input_GetEvent(tarnInputEvent* event) {
     if (!queue) return false;
@@ -88,6 +105,7 @@ void TARN_Impl::_InputInit() {
     Ypos = float(pt.y);
     std::memset(keyz, 0, sizeof(keyz));
     std::memset(keyFrames, 0, sizeof(keyFrames));
+    std::memset(keyTaken, 0, sizeof(keyTaken));
     typedChars.clear();
     bMovedThisFrame = false;
     bPressedThisFrame = false;
@@ -121,6 +139,15 @@ void TARN_Impl::_BuildEvent(int type, int key, int scan, int flags, int x, int y
     pt.y = y;
 
     GetKeyboardState(kbstate);
+    // A key pressed while the keyboard is taken is its taker's alone, until
+    // it is let go; a fresh press once it is given back is the screens'.
+    const bool taken = Input_IsKeyboardTaken();
+    if (type == TARNINPUT_KEYDOWN && ValidKey(key) && key != 0) {
+        if (taken)
+            keyTaken[key] = true;
+        else if (!(flags & TARNINPUT_REPEAT))
+            keyTaken[key] = false;
+    }
 
     // The character a key produces in the current layout (one or two bytes).
     auto translate = [&]() {
@@ -192,7 +219,9 @@ void TARN_Impl::_BuildEvent(int type, int key, int scan, int flags, int x, int y
         queue = eptr;
     queueTail = eptr;
 
-    if (eptr->event.type == TARNINPUT_KEYDOWN || eptr->event.type == TARNINPUT_MBUTTONDOWN) {
+    if (eptr->event.type == TARNINPUT_KEYDOWN && taken) {
+        // Its key and character are the taker's: the frame's stay as they were.
+    } else if (eptr->event.type == TARNINPUT_KEYDOWN || eptr->event.type == TARNINPUT_MBUTTONDOWN) {
         // A character typed without a key keeps the last key.
         if (eptr->event.key != 0) VKey = eptr->event.key;
         Char = eptr->event.chr;
@@ -208,12 +237,17 @@ void TARN_Impl::_BuildEvent(int type, int key, int scan, int flags, int x, int y
 
 void TARN_Impl::_ClearQueue(bool bFrameRan) {
     // What this frame's polls saw is what the next frame's go on from.
+    // A hidden key was seen up, and owes no press.
     for (int key = 0; bFrameRan && key < 256; key++) {
         KeyFrame next;
         next.seenHeld = _KeyHeldThisFrame(key, &next.pressOwed);
+        if (_KeyHidden(key)) next.seenHeld = next.pressOwed = false;
         next.heldAtEnd = (GetKeyState(key) & 0x8000) != 0;
         keyFrames[key] = next;
     }
+    // A key the taker had is given back once a frame ends with it up.
+    for (int key = 0; key < 256; key++)
+        if (keyTaken[key] && !(GetKeyState(key) & 0x8000)) keyTaken[key] = false;
     std::memset(keyz, 0, sizeof(keyz));
     typedChars.clear();
     while (queue) {

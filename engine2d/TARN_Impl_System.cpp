@@ -110,6 +110,8 @@ TARN_Impl::TARN_Impl() {
     bPressedThisFrame = false;
     std::memset(keyz, 0, sizeof(keyz));
     std::memset(keyFrames, 0, sizeof(keyFrames));
+    procKeyboardTaken = nullptr;
+    std::memset(keyTaken, 0, sizeof(keyTaken));
     queue = nullptr;
     queueTail = nullptr;
 

@@ -127,7 +127,8 @@ bool CApplication::Update(float dt)
     if (m_trackMouseOutside)
         TrackOutsideWindow();
 
-    if (m_tarn->Input_GetKeyState(VK_MENU) && m_tarn->Input_KeyDown(VK_RETURN))
+    // The program's own key: it switches whoever has the keyboard.
+    if (m_tarn->Input_RawKeyState(VK_MENU) && m_tarn->Input_RawKeyDown(VK_RETURN))
         m_tarn->System_SwitchDisplayMode();
     return false;
 }

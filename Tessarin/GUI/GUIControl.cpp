@@ -3,6 +3,8 @@
 #include "Tessarin/Audio/AudioManager.h"
 #include "Tessarin/Core/Engine.h"
 #include "Tessarin/Core/ScriptInvocationArg.h"
+#include "Tessarin/Entities/EntityManager.h"
+#include "Tessarin/Scene/ScreenEntity.h"
 #include "Tessarin/Script/ScriptHost.h"
 #include "engine2d/TARN_Impl.h"
 
@@ -143,6 +145,22 @@ void CGUIControl::SetAttribute(const std::string& name, const std::string& value
     m_attributes.insert(std::make_pair(name, boost::any(value)));
 }
 
+bool CGUIControl::TakesKeys() const
+{
+    EbrelFramework::CEngine* engine = EbrelFramework::CEngine::GetInstance();
+    EntityManager* entities = engine ? engine->GetEntityManager() : nullptr;
+    const EbrelFramework::CEntity* current = entities ? entities->GetTopScreen() : nullptr;
+    if (!current)
+        return true;
+    bool onScreen = false;
+    for (const EbrelFramework::CEntity* entity = this; entity; entity = entity->GetParent()) {
+        if (entity == current)
+            return true;
+        onScreen = onScreen || dynamic_cast<const CScreenEntity*>(entity) != nullptr;
+    }
+    return !onScreen;
+}
+
 // Every handler below may run scripts, and a script may end this control (a
 // collected script value, say): after each call the control checks that it
 // still exists before it touches itself again.
@@ -150,7 +168,7 @@ void CGUIControl::Update(float)
 {
     const std::shared_ptr<ScriptLifeline> life = GetScriptLifeline();
     TARN_Impl* input = Input();
-    if (m_keyEquivalent > 0 && input && input->Input_KeyDown(m_keyEquivalent)) {
+    if (m_keyEquivalent > 0 && input && input->Input_KeyDown(m_keyEquivalent) && TakesKeys()) {
         DoAction();
         if (!life->alive)
             return;

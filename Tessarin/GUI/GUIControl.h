@@ -84,6 +84,12 @@ public:
 
     // When enabled: plays the action sound, then runs the action.
     void DoAction();
+    // Whether the keyboard reaches the control (its key equivalent, what a
+    // text field types): not while a screen it lies on is covered by the
+    // current screen, the top of the screen stack, as a message card covers
+    // the screen below it. A control on no screen takes it, and so does any
+    // while no screen is current.
+    bool TakesKeys() const;
 
     // Adds the attribute when no attribute of that name exists yet.
     void SetAttribute(const std::string& name, float value);

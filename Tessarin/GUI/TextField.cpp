@@ -98,7 +98,9 @@ void CTextField::Update(float dt)
     // in a frame of its own. A copy: handlers may run a frame of their own.
     const std::vector<int> typed = input ? input->Input_GetTypedChars() : std::vector<int>();
     for (const int chr : typed) {
-        if (!m_editable)
+        // A character may open a screen over this one (Enter's action shows
+        // a message card, say): what follows it is not this field's.
+        if (!m_editable || !TakesKeys())
             break;
         const unsigned char c = static_cast<unsigned char>(chr & 0xFF);
         const size_t n = m_text.size();

@@ -85,6 +85,8 @@ CConsole* CConsole::GetInstance()
     if (!s_instance->GetParentNode())
         if (CApplication* app = CApplication::GetInstance())
             app->AddChild(s_instance);
+    if (TARN_Impl* tarn = TARN_Impl::_Interface_Get())
+        tarn->Input_SetKeyboardTaker(&CConsole::TakesKeyboard);
     return s_instance;
 }
 
@@ -124,8 +126,20 @@ void CConsole::ShowConsole()
 
 void CConsole::Activate()
 {
+    if (!IsVisible() || IsPaused()) {
+        // Opening: what is queued came in this frame, whose screens have
+        // had the keyboard so far; the console takes what comes after.
+        if (TARN_Impl* tarn = TARN_Impl::_Interface_Get())
+            while (tarn->Input_GetEvent(nullptr)) {
+            }
+    }
     SetPaused(false);
     m_input.clear();
+}
+
+bool CConsole::TakesKeyboard()
+{
+    return s_instance && s_instance->IsVisible() && !s_instance->IsPaused();
 }
 
 // ---------------------------------------------------------------- input
@@ -332,8 +346,12 @@ void CConsole::BlockExecution()
     s_savedFrameFunc = tarn->System_GetStateFunc(TARN_FRAMEFUNC);
     tarn->System_SetStateFunc(TARN_FRAMEFUNC, &CConsole::BlockFrame);
     // The nested loop pumps the window's messages and runs BlockFrame every
-    // frame; the engine's render function goes on drawing the screen.
-    tarn->System_Start();
+    // frame; the engine's render function goes on drawing the screen. It
+    // ends on the frame that took the answer and leaves that frame's input,
+    // as a loop does whose callback only asked to stop, for a frame to come:
+    // the answer is the console's alone, so the input goes here.
+    if (tarn->System_Start())
+        tarn->_ClearQueue();
     // The loop also ends without an answer (the window went, the loop could
     // not start): the frame function goes back all the same.
     if (tarn->System_GetStateFunc(TARN_FRAMEFUNC) == &CConsole::BlockFrame) {

@@ -33,7 +33,8 @@ public:
     // attached to the application's element tree when there is an
     // application, set as the script global "Console", and then the scripts'
     // "RegisterConsoleCommands" is called. A script error raised meanwhile
-    // is printed on this same console.
+    // is printed on this same console. The engine, once there is one, asks
+    // it whether it has the keyboard (TakesKeyboard).
     static CConsole* GetInstance();
 
     // Reads the history file of the save folder.
@@ -46,8 +47,19 @@ public:
     void Log(const std::string& line) { Print(line); }
     // Visible and active.
     void ShowConsole();
-    // Takes input: clears the paused flag and empties the input line.
+    // Visible, to show what was printed (a script error, a warning), without
+    // taking the keyboard from the game: a console that was not taking input
+    // still takes none, so the player plays on; its key hides it, and opens
+    // it again for typing.
+    void ShowOutput() { SetVisible(true); }
+    // Takes input: clears the paused flag and empties the input line. A
+    // console that opens with it leaves the input events already queued
+    // alone: they came in a frame whose screens had the keyboard.
     virtual void Activate();
+    // Whether the console is open (visible and taking input): it then has
+    // the keyboard, and the screens see no key it takes (the engine asks
+    // this of the one console).
+    static bool TakesKeyboard();
 
     // Takes every pending input event of the engine; key-down events are
     // keys (HandleKey) or else typed characters (HandleChar).

@@ -268,7 +268,7 @@ void ScriptHost::ReportChunkError()
     std::string message = ErrorText(m_state, -1);
     Tessarin::CConsole* console = Tessarin::CConsole::GetInstance();
     console->Print(message);
-    console->ShowConsole();
+    console->ShowOutput();
     // A chunk that failed to load or run has no traceback: the report is the
     // message alone.
     ReportMessage(message, message);
@@ -300,7 +300,7 @@ void ScriptHost::ReportMessage(const std::string& message, const std::string& tr
 {
     Tessarin::CConsole* console = Tessarin::CConsole::GetInstance();
     console->Print(message);
-    console->ShowConsole();
+    console->ShowOutput();
 
     const bool withStack = traceback.compare(0, message.size(), message) != 0;
     // The texts are escaped before the labels are set in bold, so that the

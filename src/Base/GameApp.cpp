@@ -390,7 +390,9 @@ void GameApp::BindScripts()
 
 bool GameApp::Update(float dt)
 {
-    if (m_tarn->Input_KeyDown(kConsoleKey)) {
+    // The console's key reaches the program also while the open console
+    // has the keyboard.
+    if (m_tarn->Input_RawKeyDown(kConsoleKey)) {
         Tessarin::CConsole* console = Tessarin::CConsole::GetInstance();
         if (console->IsVisible()) {
             console->SetPaused(true);

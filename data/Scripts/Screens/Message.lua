@@ -5,15 +5,32 @@
 -- screen below current again. The request comes in MessageRequest.
 
 local C = ScreenClass("CMessageScreen")
-local serial = 0
+-- The cards made so far. It outlives this file, which runs again for every
+-- card: each card has a name of its own, by which its buttons are found.
+MessageSerial = MessageSerial or 0
+-- The depth from one card to the next, beyond what a card's own pictures,
+-- texts and buttons take.
+local CARD_DEPTH = 10
+
+-- However many cards show, one veil darkens the game: the top card's.
+local function ShadeTopCard()
+    for i, message in ipairs(MessageScreens) do
+        if message.shade then
+            message.shade:SetVisible(i == #MessageScreens)
+        end
+    end
+end
 
 function C:Build()
     local request = MessageRequest or { caption = "", text = "" }
     local screen = self.screen
-    serial = serial + 1
-    self.name = "Message" .. serial
+    MessageSerial = MessageSerial + 1
+    self.name = "Message" .. MessageSerial
     self.onYes = request.onYes
     screen:SetLayer(LAYER_DIALOG)
+    -- A card lies above every card made before it: it covers one still
+    -- showing below, whose buttons its area keeps from the mouse.
+    screen:SetZ(MessageSerial * CARD_DEPTH)
     -- The whole game area, so that no control below takes the mouse.
     screen:SetRect(0, 0, SCR_W, SCR_H)
     screen:SetOpacity(0)
@@ -25,6 +42,7 @@ function C:Build()
         shade:SetXY(SCR_W / 2, SCR_H / 2)
         shade:SetScaleXY(SCR_W / 16, SCR_H / 16)
         shade:SetZ(0)
+        self.shade = shade
     end
     Picture(screen, "data\\Textures\\Interface\\Dialog.png", SCR_W / 2, SCR_H / 2, 1)
     Label(screen, FONT_TITLE, request.caption, SCR_W / 2, SCR_H / 2 - 120, COLOR_TITLE, true)
@@ -40,7 +58,9 @@ function C:Build()
     screen:ScreenShow()
     MessageScreens = MessageScreens or {}
     table.insert(MessageScreens, self)
+    ShadeTopCard()
 end
+
 
 -- A button of this card; its point is also known as "Message.<answer>".
 function C:Answer(answer, x, y, yes)
@@ -61,20 +81,25 @@ function C:Close(yes)
             break
         end
     end
+    -- A card that leaves one below it takes its veil at once: the one
+    -- below has its own again.
+    if self.shade and #MessageScreens > 0 then
+        self.shade:SetVisible(false)
+    end
+    ShadeTopCard()
     self.screen:ScreenDestroy()
     if yes and self.onYes then
         self.onYes()
     end
 end
 
--- Enter or Escape answer the card on top like its buttons.
+-- Enter or Escape answer the card on top like its buttons: Enter as its
+-- default button (Yes, or OK), Escape as No. A card counts only a press made
+-- after it showed, and one a card above it answered is not its own.
 function C:OnUpdate(dt)
-    if MessageScreens[#MessageScreens] ~= self or self.closed then
-        return
-    end
     local enter = Input_GetKeyState(KEY_RETURN)
     local escape = Input_GetKeyState(KEY_ESCAPE)
-    if self.keysReleased and (enter or escape) then
+    if MessageScreens[#MessageScreens] == self and not self.closed and self.keysReleased and (enter or escape) then
         self:Close(enter and self.onYes ~= nil)
     end
     self.keysReleased = not (enter or escape)

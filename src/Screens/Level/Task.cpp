@@ -37,7 +37,7 @@ void CTask::CheckKey(const std::string& key)
     else
         return;
     Tessarin::PrintToConsole(line);
-    Tessarin::CConsole::GetInstance()->ShowConsole();
+    Tessarin::CConsole::GetInstance()->ShowOutput();
 }
 
 void CTask::AddObject(const std::string& name)

@@ -793,6 +793,7 @@ TEST_F(ConsoleInAppTest, BlockedScriptWaitsForTheAnswerYOrTheEnd)
     const tarnCallback frame = a.Tarn()->System_GetStateFunc(TARN_FRAMEFUNC);
     host->CallFunction("console_wait");
     EXPECT_EQ("yes", Global("console_after"));
+    EXPECT_FALSE(a.Tarn()->Input_RawKeyDown(VK_RETURN)) << "the answer is left for a frame to come";
     EXPECT_FALSE(c->IsBlocked());
     EXPECT_TRUE(c->IsVisible());
     EXPECT_TRUE(Seen().empty());

@@ -3,6 +3,7 @@
 // change while it is walked (run under ASan).
 #include "Tessarin/GUI/GUIControl.h"
 
+#include "Tessarin/Scene/ScreenEx.h"
 #include "tests/Tessarin/Scene/SceneTestSupport.h"
 
 #include <functional>
@@ -248,16 +249,31 @@ TEST_F(GUIControlTest, AKeyEquivalentRunsTheActionWhereverTheMouseIs)
     control->Stop();
     press();
     control->Go();
+
+    // On a screen that the current screen covers (as a message card covers
+    // the screen below it), the key does not reach it.
+    Tessarin::CScreenEx* below = Tessarin::CreateScreen();
+    Tessarin::CScreenEx* card = Tessarin::CreateScreen();
+    control->AttachTo(below);
+    Step();
+    engine.Manager().PushScreen(below);
+    press();
+    EXPECT_EQ(2, actions);
+    engine.Manager().PushScreen(card);
+    press();
+    EXPECT_EQ(2, actions);
+    control->Detach();
+
     control->SetKeyEquivalent(0);
     press();
-    EXPECT_EQ(1, actions);
+    EXPECT_EQ(2, actions);
 
     // Not handed to the entity manager: never updated.
     Probe loose("loose", nullptr);
     loose.SetAction(new CountingAction(&actions));
     loose.SetKeyEquivalent(VK_RETURN);
     press();
-    EXPECT_EQ(1, actions);
+    EXPECT_EQ(2, actions);
 }
 
 TEST_F(GUIControlTest, TheRectangleIsCentredOnTheScreenPosition)

@@ -7,6 +7,7 @@
 
 #include "Tessarin/Core/NotificationCenter.h"
 #include "Tessarin/Resources/ResourceManager.h"
+#include "Tessarin/Scene/ScreenEx.h"
 #include "engine2d/tarnFont.h"
 #include "tests/Tessarin/GUI/WidgetTestSupport.h"
 #include "tests/Tessarin/Scene/SceneTestSupport.h"
@@ -224,6 +225,62 @@ TEST_F(TextFieldTest, TwoFieldsTypeAtOnce)
     EXPECT_EQ("ab", a->GetText());
     EXPECT_EQ("ab", b->GetText());
     EXPECT_EQ(4u, changes->posted.size());
+}
+
+// Puts a screen on top of the screen stack, as showing a message card does.
+class Cover : public Tessarin::CGUIControlAction {
+public:
+    Cover(EntityManager* manager, Tessarin::CScreenEx* screen) : m_manager(manager), m_screen(screen) {}
+    void Invoke(CGUIControl*) override { m_manager->PushScreen(m_screen); }
+
+private:
+    EntityManager* m_manager;
+    Tessarin::CScreenEx* m_screen;
+};
+
+// A screen that the current screen covers (a message card over it) takes no
+// keys: a field types on the current screen, on a screen that is part of it
+// (as a room's panel is) or on no screen. What an Enter whose action covers
+// the field's screen leaves in its frame is not the field's.
+TEST_F(TextFieldTest, AFieldOnACoveredScreenTakesNoKeys)
+{
+    Tessarin::CScreenEx* below = Tessarin::CreateScreen();
+    Tessarin::CScreenEx* part = Tessarin::CreateScreen();
+    Tessarin::CScreenEx* card = Tessarin::CreateScreen();
+    part->AttachTo(below);
+    CTextField* onBelow = Make();
+    CTextField* onPart = Make();
+    CTextField* onCard = Make();
+    CTextField* loose = Make();
+    onBelow->AttachTo(below);
+    onPart->AttachTo(part);
+    onCard->AttachTo(card);
+
+    const struct {
+        Tessarin::CScreenEx* current;
+        char typed;
+        const char* texts;  // onBelow, onPart, onCard, loose
+    } cases[] = {
+        {nullptr, 'a', "a a a a"},
+        {below, 'b', "ab ab a ab"},
+        {card, 'c', "ab ab ac abc"},
+        {below, 'd', "abd abd ac abcd"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        if (c.current)
+            engine.Manager().PushScreen(c.current);
+        Type(c.typed);
+        EXPECT_EQ(c.texts, onBelow->GetText() + " " + onPart->GetText() + " " + onCard->GetText() + " " +
+                               loose->GetText());
+    }
+
+    onBelow->SetAction(new Cover(&engine.Manager(), card));
+    for (int byte : {int('x'), 13, int('y'), 13})
+        tarn->_BuildEvent(TARNINPUT_KEYDOWN, 0, 0, 0, -1, -1, byte);
+    Step();
+    EXPECT_EQ("abdx", onBelow->GetText());
+    EXPECT_EQ(card, engine.Manager().GetTopScreen());
 }
 
 // 0.6 s on after every change, 0.6 s off, and so on, by the frame times.

@@ -250,6 +250,75 @@ TEST_F(WindowTest, KeyStatePolledPerFrameSeesPressesShorterThanAFrame) {
     }
 }
 
+namespace {
+bool g_keyboardTaken = false;
+bool KeyboardTaken() { return g_keyboardTaken; }
+}  // namespace
+
+// While a reader of the event queue (the developer console) has the
+// keyboard, the polls see none of its keys nor what they type, the mouse's
+// buttons still; its events stay in the queue, and the program's own polls
+// see the keys as they are. A key pressed meanwhile stays unseen until it is
+// let go, also once the keyboard is given back; a fresh press is seen.
+TEST_F(WindowTest, AKeyboardTakenByAQueueReaderIsUnseenByThePolls) {
+    using namespace platform::headless;
+    engine->Input_SetKeyboardTaker(KeyboardTaken);
+    const auto pump = [] {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    };
+
+    g_keyboardTaken = true;
+    KeyDown("A");
+    TypeText("a");
+    MouseButton(1, true, 10, 10);
+    pump();
+    EXPECT_FALSE(engine->Input_KeyDown('A'));
+    EXPECT_FALSE(engine->Input_GetKeyState('A'));
+    EXPECT_FALSE(engine->Input_GetFrameKeyState('A'));
+    EXPECT_EQ(engine->Input_GetChar(), 0);
+    EXPECT_EQ(engine->Input_GetKey(), 0);
+    EXPECT_TRUE(engine->Input_GetTypedChars().empty());
+    EXPECT_TRUE(engine->Input_RawKeyDown('A'));
+    EXPECT_TRUE(engine->Input_RawKeyState('A'));
+    EXPECT_TRUE(engine->Input_KeyDown(TARNK_LBUTTON));
+    bool queued = false;
+    for (const tarnInputEvent& e : Drain()) queued = queued || (e.type == TARNINPUT_KEYDOWN && e.chr == 'a');
+    EXPECT_TRUE(queued) << "the events are the taker's";
+    KeyUp("A");
+    MouseButton(1, false, 10, 10);
+    pump();
+    engine->_ClearQueue();
+
+    const struct {
+        const char* what;
+        std::vector<const char*> before;  // per frame: T taken, then d down, u up (Escape)
+        const char* seen;                 // per frame: 1 held, 0 up
+    } cases[] = {
+        {"pressed while taken, held after", {"Td", "", "u", "", "d", "u"}, "000010"},
+        {"held from before it was taken", {"d", "T", "", "u"}, "1010"},
+        {"tapped while taken, pressed again after", {"Tdu", "d", "u"}, "010"},
+        {"let go and pressed again between two frames after", {"Td", "ud", "", "u"}, "0110"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string seen;
+        for (const char* before : c.before) {
+            g_keyboardTaken = *before == 'T';
+            for (const char* e = before; *e; ++e) {
+                if (*e == 'd') KeyDown("Escape");
+                if (*e == 'u') KeyUp("Escape");
+            }
+            pump();
+            seen += engine->Input_GetFrameKeyState(VK_ESCAPE) ? '1' : '0';
+            engine->_ClearQueue();
+        }
+        EXPECT_EQ(seen, c.seen);
+    }
+    g_keyboardTaken = false;
+    engine->Input_SetKeyboardTaker(nullptr);
+}
+
 TEST(TarnKeyNames, Table) {
     struct Case {
         int key;

@@ -20,6 +20,7 @@
 #include "Tessarin/Entities/EntityManager.h"
 #include "Tessarin/GUI/ButtonEntity.h"
 #include "Tessarin/Saving/XMLDocument.h"
+#include "Tessarin/Script/Console.h"
 #include "Tessarin/Script/ScriptHost.h"
 #include "PlaythroughSupport.h"
 #include "engine2d/TARN_Impl.h"
@@ -32,9 +33,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -1217,9 +1220,12 @@ struct PlayersList {
 
 // Nine players, more than the list shows at once (as a save folder may hold
 // them). The current player, wherever it stands in the list, is shown and
-// highlighted when the list opens; players beyond the sixth are reached with
-// the arrows beside the list and selected, the arrow keys move the choice
-// through the whole list, and a player beyond the sixth is deleted.
+// highlighted when the list opens, with an arrow on each side where more
+// players lie; players beyond the sixth are reached with the arrows beside
+// the list and selected, the arrow keys move the choice through the whole
+// list and stop at its ends, and a player beyond the sixth is deleted. A
+// player selected, or asked about for deletion, while scrolled out of view
+// is brought back into it; the arrow keys under the question move nothing.
 void ManyPlayers()
 {
     Session s;
@@ -1234,40 +1240,65 @@ void ManyPlayers()
         s.Frames(10);
         ASSERT_EQ("CProfilesScreen", s.Screen());
     };
-    for (int i : {1, 6, 7, 9}) {
+    // An arrow shows only where more players lie.
+    const struct {
+        int current;
+        bool up, down;
+    } opened[] = {{1, false, true}, {6, false, true}, {7, true, true}, {9, true, false}};
+    for (const auto& o : opened) {
+        const int i = o.current;
         s.Lua("GM:SetCurrPlayer('" + name(i) + "')");
         openList();
         list.CheckCurrentShown(name(i) + " current");
+        EXPECT_EQ(o.up, list.Arrow("up")) << name(i) << " current";
+        EXPECT_EQ(o.down, list.Arrow("down")) << name(i) << " current";
     }
     s.Shot("17_many_players");
 
+    // The list scrolled away from the chosen player: it comes back into view
+    // as it is selected.
+    const auto scrollAway = [&](const std::string& chosen) {
+        s.ClickUi(list.Arrow("up") ? "Profiles.Up" : "Profiles.Down");
+        ASSERT_NE(chosen, list.Selected()) << chosen << " still in view";
+    };
     for (int i : {7, 1, 9}) {
         ASSERT_TRUE(list.Choose(name(i))) << name(i) << " cannot be reached in the list";
+        scrollAway(name(i));
         s.ClickUi("Profiles.Select");
+        EXPECT_EQ(name(i), list.Selected()) << "selected out of view";
         s.Frames(10);
         EXPECT_EQ(name(i), s.Lua("GM:GetCurrPlayer().name"));
         openList();
         list.CheckCurrentShown(name(i) + " selected");
     }
 
-    // The arrow keys, from the last player up to the first and down again.
-    for (int i = players - 1; i >= 1; --i) {
+    // The arrow keys, from the last player up to the first and down again;
+    // at either end the choice stays.
+    for (int i = players - 1; i >= 0; --i) {
         s.Key("Up");
-        EXPECT_EQ(name(i), list.Selected()) << "Up";
+        EXPECT_EQ(name(std::max(i, 1)), list.Selected()) << "Up";
     }
     list.CheckChosenShown(name(1), "the Up key");
     s.Shot("18_players_top");
-    for (int i = 2; i <= players; ++i) {
+    for (int i = 2; i <= players + 1; ++i) {
         s.Key("Down");
-        EXPECT_EQ(name(i), list.Selected()) << "Down";
+        EXPECT_EQ(name(std::min(i, players)), list.Selected()) << "Down";
     }
     list.CheckChosenShown(name(players), "the Down key");
 
-    // A player beyond the sixth, deleted; the current one stays shown.
+    // A player beyond the sixth, deleted; asked about, it is brought into
+    // view, and the arrow keys under the question move nothing. The current
+    // one stays shown.
     ASSERT_TRUE(list.Choose(name(8)));
+    scrollAway(name(8));
     s.ClickUi("Profiles.Delete");
     s.Frames(5);
     ASSERT_EQ("CMessageScreen", s.Screen());
+    EXPECT_EQ(name(8), list.Selected()) << "asked about out of view";
+    s.Key("Up");
+    s.Key("Down");
+    s.Key("Down");
+    EXPECT_EQ(name(8), s.Lua("ProfilesScreen.chosen")) << "the arrow keys under the question";
     s.ClickUi("Message.Yes");
     s.Frames(5);
     EXPECT_EQ(players - 1, list.Count());
@@ -1285,6 +1316,123 @@ TEST_F(Playthrough, EveryPlayerOfALongListIsShownAndReached)
     fs::remove_all(SaveFolder());
     ASSERT_EQ(0, RunInChild(ManyPlayers)) << "its messages are above";
     EXPECT_EQ(std::string::npos, ReadFile(SaveFolder() / "Log.html").find(">Error:<")) << "an error row in Log.html";
+}
+
+// The message cards showing, from the bottom up.
+int Cards(Session& s) { return int(s.Number("MessageScreens and #MessageScreens or 0")); }
+
+// Keys go to what is on top of the players' screen at the first start: the
+// console, or a message card. What is typed into the open console (its own
+// key's frame included) stays there; Enter with no name shows a card, the
+// next Enter answers it as its default button, Escape as its close, and
+// letters typed meanwhile never reach the name field. Cards stacked (as two
+// start messages stack) each have a name of their own: the top one alone
+// shows, under one veil, and alone is lit; Enter held answers the top one
+// alone, and each card's buttons answer that card.
+void KeysOnTop()
+{
+    Session s;
+    s.Frames(10);
+    ASSERT_EQ("CProfilesScreen", s.Screen());
+    const auto field = [&] { return s.Lua("ProfilesScreen.field:GetText()"); };
+    Tessarin::CConsole* console = Tessarin::CConsole::GetInstance();
+
+    // The console's key and a letter in one frame: the letter was the
+    // screen's, the console takes what comes after.
+    platform::headless::KeyDown("`");
+    s.Key("A", "a");
+    platform::headless::KeyUp("`");
+    s.Frames(1);
+    ASSERT_TRUE(console->IsVisible());
+    EXPECT_EQ("", console->GetInput());
+    EXPECT_EQ("a", field());
+    for (const char* key : {"P", "R", "I", "N", "T", "9", "5", "0"}) {
+        const char* text = std::strcmp(key, "9") == 0 ? "(" : std::strcmp(key, "0") == 0 ? ")" : key;
+        s.Key(key, std::string(1, char(std::tolower(*text))).c_str());
+    }
+    s.Key("Return");
+    EXPECT_EQ("5", console->GetOutput().front());
+    s.Shot("20_console_over_players");
+    s.Key("`");
+    EXPECT_FALSE(console->IsVisible());
+    EXPECT_EQ("a", field());
+    EXPECT_EQ("0", s.Lua("GM:GetProfilesCount()"));
+    s.Key("Backspace");
+    EXPECT_EQ("", field()) << "the closed console gives the keyboard back";
+
+    s.Key("Return");
+    EXPECT_EQ(1, Cards(s));
+    s.Type("ab");
+    EXPECT_EQ("", field());
+    s.Key("Return");
+    EXPECT_EQ(0, Cards(s));
+    s.Frames(5);
+    EXPECT_EQ("CProfilesScreen", s.Screen());
+    s.Key("Return");
+    EXPECT_EQ(1, Cards(s));
+    s.Key("Escape");
+    EXPECT_EQ(0, Cards(s));
+    s.Frames(5);
+    EXPECT_EQ("CProfilesScreen", s.Screen());
+    EXPECT_EQ("0", s.Lua("GM:GetProfilesCount()"));
+
+    s.Lua("DisplayMessage('First', 'The card at the bottom.')");
+    s.Frames(5);
+    s.Lua("DisplayMessage('Second', 'The card in the middle.')");
+    s.Lua("AskQuestion('Third', 'The card on top?', function() end)");
+    s.Frames(5);
+    ASSERT_EQ(3, Cards(s));
+    const std::string bottom = s.Lua("MessageScreens[1].name");
+    EXPECT_EQ("true", s.Lua("MessageScreens[1].name ~= MessageScreens[2].name and "
+                            "MessageScreens[2].name ~= MessageScreens[3].name"));
+    s.Shot("19_stacked_cards");
+    // Nothing of the cards below shows: neither through the top one nor as
+    // a darker veil around it. (Their soft outline lies under the top one's,
+    // which is drawn over it.)
+    const Pixels three = s.Drawn();
+    const auto belowOpacity = [&](const char* opacity) {
+        for (const char* card : {"MessageScreens[1]", "MessageScreens[2]"})
+            ASSERT_EQ("nil", s.Lua(std::string(card) + ".screen:SetOpacity(" + opacity + ")"));
+    };
+    belowOpacity("0");
+    const Pixels top = s.Drawn();
+    belowOpacity("1");
+    // The card's picture is 600 x 340 around the middle; its outline keeps
+    // within 12 pixels of its edges.
+    const auto outline = [](int x, int y) {
+        const bool on = x >= 212 && x < 812 && y >= 214 && y < 554;
+        const bool inside = x >= 224 && x < 800 && y >= 226 && y < 542;
+        return on && !inside;
+    };
+    Box below;
+    for (int y = 0; y < three.height && y < top.height; ++y)
+        for (int x = 0; x < three.width && x < top.width; ++x)
+            if (three.At(x, y) != top.At(x, y) && !outline(x, y))
+                below.Add(x, y);
+    EXPECT_TRUE(below.Empty()) << "the cards below show at " << below;
+    // Between Yes and No, where the OK of the cards below lies, nothing is lit.
+    s.Move(int(s.Number("UiPoints['Message.OK'].x")), int(s.Number("UiPoints['Message.OK'].y")));
+    EXPECT_EQ("", LitButtons());
+
+    s.ClickUi("Message.No");
+    EXPECT_EQ(2, Cards(s));
+    s.Frames(5);
+    platform::headless::KeyDown("Return");
+    s.Frames(3);
+    platform::headless::KeyUp("Return");
+    s.Frames(5);
+    EXPECT_EQ(1, Cards(s)) << "Enter held answers the top card alone";
+    EXPECT_EQ(bottom, s.Lua("MessageScreens[1] and MessageScreens[1].name"));
+    s.ClickUi("Message.OK");
+    EXPECT_EQ(0, Cards(s));
+    s.Frames(5);
+    EXPECT_EQ("CProfilesScreen", s.Screen());
+}
+
+TEST_F(Playthrough, KeysGoToTheConsoleOrTheCardOnTop)
+{
+    fs::remove_all(SaveFolder());
+    ASSERT_EQ(0, RunInChild(KeysOnTop)) << "its messages are above";
 }
 
 // A thing of a room's table, clicked where the player sees it.
