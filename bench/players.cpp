@@ -1,16 +1,21 @@
-// Start benchmark: a profile list whose players' saved states are all missing.
+// Start and exit benchmark: a profile list whose players' saved states are
+// all missing.
 //
 // The sample game starts headless as the program starts it (GameApp's
 // start-up, then one frame of the first screen), in a scratch folder with the
 // bundled data/ linked in and a save folder of its own, whose "users.xml"
 // lists N players and whose folder holds none of their state files: each of
-// them starts afresh. Printed for each N: the seconds from the start-up's
-// beginning to the end of the first frame, the seconds per player, and the
-// size of "Log.html" and its rows after the start. The start is linear in N
-// when the seconds per player stay the same; the log stays bounded when its
-// size does. Every start runs in a child process of its own: the scripts of
-// a program that has ended cannot be opened again in one process. The list
-// lengths are 1, 10,000 and 200,000, or those the command line gives.
+// them starts afresh. Then the window's close button is pressed and the
+// program ends as it does (the players saved, every state file written, the
+// application and the game manager gone, the process ended). Printed for
+// each N: the seconds from the start-up's beginning to the end of the first
+// frame, the seconds per player, and the size of "Log.html" and its rows at
+// the end; then the seconds from the close request to the end of the
+// process, and per player. Each is linear in N when its seconds per player
+// stay the same; the log stays bounded when its size does. Every run is a
+// child process of its own: the scripts of a program that has ended cannot be
+// opened again in one process. The list lengths are 1, 10,000 and 200,000, or
+// those the command line gives.
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -62,33 +67,51 @@ bool WriteList(const fs::path& file, long players)
     return document.Save(file.string());
 }
 
-// One start of the program up to its first frame; writes the seconds it took
-// to `result` and exits.
+// The seconds of a run: from the start to the first frame, and from the
+// close request to the end of the process.
+struct Figures {
+    double start = -1;
+    double exit = -1;
+};
+
+// One run of the program: up to its first frame, then closed by the window's
+// close button. Writes to `result` the seconds the start took and the moment
+// of the close request (on the monotonic clock, which every process shares),
+// then ends as the program does.
 [[noreturn]] void Run(const fs::path& result)
 {
     platform::headless::Enable();
     platform::SetManualClockAutoStep(1);
     const double start = Seconds();
-    GameApp app;
-    if (!app.Initiate()) {
-        std::fprintf(stderr, "the game did not start\n");
-        std::_Exit(1);
+    {
+        GameApp app;
+        if (!app.Initiate()) {
+            std::fprintf(stderr, "the game did not start\n");
+            std::_Exit(1);
+        }
+        app.SetQuit(true);  // one frame
+        platform::AdvanceManualClock(100);
+        app.Run();
+        const double started = Seconds();
+        if (FILE* out = std::fopen(result.c_str(), "w")) {
+            std::fprintf(out, "%.9f %.9f\n", started - start, Seconds());
+            std::fclose(out);
+        }
+        platform::headless::Event close;
+        close.type = platform::headless::Event::Close;
+        platform::headless::PostEvent(close);
+        app.SetQuit(false);
+        app.Run();
     }
-    app.SetQuit(true);  // each Run is one frame
-    platform::AdvanceManualClock(100);
-    app.Run();
-    const double seconds = Seconds() - start;
-    if (FILE* out = std::fopen(result.c_str(), "w")) {
-        std::fprintf(out, "%.9f\n", seconds);
-        std::fclose(out);
-    }
-    std::fflush(nullptr);
-    std::_Exit(0);
+    // As the program's main returns, with its status for a failed last save:
+    // the game manager goes at exit.
+    const CGameManager* manager = CGameManager::GetInstanceIfExists();
+    std::exit(manager && !manager->LastSaveSucceeded() ? 2 : 0);
 }
 
-// Starts the game in a child process with the user's data folder `data`;
-// the seconds to the first frame, or -1.
-double Measure(const fs::path& scratch, const fs::path& data)
+// Runs the game in a child process with the user's data folder `data`; a
+// figure that could not be had is -1.
+Figures Measure(const fs::path& scratch, const fs::path& data)
 {
     const fs::path result = scratch / "result.txt";
     fs::remove(result);
@@ -100,13 +123,17 @@ double Measure(const fs::path& scratch, const fs::path& data)
     }
     int status = 0;
     waitpid(child, &status, 0);
-    double seconds = -1;
+    const double ended = Seconds();
+    Figures figures;
+    double closed = 0;
     if (FILE* in = std::fopen(result.c_str(), "r")) {
-        if (std::fscanf(in, "%lf", &seconds) != 1)
-            seconds = -1;
+        if (std::fscanf(in, "%lf %lf", &figures.start, &closed) != 2)
+            figures.start = -1;
+        else if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            figures.exit = ended - closed;
         std::fclose(in);
     }
-    return seconds;
+    return figures;
 }
 
 size_t CountOf(const std::string& text, const std::string& what)
@@ -135,7 +162,8 @@ int main(int argc, char** argv)
     fs::copy_file(fs::path(VEILMARK_SOURCE_DIR) / "app.ini", scratch / "app.ini");
     fs::current_path(scratch);
 
-    std::printf("the start of a list of players whose saved states are all missing, to the first frame:\n");
+    std::printf("a list of players whose saved states are all missing: the start, to the first frame, and the "
+                "exit, from the close request to the end of the process:\n");
     int failed = 0;
     for (const long players : lengths) {
         const fs::path data = scratch / ("players_" + std::to_string(players));
@@ -144,15 +172,23 @@ int main(int argc, char** argv)
             ++failed;
             continue;
         }
-        const double seconds = Measure(scratch, data);
+        const Figures figures = Measure(scratch, data);
         std::ifstream in(SaveFolderOf(data) / "Log.html", std::ios::binary);
         const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (seconds < 0) {
+        if (figures.start < 0) {
             std::printf("  %7ld players: the game could not be run\n", players);
             ++failed;
         } else {
-            std::printf("  %7ld players: %8.3f s   %8.2f us per player   Log.html %9zu bytes, %6zu Warning rows\n",
-                        players, seconds, seconds * 1e6 / double(players), log.size(), CountOf(log, "Warning:"));
+            std::printf("  %7ld players: start %8.3f s   %8.2f us per player   Log.html %9zu bytes, %6zu Warning rows\n",
+                        players, figures.start, figures.start * 1e6 / double(players), log.size(),
+                        CountOf(log, "Warning:"));
+            if (figures.exit < 0) {
+                std::printf("  %7s          exit: the game did not end well\n", "");
+                ++failed;
+            } else {
+                std::printf("  %7s          exit  %8.3f s   %8.2f us per player\n", "", figures.exit,
+                            figures.exit * 1e6 / double(players));
+            }
         }
         fs::remove_all(data);
     }

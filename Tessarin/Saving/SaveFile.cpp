@@ -12,6 +12,7 @@
 #include "Tessarin/Core/Conversions.h"
 #include "Tessarin/System/GameLog.h"
 #include "platform/common/file_lock.h"
+#include "platform/common/folder_listing.h"
 #include "platform/common/paths.h"
 #include "platform/common/safe_file.h"
 
@@ -184,6 +185,11 @@ bool WriteReplacing(const std::string& path, const std::string& bytes) {
     }
     return true;
 }
+
+Batch::Batch(const std::string& folder)
+    : m_listing(std::make_unique<platform::SharedFolderListing>(NativePath(folder))) {}
+
+Batch::~Batch() = default;
 
 std::string MoveAside(const std::string& path) {
     if (path.empty())

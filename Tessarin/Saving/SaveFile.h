@@ -3,7 +3,12 @@
 // a file that does not read is reported and kept.
 #pragma once
 
+#include <memory>
 #include <string>
+
+namespace platform {
+class SharedFolderListing;
+}
 
 namespace Tessarin {
 namespace SaveFile {
@@ -36,6 +41,24 @@ bool IsMissing(const std::string& path);
 // that replaces files crash-safely). False, with a log line, when any step fails; the old file is
 // then untouched and no temporary file is left. An empty path is refused.
 bool WriteReplacing(const std::string& path, const std::string& bytes);
+
+// A batch of saves into one folder (every player's file at once): while it
+// lives, the saves of this thread into that folder read the folder's entries
+// once between them, where each save would read them again (to find its
+// file's name ignoring letter case and the temporaries an earlier save cut
+// short left). What each save finds and removes stays the same. The folder is
+// given as a saved file's path is; it need not exist yet. A batch is for
+// saves made one after another, with nothing else changing the folder.
+class Batch {
+public:
+    explicit Batch(const std::string& folder);
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+private:
+    std::unique_ptr<platform::SharedFolderListing> m_listing;
+};
 
 // The name of the file that a temporary file left by WriteReplacing (killed
 // half-way) was for, given the temporary's file name; empty when the name is

@@ -1,12 +1,12 @@
 #include "paths.h"
 
-#include <dirent.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <vector>
+
+#include "folder_listing.h"
 
 namespace platform {
 
@@ -14,21 +14,6 @@ namespace {
 bool Exists(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
-}
-
-// The entry of folder whose name equals name ignoring ASCII case: the first in
-// byte order when several differ only in case. Empty when none.
-std::string FindIgnoringCase(const std::string& folder, const std::string& name) {
-    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir) return std::string();
-    std::string best;
-    while (dirent* entry = readdir(dir)) {
-        if (strcasecmp(entry->d_name, name.c_str()) == 0 && (best.empty() || best > entry->d_name)) {
-            best = entry->d_name;
-        }
-    }
-    closedir(dir);
-    return best;
 }
 }  // namespace
 
@@ -85,7 +70,7 @@ std::string ResolvePath(const std::string& path) {
         std::string chosen = part;
         if (lookUp && part != "." && part != "..") {
             if (!Exists(result + part)) {
-                const std::string found = FindIgnoringCase(result, part);
+                const std::string found = FolderEntryIgnoringCase(result, part);
                 if (found.empty()) lookUp = false;
                 else chosen = found;
             }

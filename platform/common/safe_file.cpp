@@ -1,6 +1,5 @@
 #include "safe_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -12,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "folder_listing.h"
 
 namespace platform {
 
@@ -84,23 +85,25 @@ long TemporaryOwner(const std::string& name, const std::string& file) {
 // A temporary of a process that runs (this one's included) is a save in
 // progress and stays. Only regular files are the writer's own: a link or
 // anything else that merely bears such a name stays. The paths of the files
-// removed are added to removed.
+// removed are added to removed. The folder's entries come from the listing
+// that a batch of saves shares, when one is.
 void RemoveStaleTemporaries(const std::string& target, std::vector<std::string>* removed) {
     const size_t slash = target.rfind('/');
     const std::string file = slash == std::string::npos ? target : target.substr(slash + 1);
     const std::string folder = FolderOf(target);
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return;
-    while (const dirent* entry = readdir(dir)) {
-        const long pid = TemporaryOwner(entry->d_name, file);
+    const std::string base = folder == "/" ? "" : folder;
+    for (const std::string& name : FolderEntriesStartingWith(folder, file + ".")) {
+        const long pid = TemporaryOwner(name, file);
         if (pid <= 0 || pid == long(getpid())) continue;
         if (kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+        const std::string path = base + "/" + name;
         struct stat st;
-        if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (unlinkat(dirfd(dir), entry->d_name, 0) == 0)
-            removed->push_back((folder == "/" ? "" : folder) + "/" + entry->d_name);
+        if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (unlink(path.c_str()) == 0) {
+            removed->push_back(path);
+            FolderEntryRemoved(folder, name);
+        }
     }
-    closedir(dir);
 }
 
 // Moves all `size` bytes through `step(done)`, a read or write of the bytes
@@ -184,7 +187,9 @@ int Replace(const std::string& path, const std::string& bytes, unsigned newFileM
         unlink(temporary.c_str());
         return error;
     }
-    return FlushFolder(FolderOf(target));
+    const std::string folder = FolderOf(target);
+    FolderEntryAdded(folder, target.substr(target.rfind('/') + 1));
+    return FlushFolder(folder);
 }
 
 }  // namespace

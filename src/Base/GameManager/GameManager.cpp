@@ -631,6 +631,10 @@ bool CGameManager::SavePlayers()
     if (m_currentPlayer)
         profiles->AddAttribute(kCurrentPlayer, m_currentPlayer->name);
 
+    // The state files lie in one folder (the list too, as the game names
+    // it): its entries are read once for the whole save, not once for each
+    // player, so that the save takes time in proportion to the players.
+    const Tessarin::SaveFile::Batch batch(SavePath("data"));
     bool saved = true;
     for (const SPlayer* player : m_players) {
         auto element = std::make_shared<XMLDocument::XMLElement>(kPlayer);

@@ -79,9 +79,11 @@ public:
     // says how many more there were. Always true.
     bool LoadPlayers();
     // Writes every listed player's state file, in list order, then the
-    // profile list, each through a temporary file renamed into place. False
-    // when a file could not be written (the game log has an Error row for
-    // it, and that file on disk stays as it was).
+    // profile list, each through a temporary file renamed into place; their
+    // folder's entries are read once for the whole save, so that it takes
+    // time in proportion to the players. False when a file could not be
+    // written (the game log has an Error row for it, and that file on disk
+    // stays as it was).
     bool SavePlayers();
     // What the last SavePlayers gave; true before any. The program's exit
     // status tells from it whether the players' last save failed.

@@ -177,6 +177,64 @@ TEST_F(MouseTest, TallDesktopLetterboxesAboveAndBelow) {
     EXPECT_EQ(Point(moves[0].lParam).x, 2);
 }
 
+// Mouse input that waits while the window's placement changes, still as the
+// desktop's event or already a message in the queue, is read where the
+// pointer was on the desktop, in the placement the window has when the
+// message is taken: a move and a press alike.
+TEST_F(MouseTest, InputWaitingAcrossAPlacementChangeKeepsItsDesktopPoint) {
+    // The window's client area is at (100, 50) on a desktop of 1280 x 960,
+    // where full screen shows its 640 x 480 picture twice as large; the
+    // pointer is at (400, 250) on the desktop.
+    const struct {
+        const char* change;
+        bool fullScreenBefore;
+        void (*make)(HWND);
+        POINT client;  // the pointer in the window's new placement
+    } cases[] = {
+        {"full screen, the window at the origin", false,
+         [](HWND h) {
+             platform::EnterFullScreen(h, 640, 480);
+             SetWindowPos(h, HWND_TOPMOST, 0, 0, 640, 480, 0);
+         },
+         {200, 125}},
+        {"back from full screen", true, [](HWND h) { platform::LeaveFullScreen(h); }, {300, 200}},
+        {"moved by the program", false,
+         [](HWND h) { SetWindowPos(h, nullptr, 200, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER); }, {200, 150}},
+    };
+    for (const auto& c : cases) {
+        for (const bool press : {false, true}) {
+            for (const bool queued : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << c.change << (press ? ", a press" : ", a move")
+                                                  << (queued ? " in the queue" : " from the desktop"));
+                platform::headless::Enable();
+                platform::headless::SetDesktopSize(1280, 960);
+                const HWND hwnd = MakeWindow(0, WS_POPUP | WS_VISIBLE, 100, 50, 640, 480);
+                if (c.fullScreenBefore) {
+                    ASSERT_TRUE(platform::EnterFullScreen(hwnd, 640, 480));
+                }
+                Pump();
+                Log().clear();
+                // The desktop tells a full-screen window's events in its own pixels.
+                const int x = c.fullScreenBefore ? 400 : 300, y = c.fullScreenBefore ? 250 : 200;
+                if (press)
+                    platform::headless::MouseButton(1, true, x, y);
+                else
+                    platform::headless::MouseMove(x, y);
+                MSG msg;
+                if (queued) {
+                    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
+                }
+                c.make(hwnd);
+                Pump();
+                const auto got = Only({press ? UINT(WM_LBUTTONDOWN) : UINT(WM_MOUSEMOVE)});
+                ASSERT_EQ(got.size(), 1u);
+                EXPECT_EQ(Point(got[0].lParam).x, c.client.x);
+                EXPECT_EQ(Point(got[0].lParam).y, c.client.y);
+            }
+        }
+    }
+}
+
 TEST_F(MouseTest, ButtonsCarryKeyFlagsAndDoubleClicksNeedTheClassStyle) {
     const HWND hwnd = MakeWindow(CS_DBLCLKS);
     Pump();

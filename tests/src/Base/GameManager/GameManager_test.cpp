@@ -8,6 +8,7 @@
 #include "Tessarin/System/GameLog.h"
 #include "engine2d/TARN_Impl.h"
 #include "clock.h"
+#include "folder_listing.h"
 #include "headless.h"
 #include "tests/Tessarin/Saving/SavingTestSupport.h"
 
@@ -733,6 +734,35 @@ TEST_F(GameManagerTest, ALongListOfPlayersWithoutStateFilesKeepsTheLogBounded)
     EXPECT_NE(std::string::npos,
               log.find("players whose saved state was not found start afresh: 300 more, not written one by one."));
     EXPECT_NE(std::string::npos, log.find("players named twice were loaded once: 1 more, not written one by one."));
+}
+
+// Saving every player reads their folder once, however many players the list
+// has (the exit takes time in proportion to the players, not to their
+// square), and still writes each player's file, over one whose name differs
+// in case too.
+TEST_F(GameManagerTest, SavingEveryPlayerReadsTheirFolderOnce)
+{
+    const int players = 60;
+    std::string profiles = "<Profiles>\n";
+    for (int n = 0; n < players; ++n)
+        profiles += "    <Player Name=\"P" + std::to_string(n) + "\"/>\n";
+    WriteFile(Data("users.xml"), ListText(profiles + "</Profiles>"));
+    WriteFile(Data("P7_STATE.XML"), StateText("sevens"));
+    auto manager = Start();
+    ASSERT_EQ(players, manager->GetProfilesCount());
+    ASSERT_TRUE(manager->FindPlayer("P7")->gameState.HasState("sevens", "Level"));
+
+    for (const char* when : {"the files made", "the files replaced"}) {
+        SCOPED_TRACE(when);
+        const unsigned long before = platform::FolderReadsForTesting();
+        ASSERT_TRUE(manager->SavePlayers());
+        EXPECT_EQ(1u, platform::FolderReadsForTesting() - before);
+        const std::vector<std::string> names = FileNames(g_root / "save" / "data");
+        EXPECT_EQ(size_t(players) + 1, names.size());
+        EXPECT_TRUE(std::count(names.begin(), names.end(), "P59_state.xml"));
+        EXPECT_TRUE(std::count(names.begin(), names.end(), "P7_STATE.XML"));
+    }
+    EXPECT_NE(std::string::npos, ReadFile(Data("P7_STATE.XML")).find("sevens"));
 }
 
 // The list's names find their state files whatever the letter case of the

@@ -182,10 +182,11 @@ INSTANTIATE_TEST_SUITE_P(Saves, FailedSavesDeathTest, ::testing::Values(true, fa
 // afresh, and says what happened. A saved game that is a link going nowhere
 // stays, and the player is told that link was left, not that a file was put
 // aside; so is something else in the list's own place, and the game starts
-// at the profiles without players.
+// at the profiles without players. A link there to a folder stays, and the
+// player is told what is in the way of saving.
 TEST_F(SavedGamesDeathTest, WhatIsWrongWithASavedGameIsToldAsItIs)
 {
-    enum What { Missing, Folder, Pipe, Link, ListFolder };
+    enum What { Missing, Folder, Pipe, Link, ListFolder, ListLink };
     const struct {
         What what;
         const char* told;
@@ -202,6 +203,8 @@ TEST_F(SavedGamesDeathTest, WhatIsWrongWithASavedGameIsToldAsItIs)
                "damaged or not a file. The link was left where it is", "CProfilesScreen", "nil"},
         {ListFolder, "DisplayMessage In place of the list of players there was a folder or something else that is not "
                      "a file. It was put aside", "CProfilesScreen", "nil"},
+        {ListLink, "DisplayMessage In place of the list of players there is a folder or something else that is not a "
+                   "file, which the game cannot move: data/users.xml in the game", "CProfilesScreen", "nil"},
     };
     const fs::path data = folder / "share" / "Quelvane" / "Veilmark" / "SE" / "data";
     for (const auto& c : cases) {
@@ -209,13 +212,17 @@ TEST_F(SavedGamesDeathTest, WhatIsWrongWithASavedGameIsToldAsItIs)
         fs::remove_all(folder / "share");
         fs::create_directories(data);
         const std::string profiles = "<Profiles CurrentPlayer=\"Anna\">\n    <Player Name=\"Anna\"/>\n</Profiles>";
-        if (c.what == ListFolder)
+        if (c.what == ListFolder) {
             fs::create_directories(data / "users.xml");
-        else
+        } else if (c.what == ListLink) {
+            fs::create_directories(folder / "share" / "elsewhere");
+            fs::create_directory_symlink(folder / "share" / "elsewhere", data / "users.xml");
+        } else {
             std::ofstream(data / "users.xml", std::ios::binary)
                 << "<Players>\r\n    <Profiles CurrentPlayer=\"Anna\">\r\n        <Player Name=\"Anna\"/>\r\n"
                    "    </Profiles>\r\n    <Checksum Value=\""
                 << int32_t(CGameManager::Checksum(profiles)) << "\"/>\r\n</Players>";
+        }
         if (c.what == Folder)
             fs::create_directories(data / "Anna_state.xml");
         if (c.what == Pipe) {
