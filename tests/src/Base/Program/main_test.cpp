@@ -273,6 +273,19 @@ TEST(Program, AStartWhoseResourceScriptFailsSaysSoAndEndsWithAFailure) {
 
 namespace {
 
+// A file of /proc read whole; empty when its process is gone, also when it
+// ends while the file is read (the read then fails).
+std::string ReadProcFile(const std::string& path) {
+    std::string text;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buffer[1024];
+    ssize_t n = 0;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, size_t(n));
+    close(fd);
+    return n < 0 ? std::string() : text;
+}
+
 // The program on a desktop while one of its message boxes is up. A desktop
 // smaller than the game raises one at every windowed start ("not larger than
 // the game"); SDL shows it from a child process the program forks. The tests
@@ -406,9 +419,10 @@ protected:
     }
 
     // A field of /proc/<pid>/stat counted from the name (1: the name, 2: the
-    // state, 3: the parent); empty when there is no such process.
+    // state, 3: the parent); empty when there is no such process, also when
+    // it ends while it is read (the read then fails, and it is gone).
     static std::string Field(pid_t pid, int field) {
-        const std::string stat = ReadWhole("/proc/" + std::to_string(pid) + "/stat");
+        const std::string stat = ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
         const size_t open = stat.find('('), close = stat.rfind(')');
         if (open == std::string::npos || close == std::string::npos) return std::string();
         if (field == 1) return stat.substr(open + 1, close - open - 1);
