@@ -217,12 +217,18 @@ BOOL SetDesktopWallpaper(LPCSTR file);
 void SetToolOutput(const std::string& program, const std::string& output);
 void ResetToolOutput();
 
-// SIGINT and SIGTERM become close requests of the program's window (a second
-// signal before the first was taken ends the program): installed when the
-// first top-level window is made. TakeCloseSignal is true when a signal
-// arrived since it was last asked.
+// SIGINT, SIGTERM and SIGHUP become close requests of the program's window:
+// installed when the first top-level window is made. Signals that come while
+// a request waits to be taken are that request, unless it has waited untaken
+// for seconds (the program no longer pumps its messages): such a signal ends
+// the program. TakeCloseSignal is true when a request came since it was last
+// asked.
 void InstallCloseSignals();
 bool TakeCloseSignal();
+// The milliseconds by which a waiting request is judged: the monotonic clock,
+// or the given one (a test's; null: the monotonic clock again).
+using CloseSignalClock = long long (*)();
+void SetCloseSignalClock(CloseSignalClock clock);
 // Whether a termination signal arrived that the message loop has not taken.
 bool CloseSignalPending();
 // Around a desktop message box that the backend shows from a forked child:

@@ -273,6 +273,28 @@ TEST(Program, AStartWhoseResourceScriptFailsSaysSoAndEndsWithAFailure) {
 
 namespace {
 
+// Starts argv from the program folder (its first word the program there, or
+// one found on the PATH of env) in a process group of its own, with exactly
+// the environment env; its standard output and error go to the file.
+pid_t Spawn(std::vector<std::string> argv, std::vector<std::string> env, const fs::path& output) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        dup2(out, 2);
+        if (chdir(VEILMARK_BIN_DIR) != 0) _exit(126);
+        std::vector<char*> args, envp;
+        for (std::string& a : argv) args.push_back(&a[0]);
+        args.push_back(nullptr);
+        for (std::string& e : env) envp.push_back(&e[0]);
+        envp.push_back(nullptr);
+        execvpe(args[0], args.data(), envp.data());
+        _exit(127);
+    }
+    return pid;
+}
+
 // A file of /proc read whole; empty when its process is gone, also when it
 // ends while the file is read (the read then fails).
 std::string ReadProcFile(const std::string& path) {
@@ -284,6 +306,92 @@ std::string ReadProcFile(const std::string& path) {
     while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, size_t(n));
     close(fd);
     return n < 0 ? std::string() : text;
+}
+
+// Whether the process has ended (it is not collected).
+bool Ended(pid_t pid) {
+    siginfo_t info{};
+    return waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == pid;
+}
+
+// Whether the file comes to hold the text within the seconds, while the
+// process runs.
+bool WaitForText(const fs::path& file, const std::string& text, pid_t pid, int seconds) {
+    for (int tries = 0; tries < seconds * 100; ++tries) {
+        if (ReadWhole(file).find(text) != std::string::npos) return true;
+        if (Ended(pid)) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// The status of the process once it ended within the seconds; -1 if not.
+int StatusWithin(pid_t pid, int seconds) {
+    for (int tries = 0; tries < seconds * 10; ++tries) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) return status;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return -1;
+}
+
+// Asked to end from outside (Ctrl+C, a termination signal, the hang-up of a
+// closed terminal or a dropped session), the game ends through its exit path
+// as by its close button: its players saved, its logs closed, a clean
+// status. One request often comes as two signals microseconds apart:
+// `timeout`, passing on a signal as at its own expiry, signals the program
+// and then its process group. The programs run headless, side by side, each
+// in a fresh save folder, and are signalled once their engine has started.
+// (A signal sent again before the first was taken is one signal; two
+// different ones are both taken.)
+TEST(Program, AskedToEndFromOutsideItEndsThroughItsExitPath) {
+    struct Case {
+        const char* name;
+        std::vector<int> signals;  // sent back to back
+        bool throughTimeout;       // sent to `timeout`, which runs the program
+        fs::path save;
+        fs::path output;
+        pid_t pid;
+    } cases[] = {
+        {"two_signals", {SIGTERM, SIGINT}, false, {}, {}, -1},
+        {"timeout", {SIGTERM}, true, {}, {}, -1},
+        {"hang_up", {SIGHUP}, false, {}, {}, -1},
+    };
+    for (Case& c : cases) {
+        const fs::path home = fs::temp_directory_path() / "asked_to_end" / c.name;
+        fs::remove_all(home);
+        c.save = home / "data" / "Quelvane" / "Veilmark" / "SE";
+        fs::create_directories(c.save);
+        c.output = home / "output.txt";
+        std::vector<std::string> argv = {"./veilmark"};
+        if (c.throughTimeout) argv.insert(argv.begin(), {"timeout", "600"});
+        c.pid = Spawn(argv,
+                      {"HOME=" + home.string(), "XDG_DATA_HOME=" + (home / "data").string(),
+                       "XDG_CONFIG_HOME=" + (home / "config").string(), "VEILMARK_HEADLESS=1",
+                       "ASAN_OPTIONS=detect_leaks=0", "PATH=/usr/bin:/bin"},
+                      c.output);
+        ASSERT_GT(c.pid, 0);
+    }
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!WaitForText(c.save / "app.log", "EntityManager is created.", c.pid, 120)) {
+            ADD_FAILURE() << "the game did not start:\n" << ReadWhole(c.output);
+            continue;
+        }
+        for (const int signal : c.signals) kill(c.pid, signal);
+    }
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int status = StatusWithin(c.pid, 120);
+        if (status == -1) {
+            kill(-c.pid, SIGKILL);
+            waitpid(c.pid, nullptr, 0);
+        }
+        EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "status " << status << "\n" << ReadWhole(c.output);
+        EXPECT_TRUE(fs::exists(c.save / "data" / "users.xml")) << "the players were not saved";
+        EXPECT_NE(std::string::npos, ReadWhole(c.save / "app.log").find("The End.")) << ReadWhole(c.save / "app.log");
+    }
 }
 
 // The program on a desktop while one of its message boxes is up. A desktop
@@ -445,16 +553,6 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         return false;
-    }
-
-    // The status of the program once it ended within the seconds; -1 if not.
-    static int StatusWithin(pid_t pid, int seconds) {
-        for (int tries = 0; tries < seconds * 10; ++tries) {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) return status;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return -1;
     }
 
     fs::path scratch_, save_;
