@@ -389,15 +389,6 @@ void FreeCursor(CursorImage& image) {
     image.native = nullptr;
 }
 
-namespace {
-// The desktop box's font is a 12-point one; at up to 100 dots an inch none
-// of its glyphs is wider than this. The margin is the box's own border and
-// padding, and some room to the display's edges.
-constexpr int kBoxCharWidth = 16;
-constexpr int kBoxMargin = 60;
-constexpr int kBoxMinColumns = 20;
-}  // namespace
-
 int ShowMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type, int defaultAnswer,
                    bool* shown) {
     *shown = false;
@@ -430,9 +421,7 @@ int ShowMessageBox(HWND owner, const std::string& text, const std::string& capti
     // display, at a width per character no glyph of its font exceeds.
     int desktopWidth = 0, desktopHeight = 0;
     DesktopSize(&desktopWidth, &desktopHeight);
-    const int columns = (desktopWidth - kBoxMargin) / kBoxCharWidth;
-    const std::string utf8Text =
-        platform::Cp1252ToUtf8(columns > 0 ? WrapText(text, size_t(std::max(columns, kBoxMinColumns))) : text);
+    const std::string utf8Text = platform::Cp1252ToUtf8(WrapText(text, MessageBoxColumns(desktopWidth)));
     const std::string utf8Caption = platform::Cp1252ToUtf8(caption);
     Window* w = FindWindowRecord(owner);
     SDL_MessageBoxData data{flags, w ? Native(*w) : nullptr, utf8Caption.c_str(), utf8Text.c_str(),

@@ -237,8 +237,12 @@ bool CloseSignalPending();
 void MessageBoxStarting();
 bool MessageBoxEnded();
 // The text with line breaks put in at blanks so that no line is longer than
-// columns characters (a word longer than a line is cut).
+// columns characters (a word longer than a line is cut); 0: as it is.
 std::string WrapText(const std::string& text, size_t columns);
+// How many characters a line of a desktop message box may hold so that the
+// box fits a display of that width in pixels (never fewer than 20); 0 (no
+// wrapping) when the width is not known.
+size_t MessageBoxColumns(int displayWidth);
 
 void ResetWindows();
 void ResetRegistry();

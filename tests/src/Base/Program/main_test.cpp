@@ -599,6 +599,8 @@ TEST_F(ProgramWithABox, ATerminationSignalDuringABoxEndsTheProgramThroughItsExit
     const std::string log = ReadWhole(save_ / "app.log");
     EXPECT_NE(std::string::npos, log.find("The End.")) << log;
     EXPECT_NE(std::string::npos, ReadWhole(save_ / "app.ini").find("Windowed=0"));
+    // Answered as its close button, the box was shown: it is not said again.
+    EXPECT_EQ(std::string::npos, ReadWhole(output).find("MessageBox [")) << ReadWhole(output);
 }
 
 }  // namespace
