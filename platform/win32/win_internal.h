@@ -257,6 +257,9 @@ namespace backend {
 bool VideoReady();
 // Whether VideoReady found no desktop to show windows on (and said so).
 bool NoDisplayFound();
+// Has lost called, never to return, when the connection to the X server that
+// SDL's X11 driver opened breaks; false when no Xlib is loaded.
+bool WatchX11Connection(void (*lost)());
 void* CreateNativeWindow(Window& w);
 void DestroyNativeWindow(Window& w);
 // Position, size, border, stacking and full-screen state from the record.

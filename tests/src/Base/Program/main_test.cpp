@@ -335,6 +335,10 @@ int StatusWithin(pid_t pid, int seconds) {
     return -1;
 }
 
+// The line the game's log has once the game started (its players loaded)
+// and hands over to its scripts' first screen.
+const char kStarted[] = "Lua: StartApplication";
+
 // Asked to end from outside (Ctrl+C, a termination signal, the hang-up of a
 // closed terminal or a dropped session), the game ends through its exit path
 // as by its close button: its players saved, its logs closed, a clean
@@ -394,25 +398,20 @@ TEST(Program, AskedToEndFromOutsideItEndsThroughItsExitPath) {
     }
 }
 
-// The program on a desktop while one of its message boxes is up. A desktop
-// smaller than the game raises one at every windowed start ("not larger than
-// the game"); SDL shows it from a child process the program forks. The tests
-// start an X server of that size themselves and end the program while the
-// box waits for a click, bounding every wait; where no X server can be
-// started, or SDL draws no box on it, they are skipped with the reason.
-class ProgramWithABox : public ::testing::Test {
+// The program on an X server of its own, which the tests start themselves
+// (and may end), with a fresh home and save folder, bounding every wait;
+// where no X server can be started, they are skipped with the reason.
+class ProgramOnX : public ::testing::Test {
 protected:
     void SetUp() override {
         // Boxes left by a program that was killed come to this process, which
         // can then tell when they have ended.
         prctl(PR_SET_CHILD_SUBREAPER, 1);
-        scratch_ = fs::temp_directory_path() / "program_with_a_box";
+        scratch_ = fs::temp_directory_path() / "program_on_x";
         fs::remove_all(scratch_);
         save_ = scratch_ / "data" / "Quelvane" / "Veilmark" / "SE";
         fs::create_directories(save_);
         std::ofstream(save_ / "app.ini", std::ios::binary) << "[SYSTEM]\r\nWindowed=1\r\n";
-        std::string why;
-        if (!StartX("800x600", &why)) GTEST_SKIP() << why;
     }
     void TearDown() override {
         for (pid_t pid : {program_, box_, x_}) {
@@ -473,19 +472,7 @@ protected:
                                         "SDL_AUDIODRIVER=dummy",  // no "sound card not found" box
                                         "PATH=/usr/bin:/bin"};
         env.insert(env.end(), extra.begin(), extra.end());
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(out, 1);
-            dup2(out, 2);
-            if (chdir(VEILMARK_BIN_DIR) != 0) _exit(126);
-            std::vector<char*> envp;
-            for (std::string& e : env) envp.push_back(&e[0]);
-            envp.push_back(nullptr);
-            execle("./veilmark", "veilmark", static_cast<char*>(nullptr), envp.data());
-            _exit(127);
-        }
-        return pid;
+        return Spawn({"./veilmark"}, env, output);
     }
 
     // The process of the program's box once it is up: -1 when the program
@@ -560,6 +547,20 @@ protected:
     pid_t x_ = -1, program_ = -1, box_ = -1;
 };
 
+// The program on a desktop while one of its message boxes is up. A desktop
+// smaller than the game raises one at every windowed start ("not larger than
+// the game"); SDL shows it from a child process the program forks. The tests
+// end the program while the box waits for a click; where SDL draws no box,
+// they are skipped with the reason.
+class ProgramWithABox : public ProgramOnX {
+protected:
+    void SetUp() override {
+        ProgramOnX::SetUp();
+        std::string why;
+        if (!StartX("800x600", &why)) GTEST_SKIP() << why;
+    }
+};
+
 // Killed while its box is up (a crash, kill -9, the end of the desktop's
 // session), the program leaves no box behind, and nothing keeps its save
 // folder: the next start on it starts instead of saying "already running".
@@ -601,6 +602,28 @@ TEST_F(ProgramWithABox, ATerminationSignalDuringABoxEndsTheProgramThroughItsExit
     EXPECT_NE(std::string::npos, ReadWhole(save_ / "app.ini").find("Windowed=0"));
     // Answered as its close button, the box was shown: it is not said again.
     EXPECT_EQ(std::string::npos, ReadWhole(output).find("MessageBox [")) << ReadWhole(output);
+}
+
+// The display goes away under the game (its X server ends, the desktop
+// session closes, a forwarded display drops): the players are saved as at
+// the window's close, both logs say that the display was lost, and the
+// program ends with a failure status instead of dying without a word.
+TEST_F(ProgramOnX, WhenItsDisplayGoesAwayThePlayersAreSavedAndTheLogsSaySo) {
+    std::string why;
+    if (!StartX("1280x1024", &why)) GTEST_SKIP() << why;
+    const fs::path output = scratch_ / "output.txt";
+    program_ = StartProgram(output, {"VEILMARK_NO_MESSAGE_BOXES=1"});
+    ASSERT_TRUE(WaitForText(save_ / "Log.html", kStarted, program_, 120)) << ReadWhole(output);
+    kill(x_, SIGTERM);
+    if (StatusWithin(x_, 30) == -1) kill(x_, SIGKILL), waitpid(x_, nullptr, 0);
+    x_ = -1;
+    const int status = StatusWithin(program_, 60);
+    if (status != -1) program_ = -1;
+    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 1)
+        << "status " << status << "\n" << ReadWhole(output);
+    EXPECT_TRUE(fs::exists(save_ / "data" / "users.xml")) << "the players were not saved";
+    for (const char* log : {"app.log", "Log.html"})
+        EXPECT_NE(std::string::npos, ReadWhole(save_ / log).find("The display was lost")) << log;
 }
 
 }  // namespace
