@@ -100,13 +100,17 @@ extern "C" void OnTerminationSignal(int signal) {
 }
 
 // In every forked child: only the child that the thread showing a box forks
-// while the box is up is the box's. The termination signals end it again
-// (it inherited the program's handlers, which would keep it on screen), it
-// is killed when the program ends, and it says who it is so that a signal
-// can close it.
+// while the box is up is the box's. The close signals the program takes end
+// it again (it inherited the program's handlers, which would keep it on
+// screen), it is killed when the program ends, and it says who it is so that
+// a signal can close it.
 void AfterForkInChild() {
     if (!g_boxUp.load() || !g_share || !pthread_equal(pthread_self(), g_boxThread)) return;
-    for (const int signal : kCloseSignals) std::signal(signal, SIG_DFL);
+    for (const int signal : kCloseSignals) {
+        struct sigaction taken = {};
+        if (sigaction(signal, nullptr, &taken) == 0 && taken.sa_handler == &OnTerminationSignal)
+            std::signal(signal, SIG_DFL);
+    }
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     // The program may have ended before the line above took effect.
     if (getppid() != g_boxParent) _exit(1);
@@ -123,7 +127,13 @@ void InstallCloseSignals() {
     sigemptyset(&action.sa_mask);
     for (const int signal : kCloseSignals) sigaddset(&action.sa_mask, signal);
     action.sa_flags = SA_RESTART;
-    for (const int signal : kCloseSignals) sigaction(signal, &action, nullptr);
+    for (const int signal : kCloseSignals) {
+        // A signal the program was started to ignore stays ignored: nohup's
+        // hang-up, the interrupt of a job a script started in the background.
+        struct sigaction inherited = {};
+        if (sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
+        sigaction(signal, &action, nullptr);
+    }
 }
 
 void SetCloseSignalClock(CloseSignalClock clock) { g_clock = clock; }

@@ -217,8 +217,9 @@ BOOL SetDesktopWallpaper(LPCSTR file);
 void SetToolOutput(const std::string& program, const std::string& output);
 void ResetToolOutput();
 
-// SIGINT, SIGTERM and SIGHUP become close requests of the program's window:
-// installed when the first top-level window is made. Signals that come while
+// SIGINT, SIGTERM and SIGHUP become close requests of the program's window
+// (one it was started to ignore stays ignored): installed when the first
+// top-level window is made. Signals that come while
 // a request waits to be taken are that request, unless it has waited untaken
 // for seconds (the program no longer pumps its messages): such a signal ends
 // the program. TakeCloseSignal is true when a request came since it was last

@@ -134,6 +134,23 @@ TEST(CloseSignals, SignalsCloseTogetherAreOneRequestAndOnlyAnUntakenOneEnds) {
         << "a signal after an untaken request did not end the program (status " << status << ")";
 }
 
+// A program started to ignore the hang-up (nohup) or the interrupt (a job a
+// script started in the background) goes on ignoring it. A fresh process,
+// whose close signals were not taken yet.
+TEST(CloseSignals, ASignalTheProgramWasStartedToIgnoreStaysIgnored) {
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            signal(SIGHUP, SIG_IGN);
+            win32::InstallCloseSignals();
+            raise(SIGHUP);
+            const bool ignored = !win32::TakeCloseSignal();
+            raise(SIGTERM);
+            std::exit(ignored && win32::TakeCloseSignal() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // The box's process ends when the program does, killed or not, and a
 // termination or hang-up signal sent to it alone ends it too (it does not
 // inherit the program's way of taking them). A child forked while no box is
