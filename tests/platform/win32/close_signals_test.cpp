@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -19,6 +20,15 @@
 #include "win_internal.h"
 
 namespace {
+
+// A test program started to ignore the hang-up or the interrupt (under nohup,
+// or in the background from a script) would not take them as close requests;
+// this one takes the close signals as a program started from a terminal
+// does.
+[[maybe_unused]] const bool kCloseSignalsAsFromATerminal = [] {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
+    return true;
+}();
 
 // The status of a child once it has ended, waiting at most seconds; -1 when
 // it still runs then.

@@ -280,6 +280,8 @@ pid_t Spawn(std::vector<std::string> argv, std::vector<std::string> env, const f
     const pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0);
+        // As from a terminal, whatever this test program was started to ignore.
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
         const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, 1);
         dup2(out, 2);
