@@ -12,6 +12,7 @@
 #include "engine2d/tarnFailure.h"
 #include "engine2d/tarnResourceManager.h"
 #include "engine2d/tarnSprite.h"
+#include "platform/common/display.h"
 #include "platform/common/paths.h"
 #include "platform/d3d8/d3d8_report.h"
 
@@ -120,6 +121,7 @@ CEngine::~CEngine()
     if (s_instance == this) {
         s_instance = nullptr;
         tarnSetFailureFunc(nullptr);
+        platform::SetDisplayLostHandler(nullptr);
     }
     if (m_tarn)
         m_tarn->Release();
@@ -163,6 +165,7 @@ bool CEngine::Init()
     tarn->System_SetStateFunc(TARN_FOCUSLOSTFUNC, &CEngine::OnTarnFocusLost);
     tarn->System_SetStateFunc(TARN_FOCUSGAINFUNC, &CEngine::OnTarnFocusGain);
     tarn->System_SetStateFunc(TARN_EXITFUNC, &CEngine::OnTarnExit);
+    platform::SetDisplayLostHandler(&CEngine::OnDisplayLost);
 
     // The stored settings become the player's own copy at the first start;
     // a copy already in the save folder is never replaced.
@@ -309,6 +312,21 @@ bool CEngine::OnTarnFocusGain()
 bool CEngine::OnTarnExit()
 {
     return s_instance ? s_instance->Exit() : true;
+}
+
+void CEngine::OnDisplayLost()
+{
+    CEngine* engine = s_instance;
+    if (!engine)
+        return;
+    const char text[] = "The display was lost (its X server ended or the connection to it broke): "
+                        "the game saves and ends.";
+    if (engine->m_tarn)
+        engine->m_tarn->System_Log("ERORR: %s", text);
+    GameLog::GetInstance()->Error(text);
+    // An engine already quitting went through its exit path.
+    if (!engine->m_quit)
+        engine->Exit();
 }
 
 bool CEngine::Update(float)

@@ -49,6 +49,12 @@ public:
     static bool OnTarnFocusLost();
     static bool OnTarnFocusGain();
     static bool OnTarnExit();
+    // The display went away under the program: no window can close as its
+    // close button would, and nothing can be drawn. Both logs say so, and
+    // the exit operation runs (the saves of the window's close) unless the
+    // engine is already quitting; the process then ends (the window
+    // stand-in ends it with a failure status).
+    static void OnDisplayLost();
 
     // Virtual operations, called from the engine's frame and callbacks.
     virtual bool Update(float dt);

@@ -3,8 +3,10 @@
 // clipboard and the display modes. Headless, every function does nothing and
 // the posted test events take the place of SDL's.
 #include <SDL2/SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +24,8 @@ namespace {
 bool g_tried = false;
 bool g_ready = false;
 bool g_noDisplay = false;
+pid_t g_programPid = 0;           // the process that opened the display
+std::atomic<void (*)()> g_onLost{nullptr};
 
 struct NativeData {
     SDL_Renderer* renderer = nullptr;
@@ -145,6 +149,27 @@ bool ShowsWindows(const char* driver) {
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     return asked && std::strstr(asked, driver) != nullptr;
 }
+
+// The display went away under the program (the X server ended, the desktop
+// session closed, a forwarded display dropped); called where the loss was
+// found, inside an SDL call that cannot be returned to. Nothing may reach
+// the display again: the backend and every native window are forgotten
+// without a word to SDL, so that what the program does now draws nothing
+// and shows no box. The program's handler runs its exit path's saves, and
+// the process ends with a failure status. A process forked from the program
+// (a box's) that finds the loss, or a loss found again while the handler
+// runs, ends at once.
+void DisplayLost() {
+    static std::atomic<bool> once{false};
+    if (getpid() != g_programPid || once.exchange(true)) _exit(1);
+    g_ready = false;
+    for (Window* w : AllWindows()) w->native = nullptr;
+    g_natives.clear();
+    std::fprintf(stderr, "The display was lost (the connection to its X server broke): the program ends.\n");
+    if (void (*handler)() = g_onLost.load()) handler();
+    std::fflush(nullptr);
+    _exit(1);
+}
 }  // namespace
 
 bool NoDisplayFound() { return g_noDisplay; }
@@ -169,6 +194,8 @@ bool VideoReady() {
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
         } else {
             g_ready = true;
+            g_programPid = getpid();
+            if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) WatchX11Connection(&DisplayLost);
             // Typed text comes from the desktop's text input, in its layout.
             SDL_StartTextInput();
             const SDL_Keymod mods = SDL_GetModState();
@@ -389,15 +416,6 @@ void FreeCursor(CursorImage& image) {
     image.native = nullptr;
 }
 
-namespace {
-// The desktop box's font is a 12-point one; at up to 100 dots an inch none
-// of its glyphs is wider than this. The margin is the box's own border and
-// padding, and some room to the display's edges.
-constexpr int kBoxCharWidth = 16;
-constexpr int kBoxMargin = 60;
-constexpr int kBoxMinColumns = 20;
-}  // namespace
-
 int ShowMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type, int defaultAnswer,
                    bool* shown) {
     *shown = false;
@@ -430,9 +448,7 @@ int ShowMessageBox(HWND owner, const std::string& text, const std::string& capti
     // display, at a width per character no glyph of its font exceeds.
     int desktopWidth = 0, desktopHeight = 0;
     DesktopSize(&desktopWidth, &desktopHeight);
-    const int columns = (desktopWidth - kBoxMargin) / kBoxCharWidth;
-    const std::string utf8Text =
-        platform::Cp1252ToUtf8(columns > 0 ? WrapText(text, size_t(std::max(columns, kBoxMinColumns))) : text);
+    const std::string utf8Text = platform::Cp1252ToUtf8(WrapText(text, MessageBoxColumns(desktopWidth)));
     const std::string utf8Caption = platform::Cp1252ToUtf8(caption);
     Window* w = FindWindowRecord(owner);
     SDL_MessageBoxData data{flags, w ? Native(*w) : nullptr, utf8Caption.c_str(), utf8Text.c_str(),
@@ -527,6 +543,8 @@ void ResetBackend() {
 namespace platform {
 
 bool NoDisplayFound() { return win32::backend::NoDisplayFound(); }
+
+void SetDisplayLostHandler(void (*handler)()) { win32::backend::g_onLost = handler; }
 
 void* NativeWindow(HWND hwnd) {
     win32::Window* w = win32::FindWindowRecord(hwnd);

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -100,6 +101,18 @@ std::string WrapText(const std::string& text, size_t columns) {
     }
     return out;
 }
+
+size_t MessageBoxColumns(int displayWidth) {
+    // The desktop box's font is a 12-point one; at up to 100 dots an inch
+    // none of its glyphs is wider than this. The margin is the box's own
+    // border and padding, and some room to the display's edges.
+    constexpr int kCharWidth = 16;
+    constexpr int kMargin = 60;
+    constexpr int kMinColumns = 20;
+    const int columns = (displayWidth - kMargin) / kCharWidth;
+    return columns > 0 ? size_t(std::max(columns, kMinColumns)) : 0;
+}
+
 std::vector<platform::headless::LaunchRecord>& LaunchRecords() { return g_launches; }
 
 }  // namespace win32

@@ -217,12 +217,19 @@ BOOL SetDesktopWallpaper(LPCSTR file);
 void SetToolOutput(const std::string& program, const std::string& output);
 void ResetToolOutput();
 
-// SIGINT and SIGTERM become close requests of the program's window (a second
-// signal before the first was taken ends the program): installed when the
-// first top-level window is made. TakeCloseSignal is true when a signal
-// arrived since it was last asked.
+// SIGINT, SIGTERM and SIGHUP become close requests of the program's window
+// (one it was started to ignore stays ignored): installed when the first
+// top-level window is made. Signals that come while
+// a request waits to be taken are that request, unless it has waited untaken
+// for seconds (the program no longer pumps its messages): such a signal ends
+// the program. TakeCloseSignal is true when a request came since it was last
+// asked.
 void InstallCloseSignals();
 bool TakeCloseSignal();
+// The milliseconds by which a waiting request is judged: the monotonic clock,
+// or the given one (a test's; null: the monotonic clock again).
+using CloseSignalClock = long long (*)();
+void SetCloseSignalClock(CloseSignalClock clock);
 // Whether a termination signal arrived that the message loop has not taken.
 bool CloseSignalPending();
 // Around a desktop message box that the backend shows from a forked child:
@@ -231,8 +238,12 @@ bool CloseSignalPending();
 void MessageBoxStarting();
 bool MessageBoxEnded();
 // The text with line breaks put in at blanks so that no line is longer than
-// columns characters (a word longer than a line is cut).
+// columns characters (a word longer than a line is cut); 0: as it is.
 std::string WrapText(const std::string& text, size_t columns);
+// How many characters a line of a desktop message box may hold so that the
+// box fits a display of that width in pixels (never fewer than 20); 0 (no
+// wrapping) when the width is not known.
+size_t MessageBoxColumns(int displayWidth);
 
 void ResetWindows();
 void ResetRegistry();
@@ -247,6 +258,9 @@ namespace backend {
 bool VideoReady();
 // Whether VideoReady found no desktop to show windows on (and said so).
 bool NoDisplayFound();
+// Has lost called, never to return, when the connection to the X server that
+// SDL's X11 driver opened breaks; false when no Xlib is loaded.
+bool WatchX11Connection(void (*lost)());
 void* CreateNativeWindow(Window& w);
 void DestroyNativeWindow(Window& w);
 // Position, size, border, stacking and full-screen state from the record.

@@ -464,7 +464,11 @@ void GameApp::PerformExit()
 {
     m_quit = true;
     m_tarn->Ini_SetInt("SYSTEM", "Windowed", m_tarn->System_GetStateBool(TARN_WINDOWED) ? 1 : 0);
-    CGameManager::GetInstance()->SavePlayers();
+    // The players are saved once start-up has loaded them. An exit before
+    // that (the display lost while the game starts) has none to save, and
+    // makes no game manager, whose scripts would run, only to save nothing.
+    if (m_started)
+        CGameManager::GetInstance()->SavePlayers();
 }
 
 void GameApp::DisplayMessage(const std::string& caption, const std::string& text)

@@ -10,12 +10,25 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
+#include <cstring>
+#include <string>
 #include <thread>
 
 #include "win_internal.h"
 
 namespace {
+
+// A test program started to ignore the hang-up or the interrupt (under nohup,
+// or in the background from a script) would not take them as close requests;
+// this one takes the close signals as a program started from a terminal
+// does.
+[[maybe_unused]] const bool kCloseSignalsAsFromATerminal = [] {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
+    return true;
+}();
 
 // The status of a child once it has ended, waiting at most seconds; -1 when
 // it still runs then.
@@ -75,10 +88,83 @@ TEST(CloseSignals, ATerminationSignalClosesTheBoxAndBecomesTheWindowsClose) {
     EXPECT_FALSE(win32::MessageBoxEnded());
 }
 
+namespace {
+std::atomic<long long> g_now{0};
+long long TestNow() { return g_now.load(); }
+}  // namespace
+
+// Each close signal is a close request, and the signals that come while it
+// waits to be taken are that same request (timeout and service managers
+// signal the program and then its group, microseconds apart). A request
+// taken is done with: a signal long after it is a new one. Only a signal
+// after a request has waited untaken for seconds (the program stopped
+// pumping its messages) ends the program at once. Run in a child process
+// (it ends there) on a clock the test moves.
+TEST(CloseSignals, SignalsCloseTogetherAreOneRequestAndOnlyAnUntakenOneEnds) {
+    int said[2];
+    ASSERT_EQ(0, pipe(said));
+    const pid_t program = fork();
+    if (program == 0) {
+        close(said[0]);
+        std::string failures;
+        auto check = [&](bool ok, const std::string& what) {
+            if (!ok) failures += what + "\n";
+        };
+        win32::InstallCloseSignals();
+        win32::SetCloseSignalClock(&TestNow);
+        win32::TakeCloseSignal();
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            const std::string name = strsignal(signal);
+            raise(signal);
+            raise(signal);
+            g_now += 100;
+            raise(signal == SIGHUP ? SIGTERM : SIGHUP);
+            check(win32::TakeCloseSignal(), name + ": no close request");
+            check(!win32::TakeCloseSignal(), name + ": more than one close request");
+            g_now += 60000;
+            raise(signal);
+            check(win32::TakeCloseSignal(), name + " after a request was taken: no new request");
+        }
+        raise(SIGTERM);
+        g_now += 60000;
+        const std::string done = failures + "lived through the repeats\n";
+        if (write(said[1], done.data(), done.size()) != ssize_t(done.size())) _exit(2);
+        raise(SIGHUP);
+        _exit(0);
+    }
+    close(said[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = read(said[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+    close(said[0]);
+    int status = WaitForEnd(program, 60);
+    if (status == -1) kill(program, SIGKILL), waitpid(program, nullptr, 0);
+    EXPECT_EQ("lived through the repeats\n", text);
+    EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP)
+        << "a signal after an untaken request did not end the program (status " << status << ")";
+}
+
+// A program started to ignore the hang-up (nohup) or the interrupt (a job a
+// script started in the background) goes on ignoring it. A fresh process,
+// whose close signals were not taken yet.
+TEST(CloseSignals, ASignalTheProgramWasStartedToIgnoreStaysIgnored) {
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            signal(SIGHUP, SIG_IGN);
+            win32::InstallCloseSignals();
+            raise(SIGHUP);
+            const bool ignored = !win32::TakeCloseSignal();
+            raise(SIGTERM);
+            std::exit(ignored && win32::TakeCloseSignal() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // The box's process ends when the program does, killed or not, and a
-// termination signal sent to it alone ends it too (it does not inherit the
-// program's way of taking them). A child forked while no box is up is left
-// alone.
+// termination or hang-up signal sent to it alone ends it too (it does not
+// inherit the program's way of taking them). A child forked while no box is
+// up is left alone.
 TEST(CloseSignals, TheBoxsProcessEndsWithTheProgramAndOnItsOwnSignal) {
     // This test process collects what its children leave behind.
     ASSERT_EQ(0, prctl(PR_SET_CHILD_SUBREAPER, 1));
@@ -105,14 +191,16 @@ TEST(CloseSignals, TheBoxsProcessEndsWithTheProgramAndOnItsOwnSignal) {
     EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
         << "the box outlived the program";
 
-    win32::MessageBoxStarting();
-    box = ForkBox();
-    kill(box, SIGTERM);
-    status = WaitForEnd(box, 10);
-    if (status == -1) kill(box, SIGKILL), waitpid(box, nullptr, 0);
-    EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
-        << "the box ignored its termination signal";
-    win32::MessageBoxEnded();
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        win32::MessageBoxStarting();
+        box = ForkBox();
+        kill(box, signal);
+        status = WaitForEnd(box, 10);
+        if (status == -1) kill(box, SIGKILL), waitpid(box, nullptr, 0);
+        EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == signal)
+            << "the box ignored its " << strsignal(signal) << " signal";
+        win32::MessageBoxEnded();
+    }
 
     // No box up: a child keeps the program's handlers and outlives it.
     const pid_t plain = ForkBox();

@@ -99,7 +99,7 @@ TEST_F(MessagesTest, CloseButtonRunsTheCloseCommandPathToQuit) {
 }
 
 TEST_F(MessagesTest, InterruptAndTerminationSignalsAskTheWindowToClose) {
-    for (int signal : {SIGINT, SIGTERM}) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
         const HWND hwnd = MakeWindow();
         Pump();
@@ -112,9 +112,15 @@ TEST_F(MessagesTest, InterruptAndTerminationSignalsAskTheWindowToClose) {
         EXPECT_FALSE(IsWindow(hwnd));
     }
     // A program that does not take the request (no message loop runs) ends
-    // at the second signal, as it would without the request.
+    // at a signal that comes once the request has waited untaken for
+    // seconds, as it would without the request; one that comes right after
+    // the first is the same request.
     EXPECT_EXIT({
+        static long long now = 0;
+        win32::SetCloseSignalClock([] { return now; });
         std::raise(SIGTERM);
+        std::raise(SIGTERM);
+        now += 60000;
         std::raise(SIGTERM);
     }, ::testing::KilledBySignal(SIGTERM), "");
 }

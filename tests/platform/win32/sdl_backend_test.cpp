@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -249,6 +250,33 @@ TEST_F(SdlBackendTest, UnderX11AWarpedPointerIsWhereTheWindowsEventsPutIt) {
     EXPECT_EQ(at.y, 60);
     close(display);
     dlclose(xlib);
+}
+
+// A termination signal closes a desktop box as its close button would: the
+// answer is the box's Cancel, or its default button where it has none, and
+// nothing is said on standard error as for a box that could not be shown. A
+// signal that came before the box keeps it from opening at all.
+TEST_F(SdlBackendTest, ABoxClosedByASignalAnswersAsItsCloseButton) {
+    win32::InstallCloseSignals();
+    win32::TakeCloseSignal();
+    const struct {
+        UINT type;
+        int answer;
+    } cases[] = {
+        {MB_OKCANCEL, IDCANCEL},
+        {MB_YESNOCANCEL | MB_ICONQUESTION, IDCANCEL},
+        {MB_YESNO | MB_DEFBUTTON2, IDNO},
+        {MB_OK | MB_ICONSTOP, IDOK},
+    };
+    for (const auto& c : cases) {
+        raise(SIGTERM);
+        ::testing::internal::CaptureStderr();
+        const int answer = MessageBoxA(nullptr, "The game is already running.", "Veilmark", c.type);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(c.answer, answer) << "type " << c.type;
+        EXPECT_EQ(std::string::npos, said.find("MessageBox [")) << said;
+        EXPECT_TRUE(win32::TakeCloseSignal()) << "the close request was lost";
+    }
 }
 
 // Without any desktop SDL still starts, with a driver that shows nothing: the

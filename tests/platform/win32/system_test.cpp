@@ -308,7 +308,8 @@ TEST_F(SystemTest, HeadlessMessageBoxesAreRecordedAndAnsweredWithTheDefault) {
 }
 
 // A desktop box does not wrap its text: lines are broken at blanks to fit the
-// display, a word longer than a line is cut, and line breaks stay.
+// display (16 pixels a character, less a margin), a word longer than a line
+// is cut, and line breaks stay.
 TEST(WrapText, BreaksAtBlanksToFitTheColumns) {
     const struct {
         const char* text;
@@ -323,6 +324,13 @@ TEST(WrapText, BreaksAtBlanksToFitTheColumns) {
         {"", 10, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(c.wrapped, win32::WrapText(c.text, c.columns)) << c.text;
+
+    // The columns for a display's width; an unknown width wraps nothing.
+    const struct {
+        int displayWidth;
+        size_t columns;
+    } widths[] = {{800, 46}, {1024, 60}, {1920, 116}, {300, 20}, {0, 0}};
+    for (const auto& w : widths) EXPECT_EQ(w.columns, win32::MessageBoxColumns(w.displayWidth)) << w.displayWidth;
 }
 
 TEST_F(SystemTest, ShellFoldersFollowTheXdgFolders) {

@@ -200,7 +200,9 @@ TEST_F(GameAppStartDeathTest, AnEngineThatCannotStartRunsNoGameScriptAndEndsWith
 }
 
 // Before start-up has bound the scripts the application acts alone: focus
-// changes call no script, and a message is a message box.
+// changes call no script, a message is a message box, and an exit (the
+// display lost while the game starts) saves no players, none being loaded,
+// and makes no game manager.
 TEST_F(GameAppStartDeathTest, BeforeStartUpFocusChangesAndMessagesReachNoScript)
 {
     EXPECT_EXIT(
@@ -209,9 +211,10 @@ TEST_F(GameAppStartDeathTest, BeforeStartUpFocusChangesAndMessagesReachNoScript)
             app.FocusLost();
             app.FocusGain();
             app.DisplayMessage("Caption", "Text");
+            app.Exit();
             const bool boxed = platform::headless::MessageBoxes().size() == 1 &&
                                platform::headless::MessageBoxes()[0].text == "Text";
-            std::exit(boxed ? 0 : 1);
+            std::exit(boxed && !CGameManager::GetInstanceIfExists() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
     ASSERT_EQ(1u, Journal(root).size()) << "only Constants.lua ran";

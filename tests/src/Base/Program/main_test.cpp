@@ -273,25 +273,147 @@ TEST(Program, AStartWhoseResourceScriptFailsSaysSoAndEndsWithAFailure) {
 
 namespace {
 
-// The program on a desktop while one of its message boxes is up. A desktop
-// smaller than the game raises one at every windowed start ("not larger than
-// the game"); SDL shows it from a child process the program forks. The tests
-// start an X server of that size themselves and end the program while the
-// box waits for a click, bounding every wait; where no X server can be
-// started, or SDL draws no box on it, they are skipped with the reason.
-class ProgramWithABox : public ::testing::Test {
+// Starts argv from the program folder (its first word the program there, or
+// one found on the PATH of env) in a process group of its own, with exactly
+// the environment env; its standard output and error go to the file.
+pid_t Spawn(std::vector<std::string> argv, std::vector<std::string> env, const fs::path& output) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        // As from a terminal, whatever this test program was started to ignore.
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
+        const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        dup2(out, 2);
+        if (chdir(VEILMARK_BIN_DIR) != 0) _exit(126);
+        std::vector<char*> args, envp;
+        for (std::string& a : argv) args.push_back(&a[0]);
+        args.push_back(nullptr);
+        for (std::string& e : env) envp.push_back(&e[0]);
+        envp.push_back(nullptr);
+        execvpe(args[0], args.data(), envp.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// A file of /proc read whole; empty when its process is gone, also when it
+// ends while the file is read (the read then fails).
+std::string ReadProcFile(const std::string& path) {
+    std::string text;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buffer[1024];
+    ssize_t n = 0;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, size_t(n));
+    close(fd);
+    return n < 0 ? std::string() : text;
+}
+
+// Whether the process has ended (it is not collected).
+bool Ended(pid_t pid) {
+    siginfo_t info{};
+    return waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == pid;
+}
+
+// Whether the file comes to hold the text within the seconds, while the
+// process runs.
+bool WaitForText(const fs::path& file, const std::string& text, pid_t pid, int seconds) {
+    for (int tries = 0; tries < seconds * 100; ++tries) {
+        if (ReadWhole(file).find(text) != std::string::npos) return true;
+        if (Ended(pid)) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// The status of the process once it ended within the seconds; -1 if not.
+int StatusWithin(pid_t pid, int seconds) {
+    for (int tries = 0; tries < seconds * 10; ++tries) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) return status;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return -1;
+}
+
+// The line the game's log has once the game started (its players loaded)
+// and hands over to its scripts' first screen.
+const char kStarted[] = "Lua: StartApplication";
+
+// Asked to end from outside (Ctrl+C, a termination signal, the hang-up of a
+// closed terminal or a dropped session), the game ends through its exit path
+// as by its close button: its players saved, its logs closed, a clean
+// status. One request often comes as two signals microseconds apart:
+// `timeout`, passing on a signal as at its own expiry, signals the program
+// and then its process group. The programs run headless, side by side, each
+// in a fresh save folder, and are signalled once their engine has started.
+// (A signal sent again before the first was taken is one signal; two
+// different ones are both taken.)
+TEST(Program, AskedToEndFromOutsideItEndsThroughItsExitPath) {
+    struct Case {
+        const char* name;
+        std::vector<int> signals;  // sent back to back
+        bool throughTimeout;       // sent to `timeout`, which runs the program
+        fs::path save;
+        fs::path output;
+        pid_t pid;
+    } cases[] = {
+        {"two_signals", {SIGTERM, SIGINT}, false, {}, {}, -1},
+        {"timeout", {SIGTERM}, true, {}, {}, -1},
+        {"hang_up", {SIGHUP}, false, {}, {}, -1},
+    };
+    for (Case& c : cases) {
+        const fs::path home = fs::temp_directory_path() / "asked_to_end" / c.name;
+        fs::remove_all(home);
+        c.save = home / "data" / "Quelvane" / "Veilmark" / "SE";
+        fs::create_directories(c.save);
+        c.output = home / "output.txt";
+        std::vector<std::string> argv = {"./veilmark"};
+        if (c.throughTimeout) argv.insert(argv.begin(), {"timeout", "600"});
+        c.pid = Spawn(argv,
+                      {"HOME=" + home.string(), "XDG_DATA_HOME=" + (home / "data").string(),
+                       "XDG_CONFIG_HOME=" + (home / "config").string(), "VEILMARK_HEADLESS=1",
+                       "ASAN_OPTIONS=detect_leaks=0", "PATH=/usr/bin:/bin"},
+                      c.output);
+        ASSERT_GT(c.pid, 0);
+    }
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!WaitForText(c.save / "app.log", "EntityManager is created.", c.pid, 120)) {
+            ADD_FAILURE() << "the game did not start:\n" << ReadWhole(c.output);
+            continue;
+        }
+        for (const int signal : c.signals) kill(c.pid, signal);
+    }
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int status = StatusWithin(c.pid, 120);
+        if (status == -1) {
+            kill(-c.pid, SIGKILL);
+            waitpid(c.pid, nullptr, 0);
+        }
+        EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "status " << status << "\n" << ReadWhole(c.output);
+        EXPECT_TRUE(fs::exists(c.save / "data" / "users.xml")) << "the players were not saved";
+        EXPECT_NE(std::string::npos, ReadWhole(c.save / "app.log").find("The End.")) << ReadWhole(c.save / "app.log");
+    }
+}
+
+// The program on an X server of its own, which the tests start themselves
+// (and may end), with a fresh home and save folder, bounding every wait;
+// where no X server can be started, they are skipped with the reason.
+class ProgramOnX : public ::testing::Test {
 protected:
     void SetUp() override {
         // Boxes left by a program that was killed come to this process, which
         // can then tell when they have ended.
         prctl(PR_SET_CHILD_SUBREAPER, 1);
-        scratch_ = fs::temp_directory_path() / "program_with_a_box";
+        scratch_ = fs::temp_directory_path() / "program_on_x";
         fs::remove_all(scratch_);
         save_ = scratch_ / "data" / "Quelvane" / "Veilmark" / "SE";
         fs::create_directories(save_);
         std::ofstream(save_ / "app.ini", std::ios::binary) << "[SYSTEM]\r\nWindowed=1\r\n";
-        std::string why;
-        if (!StartX("800x600", &why)) GTEST_SKIP() << why;
     }
     void TearDown() override {
         for (pid_t pid : {program_, box_, x_}) {
@@ -352,19 +474,7 @@ protected:
                                         "SDL_AUDIODRIVER=dummy",  // no "sound card not found" box
                                         "PATH=/usr/bin:/bin"};
         env.insert(env.end(), extra.begin(), extra.end());
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(out, 1);
-            dup2(out, 2);
-            if (chdir(VEILMARK_BIN_DIR) != 0) _exit(126);
-            std::vector<char*> envp;
-            for (std::string& e : env) envp.push_back(&e[0]);
-            envp.push_back(nullptr);
-            execle("./veilmark", "veilmark", static_cast<char*>(nullptr), envp.data());
-            _exit(127);
-        }
-        return pid;
+        return Spawn({"./veilmark"}, env, output);
     }
 
     // The process of the program's box once it is up: -1 when the program
@@ -406,9 +516,10 @@ protected:
     }
 
     // A field of /proc/<pid>/stat counted from the name (1: the name, 2: the
-    // state, 3: the parent); empty when there is no such process.
+    // state, 3: the parent); empty when there is no such process, also when
+    // it ends while it is read (the read then fails, and it is gone).
     static std::string Field(pid_t pid, int field) {
-        const std::string stat = ReadWhole("/proc/" + std::to_string(pid) + "/stat");
+        const std::string stat = ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
         const size_t open = stat.find('('), close = stat.rfind(')');
         if (open == std::string::npos || close == std::string::npos) return std::string();
         if (field == 1) return stat.substr(open + 1, close - open - 1);
@@ -433,19 +544,23 @@ protected:
         return false;
     }
 
-    // The status of the program once it ended within the seconds; -1 if not.
-    static int StatusWithin(pid_t pid, int seconds) {
-        for (int tries = 0; tries < seconds * 10; ++tries) {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) return status;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return -1;
-    }
-
     fs::path scratch_, save_;
     std::string display_;
     pid_t x_ = -1, program_ = -1, box_ = -1;
+};
+
+// The program on a desktop while one of its message boxes is up. A desktop
+// smaller than the game raises one at every windowed start ("not larger than
+// the game"); SDL shows it from a child process the program forks. The tests
+// end the program while the box waits for a click; where SDL draws no box,
+// they are skipped with the reason.
+class ProgramWithABox : public ProgramOnX {
+protected:
+    void SetUp() override {
+        ProgramOnX::SetUp();
+        std::string why;
+        if (!StartX("800x600", &why)) GTEST_SKIP() << why;
+    }
 };
 
 // Killed while its box is up (a crash, kill -9, the end of the desktop's
@@ -487,6 +602,30 @@ TEST_F(ProgramWithABox, ATerminationSignalDuringABoxEndsTheProgramThroughItsExit
     const std::string log = ReadWhole(save_ / "app.log");
     EXPECT_NE(std::string::npos, log.find("The End.")) << log;
     EXPECT_NE(std::string::npos, ReadWhole(save_ / "app.ini").find("Windowed=0"));
+    // Answered as its close button, the box was shown: it is not said again.
+    EXPECT_EQ(std::string::npos, ReadWhole(output).find("MessageBox [")) << ReadWhole(output);
+}
+
+// The display goes away under the game (its X server ends, the desktop
+// session closes, a forwarded display drops): the players are saved as at
+// the window's close, both logs say that the display was lost, and the
+// program ends with a failure status instead of dying without a word.
+TEST_F(ProgramOnX, WhenItsDisplayGoesAwayThePlayersAreSavedAndTheLogsSaySo) {
+    std::string why;
+    if (!StartX("1280x1024", &why)) GTEST_SKIP() << why;
+    const fs::path output = scratch_ / "output.txt";
+    program_ = StartProgram(output, {"VEILMARK_NO_MESSAGE_BOXES=1"});
+    ASSERT_TRUE(WaitForText(save_ / "Log.html", kStarted, program_, 120)) << ReadWhole(output);
+    kill(x_, SIGTERM);
+    if (StatusWithin(x_, 30) == -1) kill(x_, SIGKILL), waitpid(x_, nullptr, 0);
+    x_ = -1;
+    const int status = StatusWithin(program_, 60);
+    if (status != -1) program_ = -1;
+    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 1)
+        << "status " << status << "\n" << ReadWhole(output);
+    EXPECT_TRUE(fs::exists(save_ / "data" / "users.xml")) << "the players were not saved";
+    for (const char* log : {"app.log", "Log.html"})
+        EXPECT_NE(std::string::npos, ReadWhole(save_ / log).find("The display was lost")) << log;
 }
 
 }  // namespace
