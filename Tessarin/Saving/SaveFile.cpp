@@ -64,34 +64,16 @@ std::string DescribeFound(const std::string& native) {
 }
 
 // Moves what lies at a native path (itself: a link is moved as the link,
-// never what it names) into a new folder beside it named "damaged_" with the
-// date and time, as the game puts aside what it cannot use among its save
-// files. False, with why, when it could not be moved; an emptied folder made
-// for it is removed again.
+// never what it names) into a new dated folder beside it, as the game puts
+// aside what it cannot use among its save files. False, with why, when it
+// could not be moved; an emptied folder made for it is removed again.
 bool PutIntoDatedFolder(const std::string& native, fs::path& folder, std::string& why) {
     const fs::path file(native);
-    const std::time_t now = std::time(nullptr);
-    char stamp[32] = "";
-    if (const std::tm* local = std::localtime(&now))
-        std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", local);
-    const std::string base = std::string("damaged_") + stamp;
-    fs::path made;
-    for (int n = 1; n <= 1000 && made.empty(); ++n) {
-        const fs::path candidate = file.parent_path() / (n == 1 ? base : base + "_" + std::to_string(n));
-        std::error_code ec;
-        if (fs::create_directory(candidate, ec)) {
-            made = candidate;
-        } else if (std::error_code taken; ec && !fs::exists(fs::symlink_status(candidate, taken))) {
-            why = "no folder can be made beside it: " + ec.message();
-            return false;
-        }
-    }
-    if (made.empty()) {
-        why = "every folder name for today's date and time is taken";
+    const std::string made = MakeDatedFolder(file.parent_path().string(), DateTimeStamp(), &why);
+    if (made.empty())
         return false;
-    }
     std::error_code ec;
-    fs::rename(file, made / file.filename(), ec);
+    fs::rename(file, fs::path(made) / file.filename(), ec);
     if (ec) {
         why = ec.message();
         std::error_code ignored;
@@ -208,6 +190,35 @@ std::string MoveAside(const std::string& path) {
         if (GetLastError() != ERROR_ALREADY_EXISTS)
             break;
     }
+    return std::string();
+}
+
+std::string DateTimeStamp() {
+    const std::time_t now = std::time(nullptr);
+    char stamp[32] = "";
+    if (const std::tm* local = std::localtime(&now))
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", local);
+    return stamp;
+}
+
+std::string MakeDatedFolder(const std::string& nativeParent, const std::string& stamp, std::string* why) {
+    const std::string base = "damaged_" + stamp;
+    std::error_code ec;
+    fs::create_directories(nativeParent, ec);
+    for (int n = 1; n <= 1000; ++n) {
+        const fs::path candidate = fs::path(nativeParent) / (n == 1 ? base : base + "_" + std::to_string(n));
+        if (fs::create_directory(candidate, ec))
+            return candidate.string();
+        // A name that anything already has is passed over; any other failure
+        // ends the search.
+        if (std::error_code taken; ec && !fs::exists(fs::symlink_status(candidate, taken))) {
+            if (why)
+                *why = "no folder can be made beside it: " + ec.message();
+            return std::string();
+        }
+    }
+    if (why)
+        *why = "every folder name for this date and time is taken";
     return std::string();
 }
 

@@ -72,6 +72,15 @@ std::string TemporaryFileOf(const std::string& name);
 // move failed).
 std::string MoveAside(const std::string& path);
 
+// The local date and time as the folders below are named
+// ("2026-12-14_18-14-13").
+std::string DateTimeStamp();
+// Makes a new folder in the folder nativeParent (made when missing) for what
+// the game puts aside, named "damaged_" with the stamp, or with "_2", "_3"
+// and on when anything already has that name: never one that exists. Its
+// native path, or empty when none could be made, why saying so.
+std::string MakeDatedFolder(const std::string& nativeParent, const std::string& stamp, std::string* why = nullptr);
+
 // A lock file that keeps a second copy of the program off the files beside
 // it: taken for as long as this process runs (the system releases it when the
 // process ends, however it ends). Held: this process has it now; InUse:

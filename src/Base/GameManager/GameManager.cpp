@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <system_error>
 #include <unordered_map>
@@ -143,14 +142,7 @@ bool IsSaveFileName(const std::string& name, const std::string& listName)
 
 std::string TimeStamp()
 {
-    if (!s_timeStampForTesting.empty())
-        return s_timeStampForTesting;
-    const std::time_t now = std::time(nullptr);
-    const std::tm* local = std::localtime(&now);
-    char text[32] = "";
-    if (local)
-        std::strftime(text, sizeof text, "%Y-%m-%d_%H-%M-%S", local);
-    return text;
+    return s_timeStampForTesting.empty() ? Tessarin::SaveFile::DateTimeStamp() : s_timeStampForTesting;
 }
 
 std::string Quoted(const std::string& text)
@@ -389,22 +381,9 @@ bool CGameManager::MoveAside(const std::vector<std::string>& paths, const std::s
 
     // A folder of its own, never one that an earlier move made; a name that
     // anything else already has is passed over.
-    const std::string base = "damaged_" + TimeStamp();
-    std::string folder;
-    fs::path nativeFolder;
-    for (int n = 1; n <= 1000 && folder.empty(); ++n) {
-        const std::string name = n == 1 ? base : base + "_" + std::to_string(n);
-        const std::string candidate = SavePath(name);
-        std::error_code ec;
-        const fs::path native = Tessarin::SaveFile::NativePath(candidate);
-        if (fs::create_directories(native.parent_path(), ec), fs::create_directory(native, ec)) {
-            folder = candidate;
-            nativeFolder = native;
-        } else if (std::error_code taken; ec && !fs::exists(fs::symlink_status(native, taken))) {
-            break;
-        }
-    }
-    if (folder.empty()) {
+    const fs::path saveFolder = fs::path(Tessarin::SaveFile::NativePath(SavePath("damaged"))).parent_path();
+    const fs::path nativeFolder = Tessarin::SaveFile::MakeDatedFolder(saveFolder.string(), TimeStamp());
+    if (nativeFolder.empty()) {
         write(true, why + " No folder could be made to keep it: it was left where it is.");
         return false;
     }
