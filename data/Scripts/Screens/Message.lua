@@ -61,7 +61,6 @@ function C:Build()
     ShadeTopCard()
 end
 
-
 -- A button of this card; its point is also known as "Message.<answer>".
 function C:Answer(answer, x, y, yes)
     Button(self.screen, self.name .. "." .. answer, "BUTTON_" .. string.upper(answer), x, y,
