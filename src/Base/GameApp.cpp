@@ -144,10 +144,11 @@ void ScriptSetTrackMouseNotOverWindow(GameApp& app, bool track)
 
 // The end of the second granted after a focus loss: the engine stops calling
 // the frames while the window is inactive. Nothing when the application is
-// gone.
+// gone, or quitting: the frame that ends its loop must still come.
 void SuspendWhileInactive()
 {
-    if (GameApp* app = GetGameApp())
+    GameApp* app = GetGameApp();
+    if (app && !app->IsQuit())
         app->GetTarn()->System_SetStateBool(TARN_DONTSUSPEND, false);
 }
 
@@ -463,6 +464,11 @@ bool GameApp::Exit()
 void GameApp::PerformExit()
 {
     m_quit = true;
+    // The quit flag is read by a frame. A window in the background no longer
+    // runs frames, and a close request taken there (a close signal, the
+    // close button) would otherwise wait for the focus to come back: the
+    // frames run again until the loop has ended.
+    m_tarn->System_SetStateBool(TARN_DONTSUSPEND, true);
     m_tarn->Ini_SetInt("SYSTEM", "Windowed", m_tarn->System_GetStateBool(TARN_WINDOWED) ? 1 : 0);
     // The players are saved once start-up has loaded them. An exit before
     // that (the display lost while the game starts) has none to save, and

@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -218,6 +220,51 @@ TEST_F(GameAppStartDeathTest, BeforeStartUpFocusChangesAndMessagesReachNoScript)
         },
         ::testing::ExitedWithCode(0), "");
     ASSERT_EQ(1u, Journal(root).size()) << "only Constants.lua ran";
+}
+
+// Asked to end while its window is in the background, past the second of
+// frames a focus loss grants (or minimised), the game ends through its whole
+// exit path: the loop ends, the players are saved and the teardown is
+// logged. The close request comes in the update that ends that second, so
+// the program takes it from a loop that no longer runs frames.
+TEST_F(GameAppStartDeathTest, AskedToEndWhileInTheBackgroundItEndsThroughItsExitPath)
+{
+    using platform::headless::Event;
+    for (const Event::Type away : {Event::FocusLost, Event::Minimized}) {
+        SCOPED_TRACE(away == Event::FocusLost ? "inactive" : "minimised");
+        const fs::path save = SaveFolder(root, "SE");
+        fs::remove_all(save);
+        EXPECT_EXIT(
+            {
+                // A loop that never ends fails the test instead of hanging it.
+                alarm(60);
+                {
+                    GameApp app;
+                    if (!app.Initiate())
+                        std::exit(2);
+                    Event event;
+                    event.type = away;
+                    platform::headless::PostEvent(event);
+                    CGameManager::GetInstance()->GetGlobalTimer().Add(
+                        [] {
+                            Event close;
+                            close.type = Event::Close;
+                            platform::headless::PostEvent(close);
+                        },
+                        1.0f, "close request", false, 0.0f, -1.0f, false);
+                    app.Run();
+                    if (app.GetTarn()->System_IsActive())
+                        std::exit(3);
+                }
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), "");
+        EXPECT_TRUE(fs::exists(save / "data" / "users.xml"));
+        const std::string log = startup::ReadFile(save / "app.log");
+        EXPECT_NE(std::string::npos, log.find("----HINT: TARN is destroyed.")) << log;
+        const std::vector<std::string> journal = Journal(root);
+        EXPECT_NE(journal.end(), std::find(journal.begin(), journal.end(), "AppFocusLost"));
+    }
 }
 
 // At the end the application first lets the game manager's screens go, so
@@ -484,6 +531,14 @@ TEST_F(GameAppRunTest, FocusLossTellsTheScriptsAndGrantsOneSecondOfTheGlobalTime
     app->Update(0.25f);
     EXPECT_EQ(0u, GlobalTimer().GetActionCount()) << "each action ran once";
     app->GetTarn()->System_SetStateBool(TARN_DONTSUSPEND, true);
+
+    // Quitting, the frames go on: the one that ends the loop must still come.
+    app->FocusLost();
+    app->SetQuit(true);
+    for (int i = 0; i < 3; ++i)
+        app->Update(0.5f);
+    EXPECT_TRUE(DontSuspend());
+    app->SetQuit(false);
 }
 
 TEST_F(GameAppRunTest, MessagesAndDisplaySwitchesGoToTheScriptsOnceStarted)
