@@ -139,9 +139,13 @@ void TARN_Impl::_BuildEvent(int type, int key, int scan, int flags, int x, int y
     pt.y = y;
 
     GetKeyboardState(kbstate);
+    // Alt+Enter is the program's own key, the display switch, and nothing
+    // else: its Enter is nobody's Enter (no card, text field, key equivalent
+    // or console takes it) until it is let go, and it types nothing.
+    const bool displaySwitch = type == TARNINPUT_KEYDOWN && key == VK_RETURN && (kbstate[VK_MENU] & 0x80);
     // A key pressed while the keyboard is taken is its taker's alone, until
     // it is let go; a fresh press once it is given back is the screens'.
-    const bool taken = Input_IsKeyboardTaken();
+    const bool taken = Input_IsKeyboardTaken() || displaySwitch;
     if (type == TARNINPUT_KEYDOWN && ValidKey(key) && key != 0) {
         if (taken)
             keyTaken[key] = true;
@@ -151,6 +155,7 @@ void TARN_Impl::_BuildEvent(int type, int key, int scan, int flags, int x, int y
 
     // The character a key produces in the current layout (one or two bytes).
     auto translate = [&]() {
+        if (displaySwitch) return;
         if (chr >= 0) {
             eptr->event.chr = chr;
             return;
@@ -220,7 +225,8 @@ void TARN_Impl::_BuildEvent(int type, int key, int scan, int flags, int x, int y
     queueTail = eptr;
 
     if (eptr->event.type == TARNINPUT_KEYDOWN && taken) {
-        // Its key and character are the taker's: the frame's stay as they were.
+        // Its key and character are the taker's (or the display switch's): the
+        // frame's stay as they were.
     } else if (eptr->event.type == TARNINPUT_KEYDOWN || eptr->event.type == TARNINPUT_MBUTTONDOWN) {
         // A character typed without a key keeps the last key.
         if (eptr->event.key != 0) VKey = eptr->event.key;

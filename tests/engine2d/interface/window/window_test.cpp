@@ -319,6 +319,50 @@ TEST_F(WindowTest, AKeyboardTakenByAQueueReaderIsUnseenByThePolls) {
     engine->Input_SetKeyboardTaker(nullptr);
 }
 
+// Alt+Enter is the program's own key (the display switch) and nobody's
+// Enter: the polls see no Enter nor what it types until it is let go, the
+// queue's event types nothing, and the program's own polls see the key. A
+// later Enter without Alt is Enter again.
+TEST_F(WindowTest, AltEnterIsTheProgramsKeyAndNobodysEnter) {
+    using namespace platform::headless;
+    const auto pump = [] {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    };
+    KeyDown("Left Alt");
+    KeyDown("Return");
+    pump();
+    EXPECT_TRUE(engine->Input_RawKeyDown(VK_RETURN));
+    EXPECT_FALSE(engine->Input_KeyDown(VK_RETURN));
+    EXPECT_FALSE(engine->Input_GetKeyState(VK_RETURN));
+    EXPECT_FALSE(engine->Input_GetFrameKeyState(VK_RETURN));
+    EXPECT_NE(engine->Input_GetKey(), VK_RETURN);
+    EXPECT_EQ(engine->Input_GetChar(), 0);
+    EXPECT_TRUE(engine->Input_GetTypedChars().empty());
+    for (const tarnInputEvent& e : Drain())
+        EXPECT_EQ(e.chr, 0) << "key " << e.key;
+    engine->_ClearQueue();
+
+    // Alt let go first: the Enter still held is not Enter until let go.
+    KeyUp("Left Alt");
+    pump();
+    EXPECT_FALSE(engine->Input_GetFrameKeyState(VK_RETURN));
+    engine->_ClearQueue();
+    KeyUp("Return");
+    pump();
+    EXPECT_FALSE(engine->Input_KeyUp(VK_RETURN));
+    engine->_ClearQueue();
+
+    KeyDown("Return");
+    pump();
+    EXPECT_TRUE(engine->Input_KeyDown(VK_RETURN));
+    EXPECT_TRUE(engine->Input_GetFrameKeyState(VK_RETURN));
+    EXPECT_EQ(engine->Input_GetTypedChars(), std::vector<int>{13});
+    KeyUp("Return");
+    pump();
+    engine->_ClearQueue();
+}
+
 TEST(TarnKeyNames, Table) {
     struct Case {
         int key;

@@ -1325,7 +1325,8 @@ int Cards(Session& s) { return int(s.Number("MessageScreens and #MessageScreens 
 // console, or a message card. What is typed into the open console (its own
 // key's frame included) stays there; Enter with no name shows a card, the
 // next Enter answers it as its default button, Escape as its close, and
-// letters typed meanwhile never reach the name field. Cards stacked (as two
+// letters typed meanwhile never reach the name field; Alt+Enter answers no
+// card and enters no name. Cards stacked (as two
 // start messages stack) each have a name of their own: the top one alone
 // shows, under one veil, and alone is lit; Enter held answers the top one
 // alone, and each card's buttons answer that card.
@@ -1360,8 +1361,33 @@ void KeysOnTop()
     s.Key("Backspace");
     EXPECT_EQ("", field()) << "the closed console gives the keyboard back";
 
+    // Alt+Enter switches the display and is nobody's Enter: a name typed
+    // makes no player, and a card that shows stays.
+    const auto altEnter = [&] {
+        const bool fullScreen = s.app.IsFullScreen();
+        platform::headless::KeyDown("Left Alt");
+        s.Key("Return");
+        platform::headless::KeyUp("Left Alt");
+        s.Frames(1);
+        EXPECT_NE(fullScreen, s.app.IsFullScreen()) << "Alt+Enter switches the display";
+    };
+    s.Type("ann");
+    for (int i = 0; i < 2; ++i)
+        altEnter();
+    s.Frames(5);
+    EXPECT_EQ("ann", field());
+    EXPECT_EQ(0, Cards(s));
+    EXPECT_EQ("0", s.Lua("GM:GetProfilesCount()"));
+    for (int i = 0; i < 3; ++i)
+        s.Key("Backspace");
+    ASSERT_EQ("", field());
+
     s.Key("Return");
     EXPECT_EQ(1, Cards(s));
+    for (int i = 0; i < 2; ++i)
+        altEnter();
+    s.Frames(5);
+    EXPECT_EQ(1, Cards(s)) << "Alt+Enter answered the card";
     s.Type("ab");
     EXPECT_EQ("", field());
     s.Key("Return");
