@@ -46,6 +46,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern "C" {
@@ -1327,8 +1328,9 @@ int Cards(Session& s) { return int(s.Number("MessageScreens and #MessageScreens 
 // next Enter answers it as its default button, Escape as its close, and
 // letters typed meanwhile never reach the name field. Cards stacked (as two
 // start messages stack) each have a name of their own: the top one alone
-// shows, under one veil, and alone is lit; Enter held answers the top one
-// alone, and each card's buttons answer that card.
+// shows, under one veil, and alone is lit; the card left on top when it
+// closes has the veil again; Enter held answers the top one alone, and each
+// card's buttons answer that card.
 void KeysOnTop()
 {
     Session s;
@@ -1417,6 +1419,12 @@ void KeysOnTop()
     s.ClickUi("Message.No");
     EXPECT_EQ(2, Cards(s));
     s.Frames(5);
+    // The card left on top is veiled again: around it the game is as dark as
+    // under three cards (and darker than under none, see below).
+    const std::pair<int, int> around[] = {{60, 300}, {110, 490}, {300, 650}, {950, 700}};
+    const Pixels two = s.Drawn();
+    for (const auto& at : around)
+        EXPECT_EQ(three.At(at.first, at.second), two.At(at.first, at.second)) << at.first << "," << at.second;
     platform::headless::KeyDown("Return");
     s.Frames(3);
     platform::headless::KeyUp("Return");
@@ -1427,6 +1435,9 @@ void KeysOnTop()
     EXPECT_EQ(0, Cards(s));
     s.Frames(5);
     EXPECT_EQ("CProfilesScreen", s.Screen());
+    const Pixels none = s.Drawn();
+    for (const auto& at : around)
+        EXPECT_NE(none.At(at.first, at.second), two.At(at.first, at.second)) << at.first << "," << at.second;
 }
 
 TEST_F(Playthrough, KeysGoToTheConsoleOrTheCardOnTop)
