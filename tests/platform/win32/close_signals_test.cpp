@@ -13,6 +13,8 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -142,6 +144,29 @@ TEST(CloseSignals, SignalsCloseTogetherAreOneRequestAndOnlyAnUntakenOneEnds) {
     EXPECT_EQ("lived through the repeats\n", text);
     EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP)
         << "a signal after an untaken request did not end the program (status " << status << ")";
+}
+
+// A program that takes no request ends however close together the signals
+// come: each one that comes while the request waits is that request, and
+// does not start its wait again. Signals 2 s apart (each within the 3 s a
+// request may wait): the first is the request, the second joins it, and
+// the third, 4 s after the first, ends the program. A fresh process.
+TEST(CloseSignals, SignalsThatKeepComingEndAProgramThatTakesNoRequest) {
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            win32::InstallCloseSignals();
+            win32::SetCloseSignalClock(&TestNow);
+            g_now = 0;
+            raise(SIGTERM);
+            g_now += 2000;
+            raise(SIGINT);
+            std::fprintf(stderr, "lived through the second\n");
+            g_now += 2000;
+            raise(SIGHUP);
+            std::exit(0);
+        },
+        ::testing::KilledBySignal(SIGHUP), "lived through the second");
 }
 
 // A program started to ignore the hang-up (nohup) or the interrupt (a job a

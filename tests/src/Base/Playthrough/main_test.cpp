@@ -46,6 +46,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern "C" {
@@ -1328,8 +1329,9 @@ int Cards(Session& s) { return int(s.Number("MessageScreens and #MessageScreens 
 // letters typed meanwhile never reach the name field; Alt+Enter answers no
 // card and enters no name. Cards stacked (as two
 // start messages stack) each have a name of their own: the top one alone
-// shows, under one veil, and alone is lit; Enter held answers the top one
-// alone, and each card's buttons answer that card.
+// shows, under one veil, and alone is lit; the card left on top when it
+// closes has the veil again; Enter held answers the top one alone, and each
+// card's buttons answer that card.
 void KeysOnTop()
 {
     Session s;
@@ -1443,6 +1445,12 @@ void KeysOnTop()
     s.ClickUi("Message.No");
     EXPECT_EQ(2, Cards(s));
     s.Frames(5);
+    // The card left on top is veiled again: around it the game is as dark as
+    // under three cards (and darker than under none, see below).
+    const std::pair<int, int> around[] = {{60, 300}, {110, 490}, {300, 650}, {950, 700}};
+    const Pixels two = s.Drawn();
+    for (const auto& at : around)
+        EXPECT_EQ(three.At(at.first, at.second), two.At(at.first, at.second)) << at.first << "," << at.second;
     platform::headless::KeyDown("Return");
     s.Frames(3);
     platform::headless::KeyUp("Return");
@@ -1453,6 +1461,9 @@ void KeysOnTop()
     EXPECT_EQ(0, Cards(s));
     s.Frames(5);
     EXPECT_EQ("CProfilesScreen", s.Screen());
+    const Pixels none = s.Drawn();
+    for (const auto& at : around)
+        EXPECT_NE(none.At(at.first, at.second), two.At(at.first, at.second)) << at.first << "," << at.second;
 }
 
 TEST_F(Playthrough, KeysGoToTheConsoleOrTheCardOnTop)

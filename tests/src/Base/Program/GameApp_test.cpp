@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -490,5 +494,95 @@ TEST(GameApp, LinksInTheSaveFolderNeverUndoTheLock)
                                               "\", which keeps a second copy of the game off its save folder, was "))
             << log;
         EXPECT_NE(std::string::npos, log.find("Lua: DisplayMessage In place of the game's lock file")) << log;
+    }
+}
+
+namespace {
+
+// The status of the shell command run as a player's copy of the game runs:
+// bound by the modes of files and folders and by the sticky bit. Root's
+// powers to pass them are taken from it and from every program it starts
+// (a program root starts has every power its bounding set allows); -2 when
+// they cannot be taken here.
+int RunObeyingFileModes(const std::string& command)
+{
+    const int powers[] = {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER};
+    const pid_t child = fork();
+    if (child == 0) {
+        for (int cap : powers)
+            prctl(PR_CAPBSET_DROP, cap, 0, 0, 0);
+        prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2] = {};
+        if (syscall(SYS_capget, &header, data) == 0) {
+            for (int cap : powers)
+                data[0].inheritable &= ~(1u << cap);
+            syscall(SYS_capset, &header, data);
+        }
+        if (geteuid() == 0) {
+            for (int cap : powers)
+                if (prctl(PR_CAPBSET_READ, cap, 0, 0, 0) == 1)
+                    _exit(254);
+        }
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status) == 254 ? -2 : WEXITSTATUS(status);
+}
+
+}  // namespace
+
+// Something in the lock file's place that the game may not move aside: the
+// game says so, names it, and does not start (status 1): started without
+// its lock, it would share the save folder with a second copy. What lay
+// there stays as it was. A folder that may not be written cannot be moved
+// to another folder (its entry ".." would change), for any player; a link
+// in a sticky folder of another user, the link a third's, can be made by
+// root alone.
+TEST(GameApp, ALockFileThatCannotBeMovedAsideKeepsTheGameFromStarting)
+{
+    const struct {
+        const char* what;
+        bool rootOnly;
+        const char* found;  // as the game log names it
+    } cases[] = {
+        {"a folder that may not be written", false, "is a folder, which cannot be moved"},
+        {"another user's link in a sticky folder of a third", true,
+         "is a symbolic link to \"users.xml\", which cannot be moved"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.rootOnly && geteuid() != 0)
+            continue;
+        const Scratch scratch("lock_file_stays");
+        const fs::path lock = scratch.save / "app.lock";
+        if (c.rootOnly) {
+            fs::permissions(scratch.save, fs::perms::all | fs::perms::sticky_bit);
+            ASSERT_EQ(0, lchown(scratch.save.c_str(), 65534, 65534));
+            fs::create_symlink("users.xml", lock);
+            ASSERT_EQ(0, lchown(lock.c_str(), 65533, 65533));
+        } else {
+            fs::create_directory(lock);
+            fs::permissions(lock, fs::perms::owner_read | fs::perms::owner_exec);
+        }
+        const int status = RunObeyingFileModes(scratch.Command("run", 10));
+        if (status == -2)
+            GTEST_SKIP() << "root's powers over file modes cannot be given up here";
+        const std::string err = ReadWhole(scratch.root / "run.err");
+        EXPECT_EQ(1, status) << err;
+        EXPECT_NE(std::string::npos, err.find("MessageBox [Veilmark]: In place of the game's lock file")) << err;
+        EXPECT_NE(std::string::npos, err.find(lock.string() + ". So that no two copies ever use that save folder"))
+            << err;
+        const std::string log = ReadWhole(scratch.save / "Log.html");
+        EXPECT_NE(std::string::npos, log.find(c.found)) << log;
+        EXPECT_EQ(std::string::npos, log.find("Lua: StartApplication")) << "the game started:\n" << log;
+
+        EXPECT_EQ(c.rootOnly, fs::is_symlink(fs::symlink_status(lock)));
+        EXPECT_EQ(!c.rootOnly, fs::is_directory(fs::symlink_status(lock)));
+        for (const auto& entry : fs::directory_iterator(scratch.save))
+            EXPECT_NE(0u, entry.path().filename().string().rfind("damaged_", 0)) << entry.path();
     }
 }
