@@ -162,7 +162,17 @@ bool WriteReplacing(const std::string& path, const std::string& bytes) {
     if (g_failWrites)
         platform::SetReplaceFailureForTesting(0);
     if (error != 0) {
-        ReportFailure(path, "it cannot be written (" + std::string(std::strerror(error)) + ")");
+        std::string why = "it cannot be written (" + std::string(std::strerror(error)) + ")";
+        // A link to something that is no file is refused by the writer and
+        // left as it is: the row says what it names.
+        std::error_code ec;
+        const std::string native = platform::ResolvePath(target);
+        const fs::file_type kind = fs::status(native, ec).type();
+        if ((error == EINVAL || error == EISDIR) && fs::is_symlink(fs::symlink_status(native, ec)) &&
+            kind != fs::file_type::regular && kind != fs::file_type::not_found && kind != fs::file_type::none)
+            why = "it is " + DescribeFound(native) + ", which is " + KindText(kind) +
+                  ", not a file; the link was left as it is";
+        ReportFailure(path, why);
         return false;
     }
     return true;

@@ -22,12 +22,17 @@ std::atomic<int> g_failWith{0};
 std::atomic<unsigned> g_counter{0};
 std::atomic<RemovedTemporaryReporter> g_reportRemoved{nullptr};
 
-// The file a path names: a symbolic link is followed to the file it points at.
-std::string TargetOf(const std::string& path) {
+// The file a path names: a symbolic link is followed to the file it points
+// at; *linked tells whether it was (a dangling link is not: it names itself).
+std::string TargetOf(const std::string& path, bool* linked) {
+    *linked = false;
     struct stat st;
     if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
         char real[PATH_MAX];
-        if (realpath(path.c_str(), real)) return real;
+        if (realpath(path.c_str(), real)) {
+            *linked = true;
+            return real;
+        }
     }
     return path;
 }
@@ -154,10 +159,15 @@ int FlushFolder(const std::string& folder) {
 // the way are added to removed.
 int Replace(const std::string& path, const std::string& bytes, unsigned newFileMode, std::vector<std::string>* removed) {
     if (path.empty()) return ENOENT;
-    const std::string target = TargetOf(path);
+    bool linked = false;
+    const std::string target = TargetOf(path, &linked);
     struct stat old;
     const bool replacing = stat(target.c_str(), &old) == 0;
     if (replacing && S_ISDIR(old.st_mode)) return EISDIR;
+    // A link is written through to a file only: what it names when that is
+    // a device, a named pipe or a socket may lie anywhere and is nobody's
+    // file to replace. Nothing there is opened, and nothing is made beside it.
+    if (linked && replacing && !S_ISREG(old.st_mode)) return EINVAL;
 
     RemoveStaleTemporaries(target, removed);
     std::string temporary;
@@ -206,13 +216,16 @@ int ReplaceFileContents(const std::string& path, const std::string& bytes, unsig
 
 int ReplaceFileEnd(const std::string& path, const std::string& oldEnd, const std::string& newEnd) {
     if (path.empty()) return ENOENT;
-    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    // Only a file is opened: opening a device or a named pipe (a link to
+    // one) for writing is already acting on it.
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EILSEQ;
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return errno;
     auto finish = [fd](int error) {
         if (close(fd) != 0 && error == 0) error = errno;
         return error;
     };
-    struct stat st;
     if (fstat(fd, &st) != 0) return finish(errno);
     if (!S_ISREG(st.st_mode) || size_t(st.st_size) < oldEnd.size()) return finish(EILSEQ);
     const off_t at = st.st_size - off_t(oldEnd.size());
@@ -244,10 +257,13 @@ std::string TemporaryFileOf(const std::string& name) {
 
 int ReadRegularFile(const std::string& path, std::string& bytes) {
     if (path.empty()) return ENOENT;
-    // Without O_NONBLOCK, opening a named pipe would wait for a writer.
+    // What is no file is refused without opening it (opening a device acts
+    // on it); what became one since is refused after the open. Without
+    // O_NONBLOCK, opening a named pipe would wait for a writer.
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return errno;
-    struct stat st;
     int error = 0;
     if (fstat(fd, &st) != 0) {
         error = errno;

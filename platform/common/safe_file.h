@@ -15,7 +15,11 @@ namespace platform {
 //   2. every write is checked, the file is flushed to the disk and closed;
 //   3. it is renamed over path in one step;
 //   4. the folder is flushed, so that the new name survives a power cut.
-// A symbolic link at path is followed: the file it names is replaced. The new
+// A symbolic link at path is followed: the file it names is replaced. A link
+// to something that is not a file (a device, a named pipe, a socket) is
+// refused with EINVAL, a folder in path's place or a link to one with EISDIR:
+// what is there is neither opened nor replaced (anything else that is not a
+// file at path itself is replaced, a dangling link by a file). The new
 // file keeps the permission bits of the file it replaces; a file made afresh
 // gets newFileMode less the process's umask. Missing folders are not created.
 // Returns 0, or the errno value of the step that failed; on failure the old
@@ -31,8 +35,9 @@ int ReplaceFileContents(const std::string& path, const std::string& bytes, unsig
 // oldEnd.size() bytes are oldEnd, they are overwritten by newEnd and the file
 // ends right after it. What comes before is neither read nor written, so the
 // cost does not depend on the file's size; nothing is flushed to the disk.
-// Returns 0; EILSEQ when the file does not end in oldEnd (it is left as it
-// was, for the caller to repair); or the errno value of the step that failed,
+// Returns 0; EILSEQ when the file does not end in oldEnd or is no file (it is
+// left as it was, for the caller to repair; what is no file, such as a
+// device, is not even opened), EISDIR for a folder; or the errno value of the step that failed,
 // after which the file holds its old length and its old end again (a write
 // that fails part-way, as on a full disk, never leaves half of newEnd).
 int ReplaceFileEnd(const std::string& path, const std::string& oldEnd, const std::string& newEnd);
@@ -51,8 +56,8 @@ void SetRemovedTemporaryReporter(RemovedTemporaryReporter report);
 // Reads the whole file at path (a symbolic link is followed) into bytes,
 // never waiting on it: a named pipe does not block the call. Returns 0;
 // EISDIR for a folder; EINVAL for anything else that is not a regular file (a
-// named pipe, a device); or the errno value of the step that failed. bytes is
-// changed only when the file was read.
+// named pipe, a device: not opened at all); or the errno value of the step
+// that failed. bytes is changed only when the file was read.
 int ReadRegularFile(const std::string& path, std::string& bytes);
 
 // Tests: while set to an errno value, every ReplaceFileContents fails with it

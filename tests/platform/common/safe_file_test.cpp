@@ -5,7 +5,11 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,7 +17,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -189,6 +195,96 @@ TEST_F(SafeFileTest, KeepsPermissionsAndFollowsLinks) {
     ASSERT_EQ(platform::ReplaceFileContents((folder / "link").string(), "through the link"), 0);
     EXPECT_TRUE(fs::is_symlink(folder / "link"));
     EXPECT_EQ(ReadFile(file), "through the link");
+}
+
+// Makes at path what a link may name that is no file; false, with why, when
+// it cannot be made here (a device node needs the right to make one).
+enum class Node { Device, Pipe, Socket, Folder };
+bool MakeNode(Node kind, const fs::path& path, std::string* why) {
+    int made = 0;
+    switch (kind) {
+    case Node::Device:
+        // The null device's numbers: a node of the test's own that nothing
+        // can come to harm through, should it be written after all.
+        made = mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 3));
+        break;
+    case Node::Pipe: made = mkfifo(path.c_str(), 0600); break;
+    case Node::Socket: {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        made = fd < 0 ? -1 : bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        if (fd >= 0) close(fd);
+        break;
+    }
+    case Node::Folder: made = mkdir(path.c_str(), 0700); break;
+    }
+    if (made != 0) *why = std::strerror(errno);
+    return made == 0;
+}
+
+// A link to something that is no file (a device, a named pipe, a socket, a
+// folder) is never written through: the writer refuses it, and what it names
+// is neither replaced nor opened (opening a device acts on it), by any of the
+// writer's calls; nothing is made beside it. At the path itself a named pipe
+// is the writer's to replace.
+TEST_F(SafeFileTest, ALinkToWhatIsNoFileIsRefusedAndWhatItNamesIsNeverOpened) {
+    const struct {
+        const char* name;
+        Node kind;
+        bool linked;
+        int replaceError;  // of ReplaceFileContents
+        int endError;      // of ReplaceFileEnd
+        int readError;     // of ReadRegularFile
+    } cases[] = {
+        {"device", Node::Device, true, EINVAL, EILSEQ, EINVAL},
+        {"pipe", Node::Pipe, true, EINVAL, EILSEQ, EINVAL},
+        {"socket", Node::Socket, true, EINVAL, EILSEQ, EINVAL},
+        {"folder", Node::Folder, true, EISDIR, EISDIR, EISDIR},
+        {"pipe itself", Node::Pipe, false, 0, EILSEQ, EINVAL},
+    };
+    size_t made = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path node = folder / c.name;
+        std::string why;
+        if (!MakeNode(c.kind, node, &why)) {
+            ASSERT_EQ(c.kind, Node::Device) << why;
+            std::printf("Skipped the row \"%s\": no device node can be made here (%s).\n", c.name, why.c_str());
+            continue;
+        }
+        const fs::path path = c.linked ? folder / (std::string(c.name) + " link") : node;
+        if (c.linked) fs::create_symlink(node, path);
+        made += c.linked ? 2 : 1;
+        struct stat before;
+        ASSERT_EQ(lstat(node.c_str(), &before), 0);
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(inotify_add_watch(watch, node.c_str(), IN_OPEN | IN_ATTRIB | IN_MODIFY | IN_DONT_FOLLOW), 0);
+
+        EXPECT_EQ(platform::ReplaceFileContents(path.string(), "written"), c.replaceError);
+        if (!c.linked) {
+            EXPECT_EQ(ReadFile(path), "written");
+            close(watch);
+            continue;
+        }
+        EXPECT_EQ(platform::ReplaceFileEnd(path.string(), "", "written"), c.endError);
+        std::string bytes = "kept";
+        EXPECT_EQ(platform::ReadRegularFile(path.string(), bytes), c.readError);
+        EXPECT_EQ(bytes, "kept");
+
+        char events[4096];
+        EXPECT_LT(read(watch, events, sizeof events), 0) << "what the link names was opened or changed";
+        close(watch);
+        struct stat after;
+        ASSERT_EQ(lstat(node.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_rdev, before.st_rdev);
+        EXPECT_EQ(fs::read_symlink(path), node);
+    }
+    EXPECT_EQ(Entries(), made) << "a temporary file was left";
 }
 
 // Writers of one file (two processes saving the same player, or threads)

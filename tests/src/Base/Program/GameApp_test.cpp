@@ -8,15 +8,20 @@
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -369,6 +374,159 @@ TEST(GameApp, ANamedPipeInThePlaceOfAnyFileTheGameKeepsIsNeverWaitedOn)
         if (c.said) {
             const std::string told = ReadWhole(scratch.save / "Log.html") + ReadWhole(programs[i] / "Log.html") + err;
             EXPECT_NE(std::string::npos, told.find(c.said)) << told;
+        }
+    }
+}
+
+namespace {
+
+// What a link may name that is no file, made at path: a device node (only
+// where the test may make one), a named pipe or a socket. 0, or the errno
+// value of the failure.
+enum class Node { Device, Pipe, Socket };
+int MakeNode(Node kind, const fs::path& path)
+{
+    int made = -1;
+    if (kind == Node::Device) {
+        // The null device's numbers: a node of the test's own, through which
+        // nothing comes to harm should the game write after all.
+        made = mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 3));
+    } else if (kind == Node::Pipe) {
+        made = mkfifo(path.c_str(), 0600);
+    } else {
+        // Bound by its name in its folder: a socket's path may be short
+        // only, and the test's folder may lie deep.
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.filename().c_str());
+        const fs::path current = fs::current_path();
+        fs::current_path(path.parent_path());
+        if (fd >= 0)
+            made = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        const int error = errno;
+        fs::current_path(current);
+        if (fd >= 0)
+            close(fd);
+        errno = error;
+    }
+    return made == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+// A save never writes through a link to something that is no file: with any
+// file the game writes whole a symbolic link to a device, a named pipe or a
+// socket made in the test's own folder, what the link names is the same node
+// after a start and an exit, and the link is still there; the failure is
+// told as the save folder's others are. The scripts also save a wallpaper
+// bitmap and set a screen saver, so that the registry store and a bitmap are
+// written too; a start without links shows that each file is. Each run has a
+// scratch folder and a program folder of its own, all at once.
+TEST(GameApp, ALinkToWhatIsNoFileIsNeverWrittenThrough)
+{
+    enum Where { Save, Config };
+    const struct {
+        Where where;
+        const char* file;
+        int status;
+        const char* said;  // in the game log or on standard error
+    } files[] = {
+        {Save, "data/users.xml", 2, "not a file; the link was left as it is"},
+        {Save, "data/Anna_state.xml", 0, "The link was left where it is, unchanged, and the player was not loaded."},
+        {Save, "Log.html", 0, "Log.html\" cannot be written"},
+        {Save, "ConsoleHistory.txt", 0, nullptr},
+        {Save, "app.ini", 0, nullptr},
+        {Config, "veilmark/registry.txt", 0, nullptr},
+        {Save, "GameLogoMini.bmp", 0, nullptr},
+    };
+    const struct {
+        const char* name;
+        Node kind;
+    } kinds[] = {{"device", Node::Device}, {"named pipe", Node::Pipe}, {"socket", Node::Socket}};
+    const std::string script = ReadWhole(fs::path(VEILMARK_SOURCE_DIR) / "data" / "Scripts" / "GameInit.lua") +
+                               "\nlocal start = StartApplication\n"
+                               "function StartApplication()\n"
+                               "    start()\n"
+                               "    SetSystemScreenSaver(\"app.ini\")\n"
+                               "    SetSystemWallpaper(\"data\\\\Textures\\\\Logos\\\\GameLogoMini.png\", "
+                               "\"data\\\\Textures\\\\Logos\\\\GameLogoMini.png\")\n"
+                               "end\n";
+    // One run without a link, then one for each kind of node and each file.
+    struct Run {
+        std::string what;
+        std::unique_ptr<Scratch> scratch;
+        fs::path program, link, node;
+        int file = -1;
+        struct stat before = {};
+    };
+    std::vector<Run> runs;
+    std::string all;
+    for (int k = -1; k < int(sizeof kinds / sizeof kinds[0]); ++k) {
+        for (int f = k < 0 ? -1 : 0; f < (k < 0 ? 0 : int(sizeof files / sizeof files[0])); ++f) {
+            Run run;
+            run.what = k < 0 ? std::string("no link") : std::string(files[f].file) + " a link to a " + kinds[k].name;
+            run.file = f;
+            run.scratch = std::make_unique<Scratch>("link_to_node_" + std::to_string(runs.size()));
+            const Scratch& scratch = *run.scratch;
+            run.program = ProgramFolder(scratch, {{fs::path("Scripts") / "GameInit.lua", script}});
+            // A listed player, so that the game reads and writes its saved game.
+            const std::string profiles = "<Profiles CurrentPlayer=\"Anna\">\n    <Player Name=\"Anna\"/>\n</Profiles>";
+            fs::create_directories(scratch.save / "data");
+            std::ofstream(scratch.save / "data" / "users.xml", std::ios::binary)
+                << "<Players>\r\n    <Profiles CurrentPlayer=\"Anna\">\r\n        <Player Name=\"Anna\"/>\r\n"
+                   "    </Profiles>\r\n    <Checksum Value=\""
+                << int32_t(CGameManager::Checksum(profiles)) << "\"/>\r\n</Players>";
+            if (k >= 0) {
+                run.node = scratch.root / "node";
+                if (const int error = MakeNode(kinds[k].kind, run.node)) {
+                    ASSERT_EQ(Node::Device, kinds[k].kind) << std::strerror(error);
+                    std::printf("Skipped the row \"%s\": no device node can be made here (%s).\n", run.what.c_str(),
+                                std::strerror(error));
+                    continue;
+                }
+                ASSERT_EQ(0, lstat(run.node.c_str(), &run.before));
+                run.link = (files[f].where == Save ? scratch.save : scratch.root / "config") / files[f].file;
+                fs::create_directories(run.link.parent_path());
+                fs::remove(run.link);
+                fs::create_symlink(run.node, run.link);
+            }
+            const fs::path status = scratch.root / "run.status";
+            all += "((" + scratch.Command("run", 10, run.program.string()) + "); echo $? >'" + status.string() +
+                   "') & ";
+            runs.push_back(std::move(run));
+        }
+    }
+    ASSERT_EQ(0, std::system((all + "wait").c_str()));
+
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.what);
+        const Scratch& scratch = *run.scratch;
+        int status = -1;
+        std::ifstream(scratch.root / "run.status") >> status;
+        const std::string err = ReadWhole(scratch.root / "run.err");
+        // Never read through a link here: a named pipe would wait for a writer.
+        const fs::path log = scratch.save / "Log.html";
+        const std::string told = (fs::is_regular_file(fs::symlink_status(log)) ? ReadWhole(log) : std::string()) + err;
+        if (run.file < 0) {
+            EXPECT_EQ(0, status) << err;
+            for (const auto& f : files)
+                EXPECT_TRUE(fs::is_regular_file(
+                    fs::symlink_status((f.where == Save ? scratch.save : scratch.root / "config") / f.file)))
+                    << f.file << " was not written";
+            continue;
+        }
+        const auto& f = files[run.file];
+        EXPECT_EQ(f.status, status) << err;
+        struct stat after = {};
+        ASSERT_EQ(0, lstat(run.node.c_str(), &after)) << "what the link named is gone";
+        EXPECT_EQ(run.before.st_ino, after.st_ino) << "what the link named was replaced";
+        EXPECT_EQ(run.before.st_mode, after.st_mode);
+        EXPECT_EQ(run.before.st_rdev, after.st_rdev);
+        std::error_code ec;
+        EXPECT_EQ(run.node, fs::read_symlink(run.link, ec)) << "the link was not left as it was";
+        if (f.said) {
+            EXPECT_NE(std::string::npos, told.find(f.said)) << told;
         }
     }
 }
