@@ -282,6 +282,7 @@ public:
     bool bZBuffer;
     bool bTextureFilter;
     char szIniFile[MAX_PATH];
+    std::string sIniWriteFailed;  // the settings file whose failed write was said
     char szLogFile[MAX_PATH];
     bool bUseSound;
     int nSampleRate;
@@ -450,6 +451,7 @@ public:
     bool _KeyHidden(int key) const;
 
     bool _IniRead(const char* section, const char* name, char* buf);
+    void _IniWrite(const char* section, const char* name, const char* value);
 
     // The next match of the file search started with the wildcard (or of the
     // open one without it): files, or folders other than "." and "..".

@@ -291,7 +291,19 @@ void TARN_Impl::Ini_SetInt(const char* section, const char* name, int value) {
     if (!szIniFile[0]) return;
     char buf[256];
     std::snprintf(buf, sizeof(buf), "%d", value);
-    WritePrivateProfileStringA(section, name, buf, szIniFile);
+    _IniWrite(section, name, buf);
+}
+
+// Writes an entry. A settings file that cannot be written (a full disk, a
+// read-only folder, a link to what is no file) is said once for each file,
+// in the engine log and through the failure function: what the session
+// changes of the settings is then not kept.
+void TARN_Impl::_IniWrite(const char* section, const char* name, const char* value) {
+    if (WritePrivateProfileStringA(section, name, value, szIniFile)) return;
+    if (sIniWriteFailed == szIniFile) return;
+    sIniWriteFailed = szIniFile;
+    tarnReportFailure(this, "The settings file \"" + tarnPrintable(szIniFile) + "\" cannot be written (error " +
+                                std::to_string(GetLastError()) + "): the settings are not saved.");
 }
 
 // Reads an entry into buf (256 characters); false when there is no ini file
@@ -311,7 +323,7 @@ void TARN_Impl::Ini_SetFloat(const char* section, const char* name, float value)
     if (!szIniFile[0]) return;
     char buf[256];
     platform::FormatC(buf, sizeof(buf), "%f", double(value));
-    WritePrivateProfileStringA(section, name, buf, szIniFile);
+    _IniWrite(section, name, buf);
 }
 
 float TARN_Impl::Ini_GetFloat(const char* section, const char* name, float def_val) {
@@ -321,7 +333,7 @@ float TARN_Impl::Ini_GetFloat(const char* section, const char* name, float def_v
 
 void TARN_Impl::Ini_SetString(const char* section, const char* name, const char* value) {
     if (!szIniFile[0]) return;
-    WritePrivateProfileStringA(section, name, value, szIniFile);
+    _IniWrite(section, name, value);
 }
 
 char* TARN_Impl::Ini_GetString(const char* section, const char* name, const char* def_val) {

@@ -7,6 +7,7 @@
 #include "Tessarin/Script/BindingRegistry.h"
 #include "Tessarin/Script/ScriptHost.h"
 #include "Tessarin/Script/ScriptUtils.h"
+#include "Tessarin/System/GameLog.h"
 #include "engine2d/TARN_Impl.h"
 #include "engine2d/tarnFont.h"
 #include "platform/common/paths.h"
@@ -475,7 +476,14 @@ void CConsole::SaveHistory() const
         text += entry + "\r\n";
     // Written whole through a temporary file, which never waits: a named
     // pipe in the file's place is replaced, as it is read as no history.
-    platform::ReplaceFileContents(platform::ResolvePath(m_historyPath), text);
+    // One that cannot be written (a full disk, a link to what is no file)
+    // is said in the game log.
+    const int error = platform::ReplaceFileContents(platform::ResolvePath(m_historyPath), text);
+    if (error != 0)
+        GameLog::GetInstance()->Warning("The console history \"" +
+                                        GameLog::Escape(platform::ToPosixPath(m_historyPath)) +
+                                        "\" cannot be written (" + std::strerror(error) +
+                                        "): the lines typed this session are not kept.");
 }
 
 }  // namespace Tessarin
