@@ -400,6 +400,10 @@ public:
     std::unordered_set<std::string> reportedFailures;
     void _FillBlack();
     void _FocusChange(bool bAct);
+    // The cursor for a hit-test result (WM_NCHITTEST) over the window, and
+    // the same for where the pointer now rests, when it is over the window.
+    void _SetCursorFor(LRESULT hit);
+    void _RefreshCursor();
     void _PlaceWindow();
     void _ReadPowerStatus();
     void _WinTabKey();

@@ -21,6 +21,30 @@ bool TARN_Impl::System_SwitchDisplayMode() {
 
 void TARN_Impl::Input_SetCursor(HCURSOR cursor) { hCursor = cursor; }
 
+// The cursor over the window. No cursor only where the engine hides it: while
+// it is active, over the client area, with hide-mouse on. Elsewhere the stored
+// system cursor; while inactive, a stored "no cursor" (what hides the pointer
+// while the game draws its own, or while the mouse is away) shows the arrow:
+// an inactive window draws no cursor of its own, and the pointer must not
+// vanish over it.
+void TARN_Impl::_SetCursorFor(LRESULT hit) {
+    if (bActive && hit == HTCLIENT && bHideMouse)
+        SetCursor(nullptr);
+    else if (hCursor || bActive)
+        SetCursor(hCursor);
+    else
+        SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+}
+
+// Whether the engine hides the cursor depends on its being active, and the
+// system asks again only when the mouse moves: a pointer resting over the
+// window gets the cursor for the new state now.
+void TARN_Impl::_RefreshCursor() {
+    POINT pt;
+    if (!GetCursorPos(&pt) || WindowFromPoint(pt) != hwnd) return;
+    _SetCursorFor(SendMessageA(hwnd, WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y)));
+}
+
 void TARN_Impl::_FocusChange(bool bAct) {
     bActive = bAct;
     if (bActive) {
@@ -28,6 +52,7 @@ void TARN_Impl::_FocusChange(bool bAct) {
     } else {
         if (procFocusLostFunc) procFocusLostFunc();
     }
+    _RefreshCursor();
 }
 
 void TARN_Impl::_AdjustWindow() {
@@ -129,10 +154,7 @@ LRESULT CALLBACK TARN_Impl::WindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARA
         }
 
         case WM_SETCURSOR:
-            if (e->bActive && LOWORD(lparam) == HTCLIENT && e->bHideMouse)
-                SetCursor(nullptr);
-            else
-                SetCursor(e->hCursor);
+            e->_SetCursorFor(LOWORD(lparam));
             return 0;
 
         case WM_SYSKEYDOWN:

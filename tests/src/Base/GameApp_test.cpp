@@ -541,6 +541,82 @@ TEST_F(GameAppRunTest, FocusLossTellsTheScriptsAndGrantsOneSecondOfTheGlobalTime
     app->SetQuit(false);
 }
 
+// The pointer over the game's window while another window has the focus is
+// a visible one, also after an earlier trip to the other window and back and
+// a change of screen, and once the frames have stopped; the hidden cursor
+// (the game draws its own) comes back with the focus. The frames are the
+// loop's steps done here one by one: the messages, the mouse read again,
+// the update.
+TEST_F(GameAppRunTest, ThePointerOverTheWindowInTheBackgroundIsNeverTheHiddenOne)
+{
+    TARN_Impl* tarn = app->GetTarn();
+    const HWND game = tarn->hwnd;
+    const auto step = [tarn](float dt) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+        tarn->_UpdateMouse();
+        if (dt > 0.0f)
+            app->Update(dt);
+    };
+    // Another program's window over the left half of the game's client area.
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "OtherProgram";
+    RegisterClassA(&wc);
+    POINT origin{0, 0};
+    ASSERT_TRUE(ClientToScreen(game, &origin));
+    const HWND other = CreateWindowExA(0, "OtherProgram", "", WS_POPUP | WS_VISIBLE, origin.x, origin.y, 400, 600,
+                                       nullptr, nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(nullptr, other);
+    const auto post = [](platform::headless::Event::Type type, HWND window, int x = 0, int y = 0) {
+        platform::headless::Event e;
+        e.type = type;
+        e.window = window;
+        e.x = x;
+        e.y = y;
+        platform::headless::PostEvent(e);
+    };
+    using E = platform::headless::Event;
+    startup::WriteFile("data/Scripts/Room.lua", "CRoomClass = {}\nCRoomClass.__index = CRoomClass\n"
+                                                "function CRoom(name, screen) return setmetatable({}, CRoomClass) end\n");
+
+    // Shown, the other window took the focus: the pointer goes over it. Back
+    // again, the pointer over the game's own part.
+    post(E::MouseMotion, other, 100, 100);
+    step(0.1f);
+    post(E::FocusGained, game);
+    post(E::MouseMotion, game, 600, 300);
+    step(0.1f);
+    step(0.1f);
+    EXPECT_EQ(nullptr, GetCursor()) << "active: the game draws the cursor";
+    // The player goes on to another screen.
+    ScriptHost::GetInstance()->RunString(
+        "ROOM = CreateScriptedScreen('data/Scripts/Room.lua', 'CRoom') GM:SetCurrentScreen(ROOM)");
+    step(0.1f);
+
+    // The focus goes to the other window, the pointer resting over the game.
+    post(E::FocusGained, other);
+    step(0.0f);
+    EXPECT_NE(nullptr, GetCursor()) << "at the focus loss";
+    for (int i = 0; i < 12; ++i)
+        step(0.1f);
+    EXPECT_FALSE(DontSuspend()) << "the frames have stopped";
+    post(E::MouseMotion, game, 700, 400);
+    step(0.0f);
+    EXPECT_NE(nullptr, GetCursor()) << "moved across the game's window";
+
+    post(E::FocusGained, game);
+    step(0.0f);
+    EXPECT_EQ(nullptr, GetCursor()) << "the focus back";
+
+    ScriptHost::GetInstance()->RunString("ROOM:ScreenDestroy() ROOM = nil");
+    DestroyWindow(other);
+    UnregisterClassA("OtherProgram", wc.hInstance);
+    app->GetTarn()->System_SetStateBool(TARN_DONTSUSPEND, true);
+}
+
 TEST_F(GameAppRunTest, MessagesAndDisplaySwitchesGoToTheScriptsOnceStarted)
 {
     app->DisplayMessage("WARNING", "CANNOT_SWITCH_WINDOWED");

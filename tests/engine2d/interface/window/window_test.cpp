@@ -546,6 +546,31 @@ TEST_F(WindowTest, SystemCursorOverTheWindow) {
     EXPECT_EQ(GetCursor(), beam);
 }
 
+// The cursor is hidden only while the engine is active: an inactive window
+// shows the stored cursor, and the arrow where none is stored, so the pointer
+// never vanishes over a window in the background. A pointer resting over the
+// window gets the cursor of the new state when the activation changes.
+TEST_F(WindowTest, TheCursorIsHiddenOnlyWhileActive) {
+    const HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+    engine->Input_SetCursor(nullptr);
+    engine->bActive = false;
+    Send(WM_SETCURSOR, WPARAM(engine->hwnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_EQ(GetCursor(), arrow);
+    const HCURSOR beam = LoadCursorA(nullptr, IDC_IBEAM);
+    engine->Input_SetCursor(beam);
+    Send(WM_SETCURSOR, WPARAM(engine->hwnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_EQ(GetCursor(), beam);
+
+    POINT resting{20, 30};
+    ASSERT_TRUE(ClientToScreen(engine->hwnd, &resting));
+    platform::headless::SetDesktopCursor(resting.x, resting.y);
+    engine->Input_SetCursor(nullptr);
+    Send(WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_EQ(GetCursor(), nullptr);
+    Send(WM_ACTIVATE, WA_INACTIVE, 0);
+    EXPECT_EQ(GetCursor(), arrow);
+}
+
 TEST_F(WindowTest, FrameWithoutCallbackIsAnError) {
     EXPECT_FALSE(engine->System_Start());
     EXPECT_STREQ(engine->System_GetErrorMessage(), "System_Start: No frame function defined");
