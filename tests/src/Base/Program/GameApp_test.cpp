@@ -436,7 +436,7 @@ TEST(GameApp, ALinkToWhatIsNoFileIsNeverWrittenThrough)
         {Save, "data/Anna_state.xml", 0, "The link was left where it is, unchanged, and the player was not loaded."},
         {Save, "Log.html", 0, "Log.html\" cannot be written"},
         {Save, "ConsoleHistory.txt", 0, "ConsoleHistory.txt\" cannot be written"},
-        {Save, "app.ini", 0, "app.ini\" cannot be written"},
+        {Save, "app.ini", 0, "app.ini&quot; cannot be written"},
         {Config, "veilmark/registry.txt", 0, nullptr},
         {Save, "GameLogoMini.bmp", 0, nullptr},
     };
