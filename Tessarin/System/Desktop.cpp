@@ -7,12 +7,14 @@
 #include "Tessarin/System/GameLog.h"
 #include "Tessarin/System/RegistryKey.h"
 #include "engine2d/TARN_Impl.h"
+#include "platform/common/paths.h"
 
 #include <d3dx8.h>
 #include <shlobj.h>
 #include <windows.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -24,6 +26,16 @@ const char kTestFileName[] = "writetest.dat";
 bool IsFourByThree(int width, int height)
 {
     return int64_t(width) * 3 == int64_t(height) * 4;
+}
+
+// Whether a file or a symbolic link lies at the path itself (a link is not
+// followed).
+bool IsFileOrLink(const std::string& path)
+{
+    std::error_code ec;
+    const std::filesystem::file_status status =
+        std::filesystem::symlink_status(platform::ResolvePath(path), ec);
+    return std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status);
 }
 
 }  // namespace
@@ -71,8 +83,18 @@ bool IsFolderWritable(const std::string& folder)
         if (c == '/')
             c = '\\';
     }
-    HANDLE handle = CreateFileA(file.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr);
+    // The test file is made new: a link in its place is never written
+    // through, a file there never truncated. What an earlier test cut short
+    // left there, a file or a link, is removed (a link itself, never what it
+    // names) and the file made again; anything else there stays, and the
+    // folder counts as one that cannot be written.
+    auto create = [&file] {
+        return CreateFileA(file.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr);
+    };
+    HANDLE handle = create();
+    if (handle == INVALID_HANDLE_VALUE && IsFileOrLink(file) && DeleteFileA(file.c_str()))
+        handle = create();
     if (handle == INVALID_HANDLE_VALUE)
         return false;
     bool writable = GetFileSize(handle, nullptr) != INVALID_FILE_SIZE;

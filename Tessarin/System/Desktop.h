@@ -23,7 +23,8 @@ std::string ChooseSaveFolder(const std::string& relativePath, const std::string&
 std::string CreateUserFolder(int folderId, const std::string& relativePath);
 
 // True when a file can be created and written in the folder ("writetest.dat",
-// deleted again).
+// made new and deleted again: a file or a link found with that name is
+// removed first, a link itself, never what it names).
 bool IsFolderWritable(const std::string& folder);
 
 // The folder of the running program's file, with its trailing separator.

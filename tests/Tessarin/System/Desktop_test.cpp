@@ -119,6 +119,45 @@ TEST_F(DesktopTest, SaveFolderIsTheFirstWritableCandidate)
     EXPECT_EQ("fallback", ChooseSaveFolder("Quelvane", "fallback"));
 }
 
+// The save folder's test file and the documents copy's temporary file are
+// made new: with a link at the temporary's name (a symbolic link, or a hard
+// link of a file elsewhere), what it leads to keeps its bytes, the link is
+// gone, and the test and the copy are made all the same.
+TEST_F(DesktopTest, TemporaryFilesAreMadeNewAndNeverWrittenThroughALink)
+{
+    ProgramFile("veilmark_test_doc.txt", "artwork");
+    const fs::path save = scratch / "share" / "Quelvane" / "Veilmark" / "SE";
+    const fs::path documents = scratch / "Documents";
+    fs::create_directories(save);
+    fs::create_directories(documents);
+    const fs::path elsewhere = scratch / "elsewhere.txt";
+    const struct {
+        const char* what;
+        fs::path temporary;
+        bool hard;
+    } cases[] = {
+        {"the save folder's test file", save / "writetest.dat", false},
+        {"the save folder's test file", save / "writetest.dat", true},
+        {"the documents copy", documents / "copy.txt.copy~", false},
+        {"the documents copy", documents / "copy.txt.copy~", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + (c.hard ? ", a hard link" : ", a symbolic link"));
+        std::ofstream(elsewhere, std::ios::binary) << "someone else's";
+        if (c.hard)
+            fs::create_hard_link(elsewhere, c.temporary);
+        else
+            fs::create_symlink(elsewhere, c.temporary);
+        EXPECT_EQ(Windows(save) + "\\", ChooseSaveFolder("Quelvane\\Veilmark\\SE", "."));
+        EXPECT_TRUE(SaveResourceIntoMyDocumetsFolder("veilmark_test_doc.txt", "copy.txt"));
+        EXPECT_EQ("someone else's", ReadFile(elsewhere));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(c.temporary)));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(documents / "copy.txt")));
+        EXPECT_EQ("artwork", ReadFile(documents / "copy.txt"));
+        fs::remove(documents / "copy.txt");
+    }
+}
+
 TEST_F(DesktopTest, WallpaperIsPickedByScreenShape)
 {
     const struct {
