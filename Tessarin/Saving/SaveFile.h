@@ -3,6 +3,7 @@
 // a file that does not read is reported and kept.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -41,6 +42,10 @@ bool IsMissing(const std::string& path);
 // that replaces files crash-safely). False, with a log line, when any step fails; the old file is
 // then untouched and no temporary file is left. An empty path is refused.
 bool WriteReplacing(const std::string& path, const std::string& bytes);
+// The most characters that WriteReplacing adds to a file's name for its
+// temporary file beside it (".<process>-<n>.tmp": a process number and a
+// counter of up to 10 digits each).
+constexpr size_t kTemporarySuffixLength = 26;
 
 // A batch of saves into one folder (every player's file at once): while it
 // lives, the saves of this thread into that folder read the folder's entries
@@ -80,6 +85,9 @@ std::string DateTimeStamp();
 // and on when anything already has that name: never one that exists. Its
 // native path, or empty when none could be made, why saying so.
 std::string MakeDatedFolder(const std::string& nativeParent, const std::string& stamp, std::string* why = nullptr);
+// The most characters of the name MakeDatedFolder gives a folder with a stamp
+// of DateTimeStamp ("damaged_", the stamp, and a number of up to 4 digits).
+constexpr size_t kDatedFolderNameLength = 32;
 
 // A lock file that keeps a second copy of the program off the files beside
 // it: taken for as long as this process runs (the system releases it when the

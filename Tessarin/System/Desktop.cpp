@@ -7,12 +7,14 @@
 #include "Tessarin/System/GameLog.h"
 #include "Tessarin/System/RegistryKey.h"
 #include "engine2d/TARN_Impl.h"
+#include "platform/common/paths.h"
 
 #include <d3dx8.h>
 #include <shlobj.h>
 #include <windows.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -26,20 +28,84 @@ bool IsFourByThree(int width, int height)
     return int64_t(width) * 3 == int64_t(height) * 4;
 }
 
+// The folder joined with the relative path, a backslash after each level;
+// each level is made on the way when `make` says so (one that exists already
+// is no error).
+std::string JoinFolders(const std::string& folder, const std::string& relativePath, bool make)
+{
+    std::string result = folder + "\\";
+    std::string rest = relativePath;
+    if (rest.empty() || rest.back() != '\\')
+        rest += '\\';
+    while (!rest.empty()) {
+        const std::string::size_type end = rest.find('\\') + 1;
+        result += rest.substr(0, end);
+        rest.erase(0, end);
+        if (make)
+            CreateDirectoryA(result.c_str(), nullptr);
+    }
+    return result;
+}
+
+// Whether a file or a symbolic link lies at the path itself (a link is not
+// followed).
+bool IsFileOrLink(const std::string& path)
+{
+    std::error_code ec;
+    const std::filesystem::file_status status =
+        std::filesystem::symlink_status(platform::ResolvePath(path), ec);
+    return std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status);
+}
+
+// The name of the special folder joined with the relative path, as
+// CreateUserFolder would give it, also where the system cannot hand the
+// folder out (too long a name, or no way to make it); nothing is made.
+// Empty when the system names no such folder.
+std::string UserFolderName(int folderId, const std::string& relativePath)
+{
+    const std::string folder = platform::ShellFolderName(folderId);
+    return folder.empty() ? std::string() : JoinFolders(folder, relativePath, false);
+}
+
+// Whether the folder joined with a name of longestName characters fits the
+// system's limit on paths (MAX_PATH with its terminating zero, as PATH_MAX
+// on Linux). A relative folder (the empty name is the current one) lies in
+// the current folder.
+bool HoldsNamesOf(const std::string& folder, size_t longestName)
+{
+    std::string absolute = folder;
+    if (absolute.empty() || (absolute[0] != '\\' && absolute[0] != '/')) {
+        // A buffer too small gets the size needed back.
+        std::vector<char> current(MAX_PATH);
+        DWORD length = GetCurrentDirectoryA(DWORD(current.size()), current.data());
+        if (length >= current.size()) {
+            current.resize(length);
+            length = GetCurrentDirectoryA(DWORD(current.size()), current.data());
+        }
+        if (length == 0 || length >= current.size())
+            return false;
+        absolute = std::string(current.data(), length) + "\\" + absolute;
+    }
+    return absolute.size() + longestName < MAX_PATH;
+}
+
 }  // namespace
 
 std::string ChooseSaveFolder(const std::string& relativePath, const std::string& fallback,
-                             std::string* unwritable)
+                             std::string* unwritable, size_t longestName)
 {
     static const int kFolders[] = {CSIDL_APPDATA, CSIDL_COMMON_APPDATA, CSIDL_LOCAL_APPDATA};
     if (unwritable)
         unwritable->clear();
     for (int id : kFolders) {
         const std::string folder = CreateUserFolder(id, relativePath);
-        if (IsFolderWritable(folder))
+        const bool usable = IsFolderWritable(folder) && HoldsNamesOf(folder, longestName);
+        // The user's own folder that is not the answer is told, also when the
+        // system could not hand it out (the empty name is the current folder).
+        if (unwritable && id == CSIDL_APPDATA && (folder.empty() || !usable))
+            *unwritable = folder.empty() ? UserFolderName(id, relativePath) : folder;
+        if (usable)
             return folder;
-        if (unwritable && id == CSIDL_APPDATA)
-            *unwritable = folder;
     }
     GameLog::GetInstance()->Warning("Unable to find suitable folder to save data.");
     return fallback;
@@ -50,18 +116,7 @@ std::string CreateUserFolder(int folderId, const std::string& relativePath)
     char path[MAX_PATH] = {};
     if (FAILED(SHGetFolderPathA(nullptr, folderId | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, path)))
         return std::string();
-    std::string result = std::string(path) + "\\";
-    std::string rest = relativePath;
-    if (rest.empty() || rest.back() != '\\')
-        rest += '\\';
-    while (!rest.empty()) {
-        const std::string::size_type end = rest.find('\\') + 1;
-        result += rest.substr(0, end);
-        rest.erase(0, end);
-        // A folder that exists already is no error.
-        CreateDirectoryA(result.c_str(), nullptr);
-    }
-    return result;
+    return JoinFolders(path, relativePath, true);
 }
 
 bool IsFolderWritable(const std::string& folder)
@@ -71,8 +126,18 @@ bool IsFolderWritable(const std::string& folder)
         if (c == '/')
             c = '\\';
     }
-    HANDLE handle = CreateFileA(file.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr);
+    // The test file is made new: a link in its place is never written
+    // through, a file there never truncated. What an earlier test cut short
+    // left there, a file or a link, is removed (a link itself, never what it
+    // names) and the file made again; anything else there stays, and the
+    // folder counts as one that cannot be written.
+    auto create = [&file] {
+        return CreateFileA(file.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr);
+    };
+    HANDLE handle = create();
+    if (handle == INVALID_HANDLE_VALUE && IsFileOrLink(file) && DeleteFileA(file.c_str()))
+        handle = create();
     if (handle == INVALID_HANDLE_VALUE)
         return false;
     bool writable = GetFileSize(handle, nullptr) != INVALID_FILE_SIZE;

@@ -7,23 +7,30 @@
 // except the fallback of ChooseSaveFolder, returned as the caller gave it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // The first usable of the user's, the common and the local application-data
 // folders joined with the relative path (each made when missing and tested by
 // writing a file); when none is usable, a Warning row in the game log and the
-// fallback unchanged. When `unwritable` is given, it receives the user's own
-// folder when that one could be named but not written (the answer is then
-// another folder), and is emptied otherwise; the caller tells the player.
+// fallback unchanged. A folder is usable when it can be written and a name of
+// longestName characters in it (the longest the caller will write there,
+// temporary files included) stays within the system's limit on paths. When
+// `unwritable` is given, it receives the user's own folder whenever that is
+// not the answer: when it is not usable, and when the system cannot hand it
+// out (a name too long, a folder that cannot be made), where the candidate
+// in its place is the current folder. It is emptied otherwise. The caller
+// tells the player.
 std::string ChooseSaveFolder(const std::string& relativePath, const std::string& fallback,
-                             std::string* unwritable = nullptr);
+                             std::string* unwritable = nullptr, size_t longestName = 0);
 
 // The special folder (a CSIDL number) joined with the relative path, every
 // level created; empty when the system cannot name the special folder.
 std::string CreateUserFolder(int folderId, const std::string& relativePath);
 
 // True when a file can be created and written in the folder ("writetest.dat",
-// deleted again).
+// made new and deleted again: a file or a link found with that name is
+// removed first, a link itself, never what it names).
 bool IsFolderWritable(const std::string& folder);
 
 // The folder of the running program's file, with its trailing separator.

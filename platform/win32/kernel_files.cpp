@@ -401,6 +401,33 @@ BOOL DeleteFileA(LPCSTR fileName) {
     return TRUE;
 }
 
+namespace {
+
+// Makes the temporary file of a copy, new and for this copy alone: a link at
+// its name is never followed and nothing there is ever truncated, so the copy
+// cannot be written into a file that the name leads to. What lies in the way,
+// a file or a link that an earlier copy cut short (or anyone else) left
+// there, is removed (a link itself, never what it names) and the file made
+// anew; anything else there (a folder, a named pipe) stays, and the copy
+// fails with EEXIST.
+int CreateCopyTemporary(const std::string& temp, mode_t mode) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+        struct stat there;
+        if (lstat(temp.c_str(), &there) != 0) {
+            if (errno == ENOENT) continue;  // gone since
+            return -1;
+        }
+        if (!S_ISREG(there.st_mode) && !S_ISLNK(there.st_mode)) break;
+        if (unlink(temp.c_str()) != 0 && errno != ENOENT) return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+}  // namespace
+
 BOOL CopyFileA(LPCSTR existingFile, LPCSTR newFile, BOOL failIfExists) {
     const std::string from = OpenPath(existingFile);
     const std::string to = OpenPath(newFile);
@@ -420,19 +447,11 @@ BOOL CopyFileA(LPCSTR existingFile, LPCSTR newFile, BOOL failIfExists) {
     // Copy into a temporary file beside the target and rename it into place, so
     // the target is never half written.
     const std::string temp = to + ".copy~";
-    const int out =
-        open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, st.st_mode & 0777);
+    const int out = CreateCopyTemporary(temp, st.st_mode & 0777);
     if (out < 0) {
         const int err = errno;
         close(in);
-        SetLastError(err == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(err));
-        return FALSE;
-    }
-    struct stat outSt;
-    if (fstat(out, &outSt) != 0 || !S_ISREG(outSt.st_mode)) {
-        close(out);
-        close(in);
-        SetLastError(ERROR_ACCESS_DENIED);  // not the copy's own file: it stays
+        SetLastError(err == ENOENT ? ERROR_PATH_NOT_FOUND : err == EEXIST ? ERROR_ACCESS_DENIED : ErrorFromErrno(err));
         return FALSE;
     }
     char buffer[65536];

@@ -119,9 +119,11 @@ std::vector<platform::headless::LaunchRecord>& LaunchRecords() { return g_launch
 
 using namespace win32;
 
-HRESULT SHGetFolderPathA(HWND /*hwnd*/, int folder, HANDLE /*token*/, DWORD /*flags*/, LPSTR path) {
-    if (!path) return E_INVALIDARG;
-    path[0] = 0;
+namespace {
+
+// The XDG folder of a shell folder id (POSIX form, no trailing separator),
+// or empty for an id that names none on Linux.
+std::string ShellFolderOf(int folder) {
     std::string dir;
     switch (folder & ~CSIDL_FLAG_MASK) {
         case CSIDL_APPDATA:
@@ -136,9 +138,19 @@ HRESULT SHGetFolderPathA(HWND /*hwnd*/, int folder, HANDLE /*token*/, DWORD /*fl
             dir = UserDir("XDG_DESKTOP_DIR", "Desktop");
             break;
         default:
-            return E_FAIL;
+            return std::string();
     }
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return dir;
+}
+
+}  // namespace
+
+HRESULT SHGetFolderPathA(HWND /*hwnd*/, int folder, HANDLE /*token*/, DWORD /*flags*/, LPSTR path) {
+    if (!path) return E_INVALIDARG;
+    path[0] = 0;
+    const std::string dir = ShellFolderOf(folder);
+    if (dir.empty()) return E_FAIL;
     struct stat st;
     if (stat(dir.c_str(), &st) != 0) {
         if (!(folder & CSIDL_FLAG_CREATE)) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
@@ -148,6 +160,10 @@ HRESULT SHGetFolderPathA(HWND /*hwnd*/, int folder, HANDLE /*token*/, DWORD /*fl
     if (windows.size() >= MAX_PATH) return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
     std::memcpy(path, windows.c_str(), windows.size() + 1);
     return S_OK;
+}
+
+std::string platform::ShellFolderName(int folder) {
+    return platform::ToWindowsPath(ShellFolderOf(folder));
 }
 
 BOOL SHGetSpecialFolderPathA(HWND hwnd, LPSTR path, int folder, BOOL create) {

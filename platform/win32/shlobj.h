@@ -2,6 +2,8 @@
 // are returned in Windows form (backslashes, no trailing separator).
 #pragma once
 
+#include <string>
+
 #include "windows.h"
 
 #define CSIDL_DESKTOP 0x0000
@@ -28,3 +30,11 @@
 // HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND). The path buffer holds MAX_PATH characters.
 HRESULT SHGetFolderPathA(HWND hwnd, int folder, HANDLE token, DWORD flags, LPSTR path);
 BOOL SHGetSpecialFolderPathA(HWND hwnd, LPSTR path, int folder, BOOL create);
+
+namespace platform {
+// The folder SHGetFolderPathA names for the id, in the same form, whatever
+// its length and whether it exists or not (nothing is made); empty for an id
+// that names no folder. For naming a folder that SHGetFolderPathA cannot hand
+// out: one too long for its buffer, or one that cannot be made.
+std::string ShellFolderName(int folder);
+}  // namespace platform

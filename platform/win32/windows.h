@@ -321,6 +321,12 @@ BOOL FlushFileBuffers(HANDLE file);
 // Closes files, mutexes, processes, threads and search-free kernel handles.
 BOOL CloseHandle(HANDLE object);
 BOOL DeleteFileA(LPCSTR fileName);
+// Copies a file (only a file) through a temporary file beside the target,
+// "<newFile>.copy~", made new for the copy: a link at that name is removed,
+// never written through, and so is a file there; anything else there fails
+// the copy. With failIfExists, whatever has the target's name stays and the
+// copy fails with ERROR_FILE_EXISTS; without it, the target's name is given
+// to the copy (a link there is replaced, not written through).
 BOOL CopyFileA(LPCSTR existingFile, LPCSTR newFile, BOOL failIfExists);
 BOOL MoveFileExA(LPCSTR existingFile, LPCSTR newFile, DWORD flags);
 BOOL CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES security);

@@ -269,9 +269,12 @@ GameApp::GameApp() : m_pendingCursorDelay(0.0f), m_started(false), m_managerMade
         collectors = lua_toboolean(L, -1) != 0;
         lua_pop(L, 1);
     }
+    // The players' saved games give the longest names in the save folder;
+    // one that cannot hold them is told at start as one that cannot be
+    // written, not found out at the first save that fails.
     std::string unwritable;
     m_saveFolder = ChooseSaveFolder(collectors ? "Quelvane\\Veilmark\\CE" : "Quelvane\\Veilmark\\SE", ".",
-                                    &unwritable);
+                                    &unwritable, CGameManager::LongestSaveFileName());
     if (!unwritable.empty())
         m_unwritableSaveFolder = ShownFolder(unwritable);
     m_title = collectors ? "Veilmark Collector's Edition" : "Veilmark";

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <unordered_map>
@@ -633,6 +634,14 @@ bool CGameManager::SavePlayers()
 }
 
 // --- profiles -----------------------------------------------------------------
+
+size_t CGameManager::LongestSaveFileName()
+{
+    const size_t stateFile = kMaxNameLength + std::strlen(kStateSuffix);
+    const size_t whileWritten = std::strlen("data\\") + stateFile + Tessarin::SaveFile::kTemporarySuffixLength;
+    const size_t putAside = Tessarin::SaveFile::kDatedFolderNameLength + 1 + stateFile;
+    return std::max(whileWritten, putAside);
+}
 
 bool CGameManager::IsValidPlayerName(const std::string& name)
 {

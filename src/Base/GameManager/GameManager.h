@@ -160,6 +160,12 @@ public:
     // name), control characters, path separators, "..", and
     // the characters Windows file names cannot hold (: * ? " < > |).
     static bool IsValidPlayerName(const std::string& name);
+    // The longest name, relative to the save folder, that the players' saves
+    // give a file there: a saved game of a player with the longest name the
+    // list takes, while it is written through its temporary file
+    // ("data\<name>_state.xml.<process>-<n>.tmp") or once it is put aside
+    // into a dated folder ("damaged_<date and time>\<name>_state.xml").
+    static size_t LongestSaveFileName();
     // Names equal ignoring the case of Windows-1252 letters, as the target's
     // file systems compare file names: such names are one player.
     static bool SamePlayerName(const std::string& a, const std::string& b);

@@ -190,6 +190,23 @@ TEST_F(EngineStartTest, FirstStartCopiesTheSettingsAndLogsStartAndTeardown) {
     EXPECT_EQ(ReadFile(VEILMARK_FIXTURES "/Tessarin/Core/first_start_log.html"), html);
 }
 
+// The first start's copy of the settings goes through a temporary file of
+// its own: a link at the temporary's name is removed, never written through,
+// and the copy is a file of its own, not the link.
+TEST_F(EngineStartTest, TheFirstStartsCopyNeverWritesThroughALinkAtItsTemporaryName) {
+    const std::string stored = ReadFile(root / "app.ini");
+    WriteFile(root / "elsewhere.ini", "someone else's");
+    fs::create_symlink(root / "elsewhere.ini", SavePath("app.ini.copy~"));
+    {
+        StartedEngine engine(SaveFolder());
+        ASSERT_TRUE(engine.Init());
+    }
+    EXPECT_EQ("someone else's", ReadFile(root / "elsewhere.ini"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(SavePath("app.ini.copy~"))));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(SavePath("app.ini"))));
+    EXPECT_EQ(stored, ReadFile(SavePath("app.ini")));
+}
+
 TEST_F(EngineStartTest, ALaterStartKeepsAndReadsTheCopyInTheSaveFolder) {
     struct Case {
         const char* copy;

@@ -4,6 +4,7 @@
 #include "Tessarin/System/GameLog.h"
 #include "Tessarin/System/RegistryKey.h"
 #include "engine2d/TARN_Impl.h"
+#include "tests/Tessarin/System/DesktopTestSupport.h"
 
 #include "clock.h"
 #include "headless.h"
@@ -29,6 +30,7 @@ std::string ReadFile(const fs::path& path)
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
 
 // A scratch home with its own XDG folders and game log; the current folder,
 // the environment and the stand-in are put back afterwards.
@@ -117,6 +119,85 @@ TEST_F(DesktopTest, SaveFolderIsTheFirstWritableCandidate)
     setenv("XDG_DATA_HOME", (scratch / "blocked" / "share").c_str(), 1);
     EXPECT_EQ("", CreateUserFolder(0x1A, "Quelvane"));
     EXPECT_EQ("fallback", ChooseSaveFolder("Quelvane", "fallback"));
+}
+
+// The save folder joined with the longest name written there must stay
+// within the system's limit on paths (4095 characters and the terminating
+// zero), or the saves fail when they are made. A data folder (all real,
+// nested folders) just short enough is used; one a character longer, one
+// in which the save folder can be made and written but the longest name
+// would not fit, one at the limit (it is named, but the save folder cannot
+// be made in it) and ones over it (the system cannot hand them out) are not:
+// the current folder is used in their place, and the caller is told the
+// folder it could not use, by name.
+TEST_F(DesktopTest, ASaveFolderTooLongForTheNamesWrittenThereIsToldAndNotUsed)
+{
+    const size_t longest = 100;
+    const std::string relative = "Quelvane\\Veilmark\\SE";
+    const size_t fits = MAX_PATH - 1 - longest - (relative.size() + 2);
+    const struct {
+        const char* what;
+        size_t dataFolder;  // the length of its path
+        bool used;
+    } cases[] = {
+        {"the longest name just fits", fits, true},
+        {"a character too long", fits + 1, false},
+        {"room for the test file, not for the longest name", 4050, false},
+        {"at the limit", 4095, false},
+        {"over the limit", 4096, false},
+        {"far over the limit", 5000, false},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const std::string data = desktoptest::DeepFolder(scratch / ("r" + std::to_string(i)), c.dataFolder);
+        ASSERT_EQ(c.dataFolder, data.size());
+        setenv("XDG_DATA_HOME", data.c_str(), 1);
+        const std::string folder = Windows(data) + "\\" + relative + "\\";
+        std::string unwritable = "stale";
+        EXPECT_EQ(c.used ? folder : "", ChooseSaveFolder(relative, ".", &unwritable, longest));
+        EXPECT_EQ(c.used ? "" : folder, unwritable);
+    }
+    EXPECT_EQ(std::string::npos, ReadFile(scratch / "Log.html").find("Unable to find"));
+}
+
+// The save folder's test file and the documents copy's temporary file are
+// made new: with a link at the temporary's name (a symbolic link, or a hard
+// link of a file elsewhere), what it leads to keeps its bytes, the link is
+// gone, and the test and the copy are made all the same.
+TEST_F(DesktopTest, TemporaryFilesAreMadeNewAndNeverWrittenThroughALink)
+{
+    ProgramFile("veilmark_test_doc.txt", "artwork");
+    const fs::path save = scratch / "share" / "Quelvane" / "Veilmark" / "SE";
+    const fs::path documents = scratch / "Documents";
+    fs::create_directories(save);
+    fs::create_directories(documents);
+    const fs::path elsewhere = scratch / "elsewhere.txt";
+    const struct {
+        const char* what;
+        fs::path temporary;
+        bool hard;
+    } cases[] = {
+        {"the save folder's test file", save / "writetest.dat", false},
+        {"the save folder's test file", save / "writetest.dat", true},
+        {"the documents copy", documents / "copy.txt.copy~", false},
+        {"the documents copy", documents / "copy.txt.copy~", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + (c.hard ? ", a hard link" : ", a symbolic link"));
+        std::ofstream(elsewhere, std::ios::binary) << "someone else's";
+        if (c.hard)
+            fs::create_hard_link(elsewhere, c.temporary);
+        else
+            fs::create_symlink(elsewhere, c.temporary);
+        EXPECT_EQ(Windows(save) + "\\", ChooseSaveFolder("Quelvane\\Veilmark\\SE", "."));
+        EXPECT_TRUE(SaveResourceIntoMyDocumetsFolder("veilmark_test_doc.txt", "copy.txt"));
+        EXPECT_EQ("someone else's", ReadFile(elsewhere));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(c.temporary)));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(documents / "copy.txt")));
+        EXPECT_EQ("artwork", ReadFile(documents / "copy.txt"));
+        fs::remove(documents / "copy.txt");
+    }
 }
 
 TEST_F(DesktopTest, WallpaperIsPickedByScreenShape)

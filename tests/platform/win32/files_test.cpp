@@ -134,6 +134,64 @@ TEST_F(FilesTest, FileFunctionsOpenWindowsNamesInAnyCase) {
     EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
 }
 
+// A copy goes through a temporary file of its own beside the target: what
+// lies at the temporary's name is never written into, whether the copy may
+// replace the target or not. A link there (symbolic or hard) or a file is
+// removed and the copy made; anything else there stays and the copy fails,
+// without waiting on it. The file a link named keeps its bytes, and the
+// target is the copy itself, never a link.
+TEST_F(FilesTest, CopyNeverWritesThroughWhatLiesAtItsTemporaryName) {
+    enum Found { SymbolicLink, DanglingLink, HardLink, LeftoverFile, Folder, NamedPipe };
+    const struct {
+        const char* what;
+        Found found;
+        bool copied;
+    } cases[] = {
+        {"a symbolic link to a file elsewhere", SymbolicLink, true},
+        {"a symbolic link to nothing", DanglingLink, true},
+        {"a hard link of a file elsewhere", HardLink, true},
+        {"a file an earlier copy left", LeftoverFile, true},
+        {"a folder", Folder, false},
+        {"a named pipe", NamedPipe, false},
+    };
+    const std::string elsewhere = scratch_ + "/elsewhere.ini";
+    const std::string temporary = scratch_ + "/data/Copy.lua.copy~";
+    for (const auto& c : cases) {
+        for (const BOOL failIfExists : {TRUE, FALSE}) {
+            SCOPED_TRACE(std::string(c.what) + (failIfExists ? ", failing if the target exists" : ", replacing"));
+            Write("data/Copy.lua", "old copy");
+            if (failIfExists) unlink((scratch_ + "/data/Copy.lua").c_str());
+            Write("elsewhere.ini", "someone else's");
+            switch (c.found) {
+                case SymbolicLink: ASSERT_EQ(0, symlink(elsewhere.c_str(), temporary.c_str())); break;
+                case DanglingLink: ASSERT_EQ(0, symlink((scratch_ + "/none").c_str(), temporary.c_str())); break;
+                case HardLink: ASSERT_EQ(0, link(elsewhere.c_str(), temporary.c_str())); break;
+                case LeftoverFile: Write("data/Copy.lua.copy~", "half a cop"); break;
+                case Folder: ASSERT_EQ(0, mkdir(temporary.c_str(), 0777)); break;
+                case NamedPipe: ASSERT_EQ(0, mkfifo(temporary.c_str(), 0600)); break;
+            }
+            EXPECT_EQ(c.copied, CopyFileA(Win("data\\Scripts\\Main.lua").c_str(), Win("data\\Copy.lua").c_str(),
+                                          failIfExists) != FALSE);
+            EXPECT_EQ(Read("elsewhere.ini"), "someone else's");
+            struct stat st;
+            if (c.copied) {
+                ASSERT_EQ(0, lstat((scratch_ + "/data/Copy.lua").c_str(), &st));
+                EXPECT_TRUE(S_ISREG(st.st_mode));
+                EXPECT_EQ(1u, st.st_nlink);
+                EXPECT_EQ(Read("data/Copy.lua"), "print(1)");
+                EXPECT_NE(0, lstat(temporary.c_str(), &st)) << "the temporary file is gone";
+            } else {
+                EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+                EXPECT_EQ(Read("data/Copy.lua"), failIfExists ? "" : "old copy");
+                ASSERT_EQ(0, lstat(temporary.c_str(), &st)) << "what is not the copy's own stays";
+                EXPECT_EQ(c.found == Folder, S_ISDIR(st.st_mode));
+                rmdir(temporary.c_str());
+                unlink(temporary.c_str());
+            }
+        }
+    }
+}
+
 TEST_F(FilesTest, FindListsMatchesIgnoringCaseInNameOrder) {
     Write("data/Textures/shot000.bmp", "");
     Write("data/Textures/SHOT001.BMP", "");

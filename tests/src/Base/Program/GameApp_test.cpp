@@ -3,6 +3,8 @@
 // end that tells its caller when it could not start or could not save.
 #include "src/Base/GameManager/GameManager.h"
 
+#include "tests/Tessarin/System/DesktopTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -67,7 +69,7 @@ struct Scratch {
             fs::exists(fs::path(from) / "veilmark") ? std::string("./veilmark") : VEILMARK_BIN_DIR "/veilmark";
         return "cd '" + from + "' && exec env VEILMARK_HEADLESS=1 SDL_AUDIODRIVER=dummy VEILMARK_CLOSE_AFTER_FRAMES=" +
                std::to_string(frames) + " ASAN_OPTIONS=detect_leaks=0 HOME='" + root.string() + "' XDG_DATA_HOME='" +
-               (root / "data").string() + "' XDG_CONFIG_HOME='" + (root / "config").string() +
+               dataHome.string() + "' XDG_CONFIG_HOME='" + (root / "config").string() +
                "' timeout -s KILL 300 " + program + " >/dev/null 2>'" + (root / (tag + ".err")).string() + "'";
     }
     // Runs the program to its end: its exit status and standard error.
@@ -83,7 +85,8 @@ struct Scratch {
     }
 
     fs::path root;
-    fs::path save = root / "data" / "Quelvane" / "Veilmark" / "SE";
+    fs::path dataHome = root / "data";
+    fs::path save = dataHome / "Quelvane" / "Veilmark" / "SE";
 };
 
 
@@ -554,6 +557,74 @@ TEST(GameApp, AnUnwritableSaveFolderIsToldAtStartWithTheFolderUsedInstead)
                                           " cannot be written"))
         << log;
     EXPECT_NE(std::string::npos, log.find("This time the game keeps its saves in " + used + ".")) << log;
+}
+
+// A save folder whose path leaves no room for the longest name the game
+// writes there (a player's saved game of the longest name and its temporary
+// file, or the dated folder it is put aside into) is told at start as one
+// that cannot be written, with the same Warning row and message card, and
+// the program's folder is used this time. One just short enough is used,
+// and a player of the longest name is saved there at the end. The data
+// folders are real nested folders; the runs go at once.
+TEST(GameApp, ASaveFolderTooLongForTheGamesFilesIsToldAtStartAsAnUnwritableOne)
+{
+    const size_t fits = 4095 - CGameManager::LongestSaveFileName() - std::string("/Quelvane/Veilmark/SE/").size();
+    const struct {
+        const char* what;
+        size_t dataHome;  // the length of its path
+        bool used;
+    } cases[] = {
+        {"the longest name just fits", fits, true},
+        {"a character too long", fits + 1, false},
+        {"too long to be named", 5000, false},
+    };
+    const size_t rows = sizeof cases / sizeof cases[0];
+    const std::string longestPlayer(200, 'P');
+    const std::string profiles =
+        "<Profiles CurrentPlayer=\"" + longestPlayer + "\">\n    <Player Name=\"" + longestPlayer + "\"/>\n</Profiles>";
+    const std::string list = "<Players>\r\n    <Profiles CurrentPlayer=\"" + longestPlayer + "\">\r\n        <Player Name=\"" +
+                             longestPlayer + "\"/>\r\n    </Profiles>\r\n    <Checksum Value=\"" +
+                             std::to_string(int32_t(CGameManager::Checksum(profiles))) + "\"/>\r\n</Players>";
+    std::vector<Scratch> scratches;
+    scratches.reserve(rows);
+    std::vector<fs::path> programs;
+    std::string all;
+    for (size_t i = 0; i < rows; ++i) {
+        scratches.emplace_back("long_save_folder_" + std::to_string(i));
+        Scratch& scratch = scratches.back();
+        programs.push_back(ProgramFolder(scratch, {}));
+        scratch.dataHome = desktoptest::DeepFolder(scratch.root / "deep", cases[i].dataHome);
+        ASSERT_EQ(cases[i].dataHome, scratch.dataHome.string().size());
+        scratch.save = scratch.dataHome / "Quelvane" / "Veilmark" / "SE";
+        if (cases[i].used) {
+            fs::create_directories(scratch.save / "data");
+            std::ofstream(scratch.save / "data" / "users.xml", std::ios::binary) << list;
+        }
+        const fs::path status = scratch.root / "run.status";
+        all += "((" + scratch.Command("run", 10, programs.back().string()) + "); echo $? >'" + status.string() +
+               "') & ";
+    }
+    ASSERT_EQ(0, std::system((all + "wait").c_str()));
+
+    for (size_t i = 0; i < rows; ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const Scratch& scratch = scratches[i];
+        int status = -1;
+        std::ifstream(scratch.root / "run.status") >> status;
+        EXPECT_EQ(0, status) << ReadWhole(scratch.root / "run.err");
+        const std::string wanted = scratch.save.string() + "/";
+        const std::string used = fs::canonical(programs[i]).string() + "/";
+        const std::string log = ReadWhole(c.used ? scratch.save / "Log.html" : programs[i] / "Log.html");
+        const std::string row = "The save folder \"" + wanted + "\" cannot be written: the game keeps its saves in \"" +
+                                used + "\" this time.";
+        const std::string card = "Lua: DisplayMessage The game's save folder " + wanted + " cannot be written";
+        EXPECT_EQ(!c.used, log.find(row) != std::string::npos) << log;
+        EXPECT_EQ(!c.used, log.find(card) != std::string::npos) << log;
+        std::error_code tooLong;
+        EXPECT_EQ(c.used, fs::exists(scratch.save / "data" / (longestPlayer + "_state.xml"), tooLong));
+        EXPECT_EQ(!c.used, fs::exists(programs[i] / "Log.html"));
+    }
 }
 
 namespace {
