@@ -56,9 +56,10 @@ bool SetSystemWallpaper(const std::string& image4to3, const std::string& imageWi
 void SetSystemScreenSaver(const std::string& fileName);
 
 // Copies a file of the program's folder into the user's documents folder
-// under the target name. Refused (false, with a Warning row) when the target
-// name holds a separator or "..", when there is no documents folder, and when
-// a file of that name is already there.
+// under the target name; a file of that name already there is replaced, so
+// that the same copy can be made again. Refused (false, with a Warning row)
+// when the target name holds a separator or "..", when there is no
+// documents folder, and when the copy fails.
 bool SaveResourceIntoMyDocumetsFolder(const std::string& sourceName, const std::string& targetName);
 
 // Checks nothing in the program calls.
