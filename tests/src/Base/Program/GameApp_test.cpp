@@ -84,6 +84,20 @@ struct Scratch {
         return code;
     }
 
+    // The same run of 10 frames as a command that runs in the background,
+    // for several to run at once ("wait" after them); Status reads its exit
+    // status once it has ended.
+    std::string InBackground(const std::string& from) const
+    {
+        return "((" + Command("run", 10, from) + "); echo $? >'" + (root / "run.status").string() + "') & ";
+    }
+    int Status() const
+    {
+        int code = -1;
+        std::ifstream(root / "run.status") >> code;
+        return code;
+    }
+
     fs::path root;
     fs::path dataHome = root / "data";
     fs::path save = dataHome / "Quelvane" / "Veilmark" / "SE";
@@ -355,9 +369,7 @@ TEST(GameApp, ANamedPipeInThePlaceOfAnyFileTheGameKeepsIsNeverWaitedOn)
         fs::create_directories(pipes.back().parent_path());
         fs::remove(pipes.back());
         EXPECT_EQ(0, mkfifo(pipes.back().c_str(), 0600)) << c.file;
-        const fs::path status = scratch.root / "run.status";
-        all += "((" + scratch.Command("run", 10, programs.back().string()) + "); echo $? >'" + status.string() +
-               "') & ";
+        all += scratch.InBackground(programs.back().string());
     }
     ASSERT_EQ(0, std::system((all + "wait").c_str()));
 
@@ -367,8 +379,7 @@ TEST(GameApp, ANamedPipeInThePlaceOfAnyFileTheGameKeepsIsNeverWaitedOn)
                                                                                           : "configuration: ") +
                      c.file);
         const Scratch& scratch = scratches[i];
-        int status = -1;
-        std::ifstream(scratch.root / "run.status") >> status;
+        const int status = scratch.Status();
         const std::string err = ReadWhole(scratch.root / "run.err");
         EXPECT_EQ(c.status, status) << err;
         EXPECT_FALSE(Locked(scratch.save));
@@ -494,9 +505,7 @@ TEST(GameApp, ALinkToWhatIsNoFileIsNeverWrittenThrough)
                 fs::remove(run.link);
                 fs::create_symlink(run.node, run.link);
             }
-            const fs::path status = scratch.root / "run.status";
-            all += "((" + scratch.Command("run", 10, run.program.string()) + "); echo $? >'" + status.string() +
-                   "') & ";
+            all += scratch.InBackground(run.program.string());
             runs.push_back(std::move(run));
         }
     }
@@ -505,8 +514,7 @@ TEST(GameApp, ALinkToWhatIsNoFileIsNeverWrittenThrough)
     for (const Run& run : runs) {
         SCOPED_TRACE(run.what);
         const Scratch& scratch = *run.scratch;
-        int status = -1;
-        std::ifstream(scratch.root / "run.status") >> status;
+        const int status = scratch.Status();
         const std::string err = ReadWhole(scratch.root / "run.err");
         // Never read through a link here: a named pipe would wait for a writer.
         const fs::path log = scratch.save / "Log.html";
@@ -600,9 +608,7 @@ TEST(GameApp, ASaveFolderTooLongForTheGamesFilesIsToldAtStartAsAnUnwritableOne)
             fs::create_directories(scratch.save / "data");
             std::ofstream(scratch.save / "data" / "users.xml", std::ios::binary) << list;
         }
-        const fs::path status = scratch.root / "run.status";
-        all += "((" + scratch.Command("run", 10, programs.back().string()) + "); echo $? >'" + status.string() +
-               "') & ";
+        all += scratch.InBackground(programs.back().string());
     }
     ASSERT_EQ(0, std::system((all + "wait").c_str()));
 
@@ -610,8 +616,7 @@ TEST(GameApp, ASaveFolderTooLongForTheGamesFilesIsToldAtStartAsAnUnwritableOne)
         const auto& c = cases[i];
         SCOPED_TRACE(c.what);
         const Scratch& scratch = scratches[i];
-        int status = -1;
-        std::ifstream(scratch.root / "run.status") >> status;
+        const int status = scratch.Status();
         EXPECT_EQ(0, status) << ReadWhole(scratch.root / "run.err");
         const std::string wanted = scratch.save.string() + "/";
         const std::string used = fs::canonical(programs[i]).string() + "/";
