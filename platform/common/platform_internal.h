@@ -31,6 +31,8 @@ struct OpenGLInfo {
     std::string why;
 };
 const OpenGLInfo& ProbeOpenGL();
+// How many OpenGL devices' contexts are open now.
+int OpenGLContextsOpen();
 
 // Asks the program's window to close, as its close button or a termination
 // signal does (taken when the window's messages are next pumped).

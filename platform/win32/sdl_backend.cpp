@@ -3,6 +3,8 @@
 // clipboard and the display modes. Headless, every function does nothing and
 // the posted test events take the place of SDL's.
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -170,6 +172,27 @@ void DisplayLost() {
     std::fflush(nullptr);
     _exit(1);
 }
+
+// Keeps every library loaded now in memory to the end of the process.
+int KeepLoaded(struct dl_phdr_info* info, size_t /*size*/, void* /*data*/) {
+    if (info->dlpi_name && *info->dlpi_name) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    return 0;
+}
+
+// At exit, once no window and no OpenGL context of the program is left, the
+// connection to the desktop closes. The OpenGL driver keeps threads for that
+// display (a software rasterizer's workers, its shader cache's writer) until
+// then; left running, they are still there while the process ends, when the
+// leak checker stops every thread to scan their memory. The libraries the
+// display brought in stay loaded, so that what they still hold is named by
+// the library it comes from.
+void QuitVideoAtExit() {
+    if (!g_ready || getpid() != g_programPid) return;
+    if (!g_natives.empty() || platform::OpenGLContextsOpen() > 0) return;
+    g_ready = false;
+    dl_iterate_phdr(&KeepLoaded, nullptr);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
 }  // namespace
 
 bool NoDisplayFound() { return g_noDisplay; }
@@ -195,6 +218,7 @@ bool VideoReady() {
         } else {
             g_ready = true;
             g_programPid = getpid();
+            std::atexit(&QuitVideoAtExit);
             if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) WatchX11Connection(&DisplayLost);
             // Typed text comes from the desktop's text input, in its layout.
             SDL_StartTextInput();

@@ -69,6 +69,9 @@ bool driverRowInversion = true;
 
 namespace {
 
+// OpenGL contexts of devices not yet destroyed.
+int g_contextsOpen = 0;
+
 // The fault a test forced, met once here.
 bool Forced(OpenGLFault fault) {
     if (gl::forcedFault != fault) return false;
@@ -335,7 +338,9 @@ void FindOpaqueRect(const Image& img, GlTexture* t) {
 class OpenGLRenderer final : public Renderer {
 public:
     OpenGLRenderer(HWND hwnd, SDL_Window* window, SDL_GLContext context, const gl::Api& api, bool explicitLod)
-        : hwnd_(hwnd), window_(window), context_(context), gl_(api), explicitLod_(explicitLod) {}
+        : hwnd_(hwnd), window_(window), context_(context), gl_(api), explicitLod_(explicitLod) {
+        ++g_contextsOpen;
+    }
     ~OpenGLRenderer() override;
 
     bool Init();
@@ -466,6 +471,7 @@ OpenGLRenderer::~OpenGLRenderer() {
     if (fbo_) gl_.glDeleteFramebuffers(1, &fbo_);
     if (readFbo_) gl_.glDeleteFramebuffers(1, &readFbo_);
     SDL_GL_DeleteContext(context_);
+    --g_contextsOpen;
 }
 
 void OpenGLRenderer::Current() {
@@ -1348,4 +1354,7 @@ std::unique_ptr<Renderer> CreateOpenGLRenderer(HWND hwnd) {
 }
 
 }  // namespace d3d8
+
+int OpenGLContextsOpen() { return d3d8::g_contextsOpen; }
+
 }  // namespace platform

@@ -1,11 +1,18 @@
 // The device's API contract: creation, capabilities, resources and their
 // counting, locking, scenes, render targets, reset and lost devices, and the
-// draw log.
+// draw log; and the end of a process that drew with OpenGL.
 #include "device_fixture.h"
 #include "headless.h"
 #include "platform/d3d8/d3d8_report.h"
 
 #include <windows.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -558,6 +565,63 @@ TEST(Direct3D8, FullScreenDeviceFollowsTheDisplayMode) {
     DestroyWindow(hwnd);
     UnregisterClassA("DeviceModeTest", nullptr);
     platform::headless::Reset();
+}
+
+namespace fs = std::filesystem;
+
+// Ends the process with a failure, naming them, when threads other than this
+// one still run.
+void FailIfOtherThreadsRun() {
+    std::string others;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        if (task.path().filename() == std::to_string(getpid())) continue;
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        others += " \"" + name + "\"";
+    }
+    if (others.empty()) return;
+    std::fprintf(stderr, "Threads still running at exit:%s\n", others.c_str());
+    std::fflush(stderr);
+    _exit(3);
+}
+
+class OpenGLProcessEnd : public DeviceTest {
+protected:
+    Backend Which() const override { return Backend::OpenGL; }
+    void SetUp() override {}
+};
+
+// A process that drew with an OpenGL device and destroyed it ends with no
+// thread but its own: the driver's threads for the display (a software
+// rasterizer's workers among them) must not run on while the process ends,
+// when the leak checker stops every thread to scan their memory. Seen in a
+// fresh child of this program, which counts its threads at exit: registered
+// before the display opens, the count runs after the platform's own exit
+// handlers.
+TEST_F(OpenGLProcessEnd, NoThreadOfTheDriverOutlivesTheDevice) {
+    if (!std::getenv("VEILMARK_THREADS_AT_EXIT_CHILD")) {
+        if (!d3d8test::OpenGLMissing().empty()) GTEST_SKIP() << d3d8test::OpenGLMissing();
+        char self[4096];
+        const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+        ASSERT_GT(n, 0);
+        self[n] = 0;
+        const fs::path output = fs::temp_directory_path() / "threads_at_exit.txt";
+        const std::string command = std::string("VEILMARK_THREADS_AT_EXIT_CHILD=1 '") + self +
+                                    "' --gtest_filter=OpenGLProcessEnd.NoThreadOfTheDriverOutlivesTheDevice >'" +
+                                    output.string() + "' 2>&1";
+        const int status = std::system(command.c_str());
+        std::ifstream in(output);
+        const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(status == 0 && said.find("[  PASSED  ] 1 test") != std::string::npos) << said;
+        return;
+    }
+    std::atexit(&FailIfOtherThreadsRun);
+    ASSERT_EQ(d3d8test::OpenGLMissing(), "");
+    Create(16, 16, false);
+    dev_->SetTexture(0, nullptr);
+    Quad(0, 0, 8, 8, 0, 0, 1, 1, 0xffff0000);
+    EXPECT_EQ(Pixel(1, 1), 0xffff0000u);
+    Destroy();
 }
 
 }  // namespace
