@@ -1,0 +1,45 @@
+#!/bin/sh
+# The retry of tests/checker_retry.sh over a stand-in program that ends as a
+# table of cases says: only the leak checker's own breakdown is run again,
+# once; a leak or a failed test fails at the first run.
+retry=$1
+work=$(mktemp -d) || exit 1
+trap 'rm -rf "$work"' EXIT
+cat >"$work/program" <<'PROGRAM'
+#!/bin/sh
+# $1: what each run does, one letter a run (p passes, c the checker breaks
+# down, l a leak, b a leak and then the checker's breakdown, f a failed test
+# whose run the checker also broke down).
+runs=$(cat "$0.runs" 2>/dev/null || echo 0)
+echo $((runs + 1)) >"$0.runs"
+case $(printf %s "$1" | cut -c$((runs + 1))) in
+  p) echo "[  PASSED  ] 3 tests."; exit 0 ;;
+  c) echo "[  PASSED  ] 3 tests."; echo "Tracer caught signal 11"
+     echo "==1==LeakSanitizer has encountered a fatal error."; exit 1 ;;
+  l) echo "[  PASSED  ] 3 tests."; echo "==1==ERROR: LeakSanitizer: detected memory leaks"; exit 23 ;;
+  b) echo "==1==ERROR: LeakSanitizer: detected memory leaks"
+     echo "==1==LeakSanitizer has encountered a fatal error."; exit 23 ;;
+  f) echo "[  FAILED  ] Some.Test"; echo "==1==LeakSanitizer has encountered a fatal error."; exit 1 ;;
+esac
+exit 99
+PROGRAM
+chmod +x "$work/program"
+failed=0
+# what the runs do, the status wanted, the runs wanted
+rows="p_0_1 cp_0_2 cc_1_2 cl_23_2 l_23_1 bp_23_1 fp_1_1"
+for row in $rows; do
+  IFS=_
+  set -- $row
+  unset IFS
+  rm -f "$work/program.runs"
+  sh "$retry" "$work/program" "$1" >"$work/out" 2>&1
+  status=$?
+  runs=$(cat "$work/program.runs")
+  if [ "$status" != "$2" ] || [ "$runs" != "$3" ]; then
+    echo "FAILED: runs \"$1\": status $status after $runs runs; wanted $2 after $3"
+    cat "$work/out"
+    failed=$((failed + 1))
+  fi
+done
+echo "$(($(echo $rows | wc -w) - failed)) passed, $failed failed"
+[ "$failed" -eq 0 ]
