@@ -629,6 +629,10 @@ TEST(GameApp, ASaveFolderTooLongForTheGamesFilesIsToldAtStartAsAnUnwritableOne)
         std::error_code tooLong;
         EXPECT_EQ(c.used, fs::exists(scratch.save / "data" / (longestPlayer + "_state.xml"), tooLong));
         EXPECT_EQ(!c.used, fs::exists(programs[i] / "Log.html"));
+        // Folders this deep are more than many tools take whole (git clean
+        // among them): gone once read, unless they show a failure.
+        if (!HasFailure())
+            fs::remove_all(scratch.root / "deep", tooLong);
     }
 }
 
