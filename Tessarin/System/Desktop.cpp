@@ -73,20 +73,15 @@ std::string UserFolderName(int folderId, const std::string& relativePath)
 // the current folder.
 bool HoldsNamesOf(const std::string& folder, size_t longestName)
 {
-    std::string absolute = folder;
-    if (absolute.empty() || (absolute[0] != '\\' && absolute[0] != '/')) {
-        // A buffer too small gets the size needed back.
-        std::vector<char> current(MAX_PATH);
-        DWORD length = GetCurrentDirectoryA(DWORD(current.size()), current.data());
-        if (length >= current.size()) {
-            current.resize(length);
-            length = GetCurrentDirectoryA(DWORD(current.size()), current.data());
-        }
-        if (length == 0 || length >= current.size())
+    size_t length = folder.size();
+    if (folder.empty() || (folder[0] != '\\' && folder[0] != '/')) {
+        std::error_code ec;
+        const std::string current = std::filesystem::current_path(ec).string();
+        if (ec)
             return false;
-        absolute = std::string(current.data(), length) + "\\" + absolute;
+        length += current.size() + 1;
     }
-    return absolute.size() + longestName < MAX_PATH;
+    return length + longestName < MAX_PATH;
 }
 
 }  // namespace

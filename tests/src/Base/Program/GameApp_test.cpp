@@ -150,6 +150,10 @@ private:
     bool m_killed = false;
 };
 
+// The profile list of one player, Anna, whose saved game is read at start.
+const char kAnnasList[] = "<Players>\r\n    <Profiles CurrentPlayer=\"Anna\">\r\n        <Player Name=\"Anna\"/>\r\n"
+                          "    </Profiles>\r\n    <Checksum Value=\"-175411909\"/>\r\n</Players>";
+
 }  // namespace
 
 // A second copy on the same save folder is refused at its start with a
@@ -357,12 +361,8 @@ TEST(GameApp, ANamedPipeInThePlaceOfAnyFileTheGameKeepsIsNeverWaitedOn)
         const Scratch& scratch = scratches.back();
         programs.push_back(ProgramFolder(scratch, {}));
         // A listed player, so that the game looks for its saved game.
-        const std::string profiles = "<Profiles CurrentPlayer=\"Anna\">\n    <Player Name=\"Anna\"/>\n</Profiles>";
         fs::create_directories(scratch.save / "data");
-        std::ofstream(scratch.save / "data" / "users.xml", std::ios::binary)
-            << "<Players>\r\n    <Profiles CurrentPlayer=\"Anna\">\r\n        <Player Name=\"Anna\"/>\r\n"
-               "    </Profiles>\r\n    <Checksum Value=\""
-            << int32_t(CGameManager::Checksum(profiles)) << "\"/>\r\n</Players>";
+        std::ofstream(scratch.save / "data" / "users.xml", std::ios::binary) << kAnnasList;
         const fs::path folder = c.where == Save ? scratch.save : c.where == Program ? programs.back()
                                                                                   : scratch.root / "config";
         pipes.push_back(folder / c.file);
@@ -485,12 +485,8 @@ TEST(GameApp, ALinkToWhatIsNoFileIsNeverWrittenThrough)
             const Scratch& scratch = *run.scratch;
             run.program = ProgramFolder(scratch, {{fs::path("Scripts") / "GameInit.lua", script}});
             // A listed player, so that the game reads and writes its saved game.
-            const std::string profiles = "<Profiles CurrentPlayer=\"Anna\">\n    <Player Name=\"Anna\"/>\n</Profiles>";
             fs::create_directories(scratch.save / "data");
-            std::ofstream(scratch.save / "data" / "users.xml", std::ios::binary)
-                << "<Players>\r\n    <Profiles CurrentPlayer=\"Anna\">\r\n        <Player Name=\"Anna\"/>\r\n"
-                   "    </Profiles>\r\n    <Checksum Value=\""
-                << int32_t(CGameManager::Checksum(profiles)) << "\"/>\r\n</Players>";
+            std::ofstream(scratch.save / "data" / "users.xml", std::ios::binary) << kAnnasList;
             if (k >= 0) {
                 run.node = scratch.root / "node";
                 if (const int error = MakeNode(kinds[k].kind, run.node)) {
@@ -635,14 +631,6 @@ TEST(GameApp, ASaveFolderTooLongForTheGamesFilesIsToldAtStartAsAnUnwritableOne)
             fs::remove_all(scratch.root / "deep", tooLong);
     }
 }
-
-namespace {
-
-// The profile list of one player, Anna, whose saved game is read at start.
-const char kAnnasList[] = "<Players>\r\n    <Profiles CurrentPlayer=\"Anna\">\r\n        <Player Name=\"Anna\"/>\r\n"
-                          "    </Profiles>\r\n    <Checksum Value=\"-175411909\"/>\r\n</Players>";
-
-}  // namespace
 
 // Links in a save folder never undo the lock: with the lock file a link to
 // a file the game reads and writes, or a hard link of one, or one of those
