@@ -47,14 +47,17 @@ std::string JoinFolders(const std::string& folder, const std::string& relativePa
     return result;
 }
 
-// Whether a file or a symbolic link lies at the path itself (a link is not
-// followed).
-bool IsFileOrLink(const std::string& path)
+// What lies at the path itself (a link is not looked through).
+enum class Occupant { Nothing, FileOrLink, Other };
+Occupant WhatLiesAt(const std::string& path)
 {
     std::error_code ec;
     const std::filesystem::file_status status =
         std::filesystem::symlink_status(platform::ResolvePath(path), ec);
-    return std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status);
+    if (!std::filesystem::exists(status))
+        return Occupant::Nothing;
+    return std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status) ? Occupant::FileOrLink
+                                                                                           : Occupant::Other;
 }
 
 // The name of the special folder joined with the relative path, as
@@ -122,17 +125,40 @@ bool IsFolderWritable(const std::string& folder)
             c = '\\';
     }
     // The test file is made new: a link in its place is never written
-    // through, a file there never truncated. What an earlier test cut short
-    // left there, a file or a link, is removed (a link itself, never what it
-    // names) and the file made again; anything else there stays, and the
-    // folder counts as one that cannot be written.
-    auto create = [&file] {
+    // through, a file there never truncated. A file or a link at the name (of
+    // another start testing the same folder at the same moment, or left by a
+    // test cut short) is removed, a link itself and never what it names, and
+    // the file made again; one gone again by the time it is looked at is
+    // simply tried again. Only what stays in the way and is no file or link
+    // (a folder, a pipe), or a create that fails with nothing in the way,
+    // makes the folder one that cannot be written. The tries are bounded:
+    // every other start makes its test file once, so a name taken again and
+    // again by them is given up on long after they have all been through.
+    const auto create = [&file] {
         return CreateFileA(file.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr);
     };
-    HANDLE handle = create();
-    if (handle == INVALID_HANDLE_VALUE && IsFileOrLink(file) && DeleteFileA(file.c_str()))
+    const int kTries = 100;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
         handle = create();
+        if (handle != INVALID_HANDLE_VALUE)
+            break;
+        const DWORD error = GetLastError();
+        switch (WhatLiesAt(file)) {
+        case Occupant::Nothing:
+            // Nothing in the way now: a file there at the create has gone
+            // since; any other failure is the folder's own.
+            if (error != ERROR_FILE_EXISTS)
+                return false;
+            break;
+        case Occupant::FileOrLink:
+            DeleteFileA(file.c_str());  // may be gone already, removed by its maker
+            break;
+        case Occupant::Other:
+            return false;
+        }
+    }
     if (handle == INVALID_HANDLE_VALUE)
         return false;
     bool writable = GetFileSize(handle, nullptr) != INVALID_FILE_SIZE;

@@ -30,7 +30,10 @@ std::string CreateUserFolder(int folderId, const std::string& relativePath);
 
 // True when a file can be created and written in the folder ("writetest.dat",
 // made new and deleted again: a file or a link found with that name is
-// removed first, a link itself, never what it names).
+// removed first, a link itself, never what it names, and the file made again,
+// also when such a file comes and goes there, as another start's test file
+// does; only what is no file or link at that name, or a folder that cannot
+// be written, makes the answer false).
 bool IsFolderWritable(const std::string& folder);
 
 // The folder of the running program's file, with its trailing separator.

@@ -29,6 +29,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,12 @@ struct CursorRecord {
 };
 // False when the handle is no cursor or icon of the stand-in's.
 bool DescribeCursor(HCURSOR handle, CursorRecord* record);
+
+// Called with the file's path (as the system names it) each time CreateFileA
+// fails, before it returns: a test changes there what lies at the name at
+// that very moment, as another process could. Null (the default) calls
+// nothing, as after Reset().
+void SetCreateFileFailedHook(std::function<void(const std::string& path)> hook);
 
 struct MessageBoxRecord {
     HWND owner;

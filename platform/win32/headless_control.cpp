@@ -25,6 +25,7 @@ void Reset() {
     win32::ResetToolOutput();
     SetManualClock(0);
     SetManualClockAutoStep(0);
+    SetCreateFileFailedHook(nullptr);
 }
 
 void SetDesktopSize(int width, int height) {

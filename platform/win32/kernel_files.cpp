@@ -10,7 +10,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
+#include <utility>
 
 #include "paths.h"
 #include "win_internal.h"
@@ -186,8 +188,12 @@ void OutputDebugStringA(LPCSTR text) {
     if (text) std::fputs(text, stderr);
 }
 
-HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD /*shareMode*/, LPSECURITY_ATTRIBUTES /*security*/,
-                   DWORD creation, DWORD flags, HANDLE /*templateFile*/) {
+namespace {
+
+std::mutex g_createHookMutex;
+std::function<void(const std::string&)> g_createFailedHook;
+
+HANDLE CreateFileOnce(LPCSTR fileName, DWORD access, DWORD creation, DWORD flags) {
     if (!fileName || !*fileName) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
@@ -262,6 +268,36 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD /*shareMode*/, LPSECURIT
                                                                                     : ERROR_SUCCESS);
     return h;
 }
+
+}  // namespace
+
+HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD /*shareMode*/, LPSECURITY_ATTRIBUTES /*security*/,
+                   DWORD creation, DWORD flags, HANDLE /*templateFile*/) {
+    const HANDLE handle = CreateFileOnce(fileName, access, creation, flags);
+    if (handle != INVALID_HANDLE_VALUE || !fileName || !*fileName) return handle;
+    std::function<void(const std::string&)> hook;
+    {
+        std::lock_guard<std::mutex> lock(g_createHookMutex);
+        hook = g_createFailedHook;
+    }
+    if (hook) {
+        const DWORD error = GetLastError();
+        hook(OpenPath(fileName));
+        SetLastError(error);
+    }
+    return handle;
+}
+
+namespace platform {
+namespace headless {
+
+void SetCreateFileFailedHook(std::function<void(const std::string& path)> hook) {
+    std::lock_guard<std::mutex> lock(g_createHookMutex);
+    g_createFailedHook = std::move(hook);
+}
+
+}  // namespace headless
+}  // namespace platform
 
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED overlapped) {
     if (read) *read = 0;

@@ -162,9 +162,10 @@ TEST_F(DesktopTest, ASaveFolderTooLongForTheNamesWrittenThereIsToldAndNotUsed)
 }
 
 // The save folder's test file and the documents copy's temporary file are
-// made new: with a link at the temporary's name (a symbolic link, or a hard
-// link of a file elsewhere), what it leads to keeps its bytes, the link is
-// gone, and the test and the copy are made all the same.
+// made new: with a link at the temporary's name (a symbolic link to a file,
+// a hard link of a file elsewhere, a symbolic link to nothing or to a
+// folder), what it leads to is as it was, the link is gone, and the test and
+// the copy are made all the same.
 TEST_F(DesktopTest, TemporaryFilesAreMadeNewAndNeverWrittenThroughALink)
 {
     ProgramFile("veilmark_test_doc.txt", "artwork");
@@ -173,30 +174,89 @@ TEST_F(DesktopTest, TemporaryFilesAreMadeNewAndNeverWrittenThroughALink)
     fs::create_directories(save);
     fs::create_directories(documents);
     const fs::path elsewhere = scratch / "elsewhere.txt";
+    const fs::path folder = scratch / "elsewhere";
+    enum Link { Symbolic, Hard, Dangling, ToAFolder };
+    const char* const names[] = {"a symbolic link", "a hard link", "a dangling link", "a link to a folder"};
+    for (const fs::path& temporary : {save / "writetest.dat", documents / "copy.txt.copy~"}) {
+        for (Link link : {Symbolic, Hard, Dangling, ToAFolder}) {
+            SCOPED_TRACE(temporary.filename().string() + ", " + names[link]);
+            fs::remove(elsewhere);
+            fs::remove_all(folder);
+            fs::create_directory(folder);
+            if (link != Dangling)
+                std::ofstream(elsewhere, std::ios::binary) << "someone else's";
+            if (link == Hard)
+                fs::create_hard_link(elsewhere, temporary);
+            else
+                fs::create_symlink(link == ToAFolder ? folder : elsewhere, temporary);
+            EXPECT_EQ(Windows(save) + "\\", ChooseSaveFolder("Quelvane\\Veilmark\\SE", "."));
+            EXPECT_TRUE(SaveResourceIntoMyDocumetsFolder("veilmark_test_doc.txt", "copy.txt"));
+            if (link == Dangling)
+                EXPECT_FALSE(fs::exists(fs::symlink_status(elsewhere)));
+            else
+                EXPECT_EQ("someone else's", ReadFile(elsewhere));
+            EXPECT_TRUE(fs::is_empty(folder));
+            EXPECT_FALSE(fs::exists(fs::symlink_status(temporary)));
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(documents / "copy.txt")));
+            EXPECT_EQ("artwork", ReadFile(documents / "copy.txt"));
+            fs::remove(documents / "copy.txt");
+        }
+    }
+}
+
+// Starts of the game at the same moment test the same save folder with the
+// same test file: another start's test file at the name, there at the
+// create and gone when it is looked at, or there still, never makes the
+// folder one that cannot be written; neither does a link there. What no
+// start makes there, a folder, does, and stays.
+TEST_F(DesktopTest, AnotherStartsTestFileNeverMakesTheSaveFolderUnwritable)
+{
+    const fs::path save = scratch / "share" / "Quelvane" / "Veilmark" / "SE";
+    const fs::path test = save / "writetest.dat";
+    enum What { Present, RemovedBetween, Link, DanglingLink, Folder };
     const struct {
         const char* what;
-        fs::path temporary;
-        bool hard;
+        What there;
+        bool writable;
     } cases[] = {
-        {"the save folder's test file", save / "writetest.dat", false},
-        {"the save folder's test file", save / "writetest.dat", true},
-        {"the documents copy", documents / "copy.txt.copy~", false},
-        {"the documents copy", documents / "copy.txt.copy~", true},
+        {"another start's test file", Present, true},
+        {"another start's test file, removed between the create and the look", RemovedBetween, true},
+        {"a link", Link, true},
+        {"a dangling link", DanglingLink, true},
+        {"a folder", Folder, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.what) + (c.hard ? ", a hard link" : ", a symbolic link"));
-        std::ofstream(elsewhere, std::ios::binary) << "someone else's";
-        if (c.hard)
-            fs::create_hard_link(elsewhere, c.temporary);
+        SCOPED_TRACE(c.what);
+        fs::remove_all(save);
+        fs::create_directories(save);
+        std::ofstream(scratch / "elsewhere.txt", std::ios::binary) << "someone else's";
+        if (c.there == Present || c.there == RemovedBetween)
+            std::ofstream(test, std::ios::binary) << "12345";
+        else if (c.there == Link)
+            fs::create_symlink(scratch / "elsewhere.txt", test);
+        else if (c.there == DanglingLink)
+            fs::create_symlink(scratch / "nowhere.txt", test);
         else
-            fs::create_symlink(elsewhere, c.temporary);
-        EXPECT_EQ(Windows(save) + "\\", ChooseSaveFolder("Quelvane\\Veilmark\\SE", "."));
-        EXPECT_TRUE(SaveResourceIntoMyDocumetsFolder("veilmark_test_doc.txt", "copy.txt"));
-        EXPECT_EQ("someone else's", ReadFile(elsewhere));
-        EXPECT_FALSE(fs::exists(fs::symlink_status(c.temporary)));
-        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(documents / "copy.txt")));
-        EXPECT_EQ("artwork", ReadFile(documents / "copy.txt"));
-        fs::remove(documents / "copy.txt");
+            fs::create_directory(test);
+        int failedCreates = 0;
+        platform::headless::SetCreateFileFailedHook([&](const std::string& path) {
+            if (path != test.string())
+                return;
+            ++failedCreates;
+            if (c.there == RemovedBetween)
+                fs::remove(test);
+        });
+        std::string unwritable = "stale";
+        EXPECT_EQ(c.writable ? Windows(save) + "\\" : "",
+                  ChooseSaveFolder("Quelvane\\Veilmark\\SE", ".", &unwritable));
+        platform::headless::SetCreateFileFailedHook(nullptr);
+        EXPECT_EQ(c.writable ? "" : Windows(save) + "\\", unwritable);
+        EXPECT_EQ(1, failedCreates) << "the name was in the way once";
+        // A folder stays; everything else is gone.
+        EXPECT_EQ(c.there == Folder, fs::exists(fs::symlink_status(test)));
+        EXPECT_EQ(c.there == Folder, fs::is_directory(fs::symlink_status(test)));
+        EXPECT_EQ("someone else's", ReadFile(scratch / "elsewhere.txt"));
+        EXPECT_FALSE(fs::exists(scratch / "nowhere.txt"));
     }
 }
 

@@ -563,6 +563,86 @@ TEST(GameApp, AnUnwritableSaveFolderIsToldAtStartWithTheFolderUsedInstead)
     EXPECT_NE(std::string::npos, log.find("This time the game keeps its saves in " + used + ".")) << log;
 }
 
+// Copies of the game started at the same moment on one writable save folder
+// test it with the same test file, each while the others make and remove
+// theirs: every copy takes the folder as writable, exactly one runs there,
+// and the others are refused as second copies. No copy falls back to its
+// program folder (nothing of the game's is written there), and none tells
+// the player the folder cannot be written. The copies wait on a named pipe
+// until all have been started, and go together when it closes.
+TEST(GameApp, CopiesStartedAtOnceOnOneSaveFolderRunOneAndRefuseTheOthers)
+{
+    const int kCopies = 20;
+    const int kTries = 3;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        SCOPED_TRACE("try " + std::to_string(attempt + 1));
+        const Scratch scratch("started_at_once");
+        const fs::path program = ProgramFolder(scratch, {});
+        const fs::path gate = scratch.root / "gate";
+        ASSERT_EQ(0, mkfifo(gate.c_str(), 0600));
+        // Held open for reading and writing, the pipe lets every copy open it
+        // at once and keeps each waiting for its end of file.
+        const int held = open(gate.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_LE(0, held);
+        const auto file = [&](const std::string& kind, int i) {
+            return (scratch.root / (kind + std::to_string(i))).string();
+        };
+        std::string all;
+        for (int i = 0; i < kCopies; ++i) {
+            // Each has the pipe open before it says it is ready. The process
+            // number of the copy's time limit is kept, to end the copy that
+            // runs (the program is its only child), and then its status.
+            all += "(exec 3<'" + gate.string() + "'; touch '" + file("ready", i) + "'; cat <&3 >/dev/null; exec 3<&-; (" +
+                   scratch.Command("copy" + std::to_string(i), 100000000, program.string()) + ") & echo $! >'" +
+                   file("pid", i) + "'; wait $!; echo $? >'" + file("status", i) + "') & ";
+        }
+        ASSERT_EQ(0, std::system((all + "true").c_str()));
+        const auto count = [&](const std::string& kind) {
+            int n = 0;
+            for (int i = 0; i < kCopies; ++i)
+                n += fs::exists(file(kind, i));
+            return n;
+        };
+        for (int i = 0; i < 600 && count("ready") < kCopies; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        close(held);  // the copies go
+        for (int i = 0; i < 1200 && count("status") < kCopies - 1; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+        std::vector<int> running;
+        for (int i = 0; i < kCopies; ++i) {
+            if (!fs::exists(file("status", i))) {
+                running.push_back(i);
+                continue;
+            }
+            int status = -1;
+            std::ifstream(file("status", i)) >> status;
+            const std::string err = ReadWhole(scratch.root / ("copy" + std::to_string(i) + ".err"));
+            EXPECT_EQ(1, status) << "copy " << i << ": " << err;
+            EXPECT_NE(std::string::npos, err.find("The game is already running.")) << "copy " << i << ": " << err;
+        }
+        EXPECT_EQ(1u, running.size());
+        // The copy that runs is ended now (and any other, in a failure).
+        for (int i : running)
+            EXPECT_EQ(0, std::system(("pkill -KILL -P $(cat '" + file("pid", i) + "')").c_str()));
+        for (int i = 0; i < 600 && count("status") < kCopies; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+        for (int i = 0; i < kCopies; ++i) {
+            const std::string err = ReadWhole(scratch.root / ("copy" + std::to_string(i) + ".err"));
+            EXPECT_EQ(std::string::npos, err.find("cannot be written")) << "copy " << i << ": " << err;
+        }
+        for (const char* name : {"Log.html", "app.lock", "app.log", "ConsoleHistory.txt", "writetest.dat"})
+            EXPECT_FALSE(fs::exists(program / name)) << name << " in the program folder";
+        const std::string log = ReadWhole(scratch.save / "Log.html");
+        EXPECT_EQ(1u, Count(log, "Computername:")) << log;
+        EXPECT_EQ(std::string::npos, log.find("cannot be written")) << log;
+        if (HasFailure())
+            break;
+    }
+}
+
 // A save folder whose path leaves no room for the longest name the game
 // writes there (a player's saved game of the longest name and its temporary
 // file, or the dated folder it is put aside into) is told at start as one
