@@ -358,6 +358,9 @@ public:
     // Keys that went down while the keyboard was taken, unseen by the polls
     // until a frame ends with them up.
     bool keyTaken[256];
+    // The Enter held now went down with Alt: the display switch's, whose
+    // repeats are nobody's Enter either, until it is let go.
+    bool bSwitchEnterHeld;
     tarnInputEventList* queue;
     tarnInputEventList* queueTail;  // the newest event, for appending in constant time
     // What the pointer did since the frame began (see _InputWaitsForNextFrame).

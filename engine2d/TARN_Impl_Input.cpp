@@ -106,6 +106,7 @@ void TARN_Impl::_InputInit() {
     std::memset(keyz, 0, sizeof(keyz));
     std::memset(keyFrames, 0, sizeof(keyFrames));
     std::memset(keyTaken, 0, sizeof(keyTaken));
+    bSwitchEnterHeld = false;
     typedChars.clear();
     bMovedThisFrame = false;
     bPressedThisFrame = false;
@@ -139,17 +140,25 @@ void TARN_Impl::_BuildEvent(int type, int key, int scan, int flags, int x, int y
     pt.y = y;
 
     GetKeyboardState(kbstate);
-    // Alt+Enter is the program's own key, the display switch, and nothing
-    // else: its Enter is nobody's Enter (no card, text field, key equivalent
-    // or console takes it) until it is let go, and it types nothing.
-    const bool displaySwitch = type == TARNINPUT_KEYDOWN && key == VK_RETURN && (kbstate[VK_MENU] & 0x80);
+    const bool repeat = (flags & TARNINPUT_REPEAT) != 0;
+    // Alt+Enter (either Alt) is the program's own key, the display switch,
+    // and nothing else: its Enter is nobody's Enter (no card, text field, key
+    // equivalent or console takes it) until it is let go, and it types
+    // nothing; so are the repeats of that Enter held on, also once Alt is let
+    // go before it.
+    if (type == TARNINPUT_KEYUP && key == VK_RETURN) bSwitchEnterHeld = false;
+    const bool displaySwitch = type == TARNINPUT_KEYDOWN && key == VK_RETURN &&
+                               ((kbstate[VK_MENU] & 0x80) || (bSwitchEnterHeld && repeat));
+    if (type == TARNINPUT_KEYDOWN && key == VK_RETURN) bSwitchEnterHeld = displaySwitch;
     // A key pressed while the keyboard is taken is its taker's alone, until
-    // it is let go; a fresh press once it is given back is the screens'.
-    const bool taken = Input_IsKeyboardTaken() || displaySwitch;
+    // it is let go (its repeats included); a fresh press once it is given
+    // back is the screens'.
+    const bool repeatOfTaken = type == TARNINPUT_KEYDOWN && repeat && ValidKey(key) && keyTaken[key];
+    const bool taken = Input_IsKeyboardTaken() || displaySwitch || repeatOfTaken;
     if (type == TARNINPUT_KEYDOWN && ValidKey(key) && key != 0) {
         if (taken)
             keyTaken[key] = true;
-        else if (!(flags & TARNINPUT_REPEAT))
+        else if (!repeat)
             keyTaken[key] = false;
     }
 
@@ -254,6 +263,7 @@ void TARN_Impl::_ClearQueue(bool bFrameRan) {
     // A key the taker had is given back once a frame ends with it up.
     for (int key = 0; key < 256; key++)
         if (keyTaken[key] && !(GetKeyState(key) & 0x8000)) keyTaken[key] = false;
+    if (!(GetKeyState(VK_RETURN) & 0x8000)) bSwitchEnterHeld = false;
     std::memset(keyz, 0, sizeof(keyz));
     typedChars.clear();
     while (queue) {

@@ -112,6 +112,7 @@ TARN_Impl::TARN_Impl() {
     std::memset(keyFrames, 0, sizeof(keyFrames));
     procKeyboardTaken = nullptr;
     std::memset(keyTaken, 0, sizeof(keyTaken));
+    bSwitchEnterHeld = false;
     queue = nullptr;
     queueTail = nullptr;
 

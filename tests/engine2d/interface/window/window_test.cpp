@@ -259,7 +259,8 @@ bool KeyboardTaken() { return g_keyboardTaken; }
 // keyboard, the polls see none of its keys nor what they type, the mouse's
 // buttons still; its events stay in the queue, and the program's own polls
 // see the keys as they are. A key pressed meanwhile stays unseen until it is
-// let go, also once the keyboard is given back; a fresh press is seen.
+// let go, also once the keyboard is given back (its repeats too); a fresh
+// press is seen.
 TEST_F(WindowTest, AKeyboardTakenByAQueueReaderIsUnseenByThePolls) {
     using namespace platform::headless;
     engine->Input_SetKeyboardTaker(KeyboardTaken);
@@ -285,6 +286,17 @@ TEST_F(WindowTest, AKeyboardTakenByAQueueReaderIsUnseenByThePolls) {
     bool queued = false;
     for (const tarnInputEvent& e : Drain()) queued = queued || (e.type == TARNINPUT_KEYDOWN && e.chr == 'a');
     EXPECT_TRUE(queued) << "the events are the taker's";
+    // Given back while the key is still held: its repeats are not the
+    // screens' either.
+    engine->_ClearQueue();
+    g_keyboardTaken = false;
+    KeyDown("A", true);
+    TypeText("a");
+    pump();
+    EXPECT_FALSE(engine->Input_GetKeyState('A'));
+    EXPECT_EQ(engine->Input_GetKey(), 0);
+    EXPECT_EQ(engine->Input_GetChar(), 0);
+    EXPECT_TRUE(engine->Input_GetTypedChars().empty());
     KeyUp("A");
     MouseButton(1, false, 10, 10);
     pump();
@@ -319,9 +331,10 @@ TEST_F(WindowTest, AKeyboardTakenByAQueueReaderIsUnseenByThePolls) {
     engine->Input_SetKeyboardTaker(nullptr);
 }
 
-// Alt+Enter is the program's own key (the display switch) and nobody's
-// Enter: the polls see no Enter nor what it types until it is let go, the
-// queue's event types nothing, and the program's own polls see the key. A
+// Alt+Enter, with either Alt, is the program's own key (the display switch)
+// and nobody's Enter: the polls see no Enter nor what it types until it is
+// let go, the queue's event types nothing, and the program's own polls see
+// the key. So are the repeats of that Enter held on after Alt is let go. A
 // later Enter without Alt is Enter again.
 TEST_F(WindowTest, AltEnterIsTheProgramsKeyAndNobodysEnter) {
     using namespace platform::headless;
@@ -329,38 +342,57 @@ TEST_F(WindowTest, AltEnterIsTheProgramsKeyAndNobodysEnter) {
         MSG msg;
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
     };
-    KeyDown("Left Alt");
-    KeyDown("Return");
-    pump();
-    EXPECT_TRUE(engine->Input_RawKeyDown(VK_RETURN));
-    EXPECT_FALSE(engine->Input_KeyDown(VK_RETURN));
-    EXPECT_FALSE(engine->Input_GetKeyState(VK_RETURN));
-    EXPECT_FALSE(engine->Input_GetFrameKeyState(VK_RETURN));
-    EXPECT_NE(engine->Input_GetKey(), VK_RETURN);
-    EXPECT_EQ(engine->Input_GetChar(), 0);
-    EXPECT_TRUE(engine->Input_GetTypedChars().empty());
-    for (const tarnInputEvent& e : Drain())
-        EXPECT_EQ(e.chr, 0) << "key " << e.key;
-    engine->_ClearQueue();
+    // Nothing of this frame's input is an Enter for the screens or the console.
+    const auto noEnter = [this] {
+        EXPECT_FALSE(engine->Input_KeyDown(VK_RETURN));
+        EXPECT_FALSE(engine->Input_GetKeyState(VK_RETURN));
+        EXPECT_FALSE(engine->Input_GetFrameKeyState(VK_RETURN));
+        EXPECT_NE(engine->Input_GetKey(), VK_RETURN);
+        EXPECT_EQ(engine->Input_GetChar(), 0);
+        EXPECT_TRUE(engine->Input_GetTypedChars().empty());
+        for (const tarnInputEvent& e : Drain()) EXPECT_EQ(e.chr, 0) << "key " << e.key;
+    };
+    for (const char* alt : {"Left Alt", "Right Alt"}) {
+        SCOPED_TRACE(alt);
+        KeyDown(alt);
+        KeyDown("Return");
+        pump();
+        EXPECT_TRUE(engine->Input_RawKeyDown(VK_RETURN));
+        noEnter();
+        engine->_ClearQueue();
 
-    // Alt let go first: the Enter still held is not Enter until let go.
-    KeyUp("Left Alt");
-    pump();
-    EXPECT_FALSE(engine->Input_GetFrameKeyState(VK_RETURN));
-    engine->_ClearQueue();
-    KeyUp("Return");
-    pump();
-    EXPECT_FALSE(engine->Input_KeyUp(VK_RETURN));
-    engine->_ClearQueue();
+        // Alt let go first: the Enter still held is not Enter until let go,
+        // nor are its repeats.
+        KeyUp(alt);
+        pump();
+        noEnter();
+        engine->_ClearQueue();
+        KeyDown("Return", true);
+        KeyDown("Return", true);
+        pump();
+        EXPECT_FALSE(engine->Input_RawKeyDown(VK_RETURN)) << "a repeat is no new press";
+        noEnter();
+        engine->_ClearQueue();
+        KeyUp("Return");
+        pump();
+        EXPECT_FALSE(engine->Input_KeyUp(VK_RETURN));
+        engine->_ClearQueue();
 
-    KeyDown("Return");
-    pump();
-    EXPECT_TRUE(engine->Input_KeyDown(VK_RETURN));
-    EXPECT_TRUE(engine->Input_GetFrameKeyState(VK_RETURN));
-    EXPECT_EQ(engine->Input_GetTypedChars(), std::vector<int>{13});
-    KeyUp("Return");
-    pump();
-    engine->_ClearQueue();
+        KeyDown("Return");
+        pump();
+        EXPECT_TRUE(engine->Input_KeyDown(VK_RETURN));
+        EXPECT_TRUE(engine->Input_GetFrameKeyState(VK_RETURN));
+        EXPECT_EQ(engine->Input_GetTypedChars(), std::vector<int>{13});
+        engine->_ClearQueue();
+        // Held on, its repeats are Enter as well.
+        KeyDown("Return", true);
+        pump();
+        EXPECT_EQ(engine->Input_GetKey(), VK_RETURN);
+        EXPECT_EQ(engine->Input_GetTypedChars(), std::vector<int>{13});
+        KeyUp("Return");
+        pump();
+        engine->_ClearQueue();
+    }
 }
 
 TEST(TarnKeyNames, Table) {
