@@ -49,6 +49,31 @@ void ReportLoaderFailure(const char* text)
 {
     GameLog::GetInstance()->Error(GameLog::Escape(text));
 }
+
+// Why a file copy failed, as the system's error number says it.
+std::string DescribeCopyError(DWORD error)
+{
+    const char* text = nullptr;
+    switch (error) {
+    case ERROR_ACCESS_DENIED:
+        text = "access denied, or what is in the way of the copy is no file";
+        break;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_FILE_NOT_FOUND:
+        text = "the folder is missing";
+        break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        text = "the disk is full";
+        break;
+    case ERROR_FILENAME_EXCED_RANGE:
+        text = "the name is too long";
+        break;
+    default:
+        break;
+    }
+    return "error " + std::to_string(error) + (text ? std::string(", ") + text : std::string());
+}
 }  // namespace
 
 CEngine::CEngine()
@@ -168,10 +193,18 @@ bool CEngine::Init()
     platform::SetDisplayLostHandler(&CEngine::OnDisplayLost);
 
     // The stored settings become the player's own copy at the first start;
-    // a copy already in the save folder is never replaced.
+    // a copy already in the save folder is never replaced. A first copy that
+    // fails (something in the way of its temporary file, a full disk) is
+    // told: the game then starts on the default settings.
     const std::string settingsPath = GetSavePath(m_settingsFile);
     const std::string logPath = GetSavePath(m_logFile);
-    CopyFileA(m_settingsFile.c_str(), settingsPath.c_str(), TRUE);
+    if (!CopyFileA(m_settingsFile.c_str(), settingsPath.c_str(), TRUE)) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && GetFileAttributesA(m_settingsFile.c_str()) != INVALID_FILE_ATTRIBUTES)
+            log->Warning("Unable to copy the settings \"" + GameLog::Escape(m_settingsFile) + "\" to \"" +
+                         GameLog::Escape(platform::ToPosixPath(settingsPath)) + "\" (" + DescribeCopyError(error) +
+                         "): the game starts on the default settings.");
+    }
     tarn->System_SetStateString(TARN_INIFILE, settingsPath.c_str());
     tarn->System_SetStateString(TARN_LOGFILE, logPath.c_str());
     // The engine logs only into a file it could open (never into a named

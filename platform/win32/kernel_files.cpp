@@ -467,6 +467,13 @@ int CreateCopyTemporary(const std::string& temp, mode_t mode) {
 BOOL CopyFileA(LPCSTR existingFile, LPCSTR newFile, BOOL failIfExists) {
     const std::string from = OpenPath(existingFile);
     const std::string to = OpenPath(newFile);
+    // A target already there is answered at once, before anything is read
+    // or made (it is checked again when the copy is put in its place).
+    struct stat there;
+    if (failIfExists && lstat(to.c_str(), &there) == 0) {
+        SetLastError(ERROR_FILE_EXISTS);
+        return FALSE;
+    }
     // Only a file is copied, and neither end is waited on: a named pipe or
     // a device in the place of the file or of the temporary file is refused.
     const int in = open(from.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);

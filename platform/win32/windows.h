@@ -325,7 +325,8 @@ BOOL DeleteFileA(LPCSTR fileName);
 // "<newFile>.copy~", made new for the copy: a link at that name is removed,
 // never written through, and so is a file there; anything else there fails
 // the copy. With failIfExists, whatever has the target's name stays and the
-// copy fails with ERROR_FILE_EXISTS; without it, the target's name is given
+// copy fails with ERROR_FILE_EXISTS (before anything else is tried, so that
+// this answer comes first); without it, the target's name is given
 // to the copy (a link there is replaced, not written through).
 BOOL CopyFileA(LPCSTR existingFile, LPCSTR newFile, BOOL failIfExists);
 BOOL MoveFileExA(LPCSTR existingFile, LPCSTR newFile, DWORD flags);

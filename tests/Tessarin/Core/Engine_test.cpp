@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -205,6 +207,48 @@ TEST_F(EngineStartTest, TheFirstStartsCopyNeverWritesThroughALinkAtItsTemporaryN
     EXPECT_FALSE(fs::exists(fs::symlink_status(SavePath("app.ini.copy~"))));
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(SavePath("app.ini"))));
     EXPECT_EQ(stored, ReadFile(SavePath("app.ini")));
+}
+
+// A first copy of the settings that fails, with a folder or a named pipe in
+// the place of its temporary file, is told with a Warning row that names
+// both files and why; the start goes on, on the default settings, waits on
+// nothing, and what is in the way stays as it was. Once the save folder
+// has its copy, nothing is tried nor told.
+TEST_F(EngineStartTest, AFailedFirstCopyOfTheSettingsIsToldAndTheStartGoesOn) {
+    for (const bool pipe : {false, true}) {
+        SCOPED_TRACE(pipe ? "a named pipe" : "a folder");
+        const fs::path temporary = SavePath("app.ini.copy~");
+        if (pipe)
+            ASSERT_EQ(0, mkfifo(temporary.c_str(), 0600));
+        else
+            fs::create_directories(temporary / "kept");
+        {
+            StartedEngine engine(SaveFolder());
+            ASSERT_TRUE(engine.Init());
+            EXPECT_FALSE(fs::exists(SavePath("app.ini")));
+            EXPECT_FALSE(engine.GetTarn()->System_GetStateBool(TARN_WINDOWED)) << "the default settings";
+        }
+        const std::string row = "Warning: Unable to copy the settings \"app.ini\" to \"" + SavePath("app.ini").string() +
+                                "\" (error 5, access denied, or what is in the way of the copy is no file): the game "
+                                "starts on the default settings.";
+        const std::vector<std::string> rows = LogRows();
+        EXPECT_EQ(1, std::count(rows.begin(), rows.end(), row)) << ReadFile(SavePath("Log.html"));
+        EXPECT_EQ(pipe, fs::is_fifo(fs::symlink_status(temporary)));
+        EXPECT_EQ(!pipe, fs::is_directory(fs::symlink_status(temporary / "kept")));
+
+        // A later start, whose copy is there already, copies nothing and
+        // has nothing to tell.
+        fs::remove(SavePath("Log.html"));
+        WriteFile(SavePath("app.ini"), "[SYSTEM]\r\nWindowed=1\r\n");
+        {
+            StartedEngine engine(SaveFolder());
+            ASSERT_TRUE(engine.Init());
+        }
+        EXPECT_EQ(std::string::npos, ReadFile(SavePath("Log.html")).find("Unable to copy"));
+        fs::remove_all(temporary);
+        fs::remove(SavePath("app.ini"));
+        fs::remove(SavePath("Log.html"));
+    }
 }
 
 TEST_F(EngineStartTest, ALaterStartKeepsAndReadsTheCopyInTheSaveFolder) {
