@@ -1,7 +1,9 @@
 #!/bin/sh
 # The retry of tests/checker_retry.sh over a stand-in program that ends as a
 # table of cases says: only the leak checker's own breakdown is run again,
-# once; a leak or a failed test fails at the first run.
+# once; a leak or a failed test fails at the first run. A run that hangs and
+# is ended by its time limit has shown its output up to there, and leaves
+# nothing in the temporary folder.
 retry=$1
 work=$(mktemp -d) || exit 1
 trap 'rm -rf "$work"' EXIT
@@ -9,34 +11,50 @@ cat >"$work/program" <<'PROGRAM'
 #!/bin/sh
 # $1: what each run does, one letter a run (p passes, c the checker breaks
 # down, l a leak, b a leak and then the checker's breakdown, f a failed test
-# whose run the checker also broke down).
+# whose run the checker also broke down, h a test that hangs). What the test
+# framework says goes to standard output, what the leak checker says to
+# standard error, as the real ones do.
 runs=$(cat "$0.runs" 2>/dev/null || echo 0)
 echo $((runs + 1)) >"$0.runs"
 case $(printf %s "$1" | cut -c$((runs + 1))) in
   p) echo "[  PASSED  ] 3 tests."; exit 0 ;;
-  c) echo "[  PASSED  ] 3 tests."; echo "Tracer caught signal 11"
-     echo "==1==LeakSanitizer has encountered a fatal error."; exit 1 ;;
-  l) echo "[  PASSED  ] 3 tests."; echo "==1==ERROR: LeakSanitizer: detected memory leaks"; exit 23 ;;
-  b) echo "==1==ERROR: LeakSanitizer: detected memory leaks"
-     echo "==1==LeakSanitizer has encountered a fatal error."; exit 23 ;;
-  f) echo "[  FAILED  ] Some.Test"; echo "==1==LeakSanitizer has encountered a fatal error."; exit 1 ;;
+  c) echo "[  PASSED  ] 3 tests."; echo "Tracer caught signal 11" >&2
+     echo "==1==LeakSanitizer has encountered a fatal error." >&2; exit 1 ;;
+  l) echo "[  PASSED  ] 3 tests."; echo "==1==ERROR: LeakSanitizer: detected memory leaks" >&2; exit 23 ;;
+  b) echo "==1==ERROR: LeakSanitizer: detected memory leaks" >&2
+     echo "==1==LeakSanitizer has encountered a fatal error." >&2; exit 23 ;;
+  f) echo "[  FAILED  ] Some.Test"; echo "==1==LeakSanitizer has encountered a fatal error." >&2; exit 1 ;;
+  h) echo "[ RUN      ] Some.TestThatHangs"; exec sleep 600 ;;
 esac
 exit 99
 PROGRAM
 chmod +x "$work/program"
 failed=0
-# what the runs do, the status wanted, the runs wanted
-rows="p_0_1 cp_0_2 cc_1_2 cl_23_2 l_23_1 bp_23_1 fp_1_1"
+# what the runs do, the status wanted (k: ended by the time limit), the runs wanted
+rows="p_0_1 cp_0_2 cc_1_2 cl_23_2 l_23_1 bp_23_1 fp_1_1 h_k_1"
 for row in $rows; do
   IFS=_
   set -- $row
   unset IFS
   rm -f "$work/program.runs"
-  sh "$retry" "$work/program" "$1" >"$work/out" 2>&1
+  rm -rf "$work/tmp"
+  mkdir "$work/tmp"
+  # The time limit ends the whole run, as ctest's does: every process of it
+  # is killed, the retry's own shell included.
+  TMPDIR="$work/tmp" timeout -s KILL 3 bash "$retry" "$work/program" "$1" >"$work/out" 2>&1
   status=$?
+  [ "$2" = k ] && status=$([ "$status" -eq 137 ] && echo k || echo "$status")
   runs=$(cat "$work/program.runs")
+  problem=
   if [ "$status" != "$2" ] || [ "$runs" != "$3" ]; then
-    echo "FAILED: runs \"$1\": status $status after $runs runs; wanted $2 after $3"
+    problem="status $status after $runs runs; wanted $2 after $3"
+  elif [ "$1" = h ] && ! grep -q "^\[ RUN      \] Some.TestThatHangs" "$work/out"; then
+    problem="the test that hung is not named in the output"
+  elif [ -n "$(ls -A "$work/tmp")" ]; then
+    problem="left in the temporary folder: $(ls -A "$work/tmp")"
+  fi
+  if [ -n "$problem" ]; then
+    echo "FAILED: runs \"$1\": $problem"
     cat "$work/out"
     failed=$((failed + 1))
   fi
