@@ -2,8 +2,12 @@
 # The retry of tests/checker_retry.sh over a stand-in program that ends as a
 # table of cases says: only the leak checker's own breakdown is run again,
 # once; a leak or a failed test fails at the first run. A run that hangs and
-# is ended by its time limit has shown its output up to there, and leaves
-# nothing in the temporary folder.
+# is ended from outside has shown its output up to there, and leaves nothing
+# in the temporary folder.
+#
+# Only the row that hangs on purpose is ended from outside, since that end is
+# what it tests; every other row runs to its own end however slow or busy the
+# machine is (a retry that hangs there is ended by the test's own time limit).
 retry=$1
 work=$(mktemp -d) || exit 1
 trap 'rm -rf "$work"' EXIT
@@ -39,16 +43,42 @@ for row in $rows; do
   rm -f "$work/program.runs"
   rm -rf "$work/tmp"
   mkdir "$work/tmp"
-  # The time limit ends the whole run, as ctest's does: every process of it
-  # is killed, the retry's own shell included.
-  TMPDIR="$work/tmp" timeout -s KILL 3 bash "$retry" "$work/program" "$1" >"$work/out" 2>&1
-  status=$?
-  [ "$2" = k ] && status=$([ "$status" -eq 137 ] && echo k || echo "$status")
+  named=yes
+  if [ "$2" = k ]; then
+    # The run hangs in its test. It is ended as a test's time limit ends a
+    # run: every process of it is killed, the retry's own shell included. It
+    # is ended once the hung test's name has reached the output, which a
+    # retry that passes the output on as it is written does at once; one
+    # that holds it until the run's end never shows it, and is ended after
+    # two minutes.
+    rm -f "$work/group"
+    TMPDIR="$work/tmp" setsid -w sh -c 'echo $$ >"$1"; shift; exec bash "$@"' sh \
+      "$work/group" "$retry" "$work/program" "$1" >"$work/out" 2>&1 &
+    run=$!
+    until=$(($(date +%s) + 120))
+    until grep -q "^\[ RUN      \] Some.TestThatHangs" "$work/out"; do
+      if [ "$(date +%s)" -ge "$until" ] || ! kill -0 "$run" 2>/dev/null; then
+        named=no
+        break
+      fi
+      sleep 0.1
+    done
+    group=$(cat "$work/group" 2>/dev/null)
+    [ -n "$group" ] && kill -s KILL -- "-$group" 2>/dev/null
+    # (The shell's own "Killed" is not the run's output.)
+    { wait "$run"; } 2>/dev/null
+    status=$?
+    # Killed only if it still ran: a run that ended by itself is no hang.
+    [ "$status" -eq 137 ] && status=k
+  else
+    TMPDIR="$work/tmp" bash "$retry" "$work/program" "$1" >"$work/out" 2>&1
+    status=$?
+  fi
   runs=$(cat "$work/program.runs")
   problem=
   if [ "$status" != "$2" ] || [ "$runs" != "$3" ]; then
     problem="status $status after $runs runs; wanted $2 after $3"
-  elif [ "$1" = h ] && ! grep -q "^\[ RUN      \] Some.TestThatHangs" "$work/out"; then
+  elif [ "$named" = no ]; then
     problem="the test that hung is not named in the output"
   elif [ -n "$(ls -A "$work/tmp")" ]; then
     problem="left in the temporary folder: $(ls -A "$work/tmp")"
