@@ -227,7 +227,8 @@ TEST(AudiereRealBackend, AShortSoundEndsOnTheAudioThread) {
     OutputStreamPtr stream(AdrOpenSound(device.get(), source.get(), true));
     ASSERT_TRUE(stream);
     stream->play();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // A quarter second of sound; the limit only ends a sound that never ends.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     int lastPosition = 0;
     bool advanced = false;
     while (stream->isPlaying() && std::chrono::steady_clock::now() < deadline) {

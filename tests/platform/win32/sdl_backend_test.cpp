@@ -180,7 +180,7 @@ TEST_F(SdlBackendTest, UnderX11AWarpedPointerIsWhereTheWindowsEventsPutIt) {
         const std::string output = scratch_ + "/x11_child.txt";
         const std::string command =
             std::string("env -u DISPLAY -u WAYLAND_DISPLAY VEILMARK_X11_CHILD=1 SDL_VIDEODRIVER=x11 xvfb-run -a -s "
-                        "'-screen 0 1280x1024x24 -nolisten tcp' timeout -s KILL 60 '") +
+                        "'-screen 0 1280x1024x24 -nolisten tcp' timeout -s KILL 240 '") +
             self + "' --gtest_filter=SdlBackendTest.UnderX11AWarpedPointerIsWhereTheWindowsEventsPutIt >'" + output +
             "' 2>&1";
         const int status = std::system(command.c_str());

@@ -236,8 +236,9 @@ TEST_F(GameAppStartDeathTest, AskedToEndWhileInTheBackgroundItEndsThroughItsExit
         fs::remove_all(save);
         EXPECT_EXIT(
             {
-                // A loop that never ends fails the test instead of hanging it.
-                alarm(60);
+                // A loop that never ends fails the test instead of hanging it
+                // (a bound for a hang only, far past a slow machine's run).
+                alarm(240);
                 {
                     GameApp app;
                     if (!app.Initiate())

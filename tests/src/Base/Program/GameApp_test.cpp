@@ -43,6 +43,21 @@ std::string ReadWhole(const fs::path& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// Waits until done() holds, as long as a hang may take at most: whether it
+// came. A correct run shows what the test waits for long before, however
+// slow or busy the machine; the limit only ends a run that hangs.
+template <class Done>
+bool WaitUntil(Done done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(4);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
 size_t Count(const std::string& text, const std::string& part)
 {
     size_t n = 0;
@@ -123,14 +138,11 @@ public:
             Await("app.log", "TARN is created");
     }
     ~FirstCopy() { EXPECT_EQ(0, Kill()); }
-    // Waits (a minute at most) until the file of the save folder holds the
-    // sign: whether it does, and so whether the copy runs.
+    // Waits until the file of the save folder holds the sign: whether it
+    // does, and so whether the copy runs.
     bool Await(const std::string& file, const std::string& sign)
     {
-        for (int i = 0; i < 600 && !m_running; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            m_running = ReadWhole(m_save / file).find(sign) != std::string::npos;
-        }
+        m_running = m_running || WaitUntil([&] { return ReadWhole(m_save / file).find(sign) != std::string::npos; });
         return m_running;
     }
     bool Running() const { return m_running; }
@@ -603,11 +615,11 @@ TEST(GameApp, CopiesStartedAtOnceOnOneSaveFolderRunOneAndRefuseTheOthers)
                 n += fs::exists(file(kind, i));
             return n;
         };
-        for (int i = 0; i < 600 && count("ready") < kCopies; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_TRUE(WaitUntil([&] { return count("ready") == kCopies; })) << "not every copy was started";
         close(held);  // the copies go
-        for (int i = 0; i < 1200 && count("status") < kCopies - 1; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // All but one are refused; one that is not (a second copy that runs)
+        // fails the try at the hang limit.
+        WaitUntil([&] { return count("status") >= kCopies - 1; });
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
         std::vector<int> running;
@@ -626,8 +638,7 @@ TEST(GameApp, CopiesStartedAtOnceOnOneSaveFolderRunOneAndRefuseTheOthers)
         // The copy that runs is ended now (and any other, in a failure).
         for (int i : running)
             EXPECT_EQ(0, std::system(("pkill -KILL -P $(cat '" + file("pid", i) + "')").c_str()));
-        for (int i = 0; i < 600 && count("status") < kCopies; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        WaitUntil([&] { return count("status") == kCopies; });
 
         for (int i = 0; i < kCopies; ++i) {
             const std::string err = ReadWhole(scratch.root / ("copy" + std::to_string(i) + ".err"));

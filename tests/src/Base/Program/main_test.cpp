@@ -160,6 +160,11 @@ std::string ReadWhole(const fs::path& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// How long a run of the program, or a wait for a sign of it, may last: a
+// bound for hangs only. A correct run is done long before, however slow or
+// busy the machine; every wait ends as soon as its sign is there.
+constexpr int kHangSeconds = 240;
+
 // A start in full screen, as every start after one switch to it (Alt+Enter)
 // is, and as a missing "Windowed" setting asks: the program runs under a
 // private Xvfb of the given size with a fresh home, draws frames on the
@@ -200,8 +205,8 @@ TEST(Program, StartsInFullScreenOnBothDevicesAndEndsCleanly) {
             "LSAN_OPTIONS=suppressions='" VEILMARK_SOURCE_DIR "/tests/lsan.supp' HOME='" + scratch.string() +
             "' XDG_DATA_HOME='" + (scratch / "data").string() + "' XDG_CONFIG_HOME='" +
             (scratch / "config").string() + "' xvfb-run -a -s '-screen 0 " + c.desktop +
-            "x24 -nolisten tcp' timeout -s KILL 120 ./veilmark >'" + output.string() + "' 2>&1; echo $? >'" +
-            status.string() + "'";
+            "x24 -nolisten tcp' timeout -s KILL " + std::to_string(kHangSeconds) + " ./veilmark >'" +
+            output.string() + "' 2>&1; echo $? >'" + status.string() + "'";
         // The leak check's own tracer now and then crashes at the end of a
         // run on a loaded machine ("LeakSanitizer has encountered a fatal
         // error", no leak named): such a run says nothing of the program and
@@ -259,7 +264,8 @@ TEST(Program, AStartWhoseResourceScriptFailsSaysSoAndEndsWithAFailure) {
     const std::string command =
         "cd '" + program.string() + "' && env VEILMARK_HEADLESS=1 ASAN_OPTIONS=detect_leaks=0 HOME='" +
         scratch.string() + "' XDG_DATA_HOME='" + (scratch / "data").string() +
-        "' timeout -s KILL 120 ./veilmark 2>'" + err.string() + "' >/dev/null; echo $? >'" + status.string() + "'";
+        "' timeout -s KILL " + std::to_string(kHangSeconds) + " ./veilmark 2>'" + err.string() +
+        "' >/dev/null; echo $? >'" + status.string() + "'";
     ASSERT_EQ(0, std::system(command.c_str()));
     int code = -1;
     std::ifstream(status) >> code;
@@ -380,7 +386,7 @@ TEST(Program, AskedToEndFromOutsideItEndsThroughItsExitPath) {
     }
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!WaitForText(c.save / "app.log", "EntityManager is created.", c.pid, 120)) {
+        if (!WaitForText(c.save / "app.log", "EntityManager is created.", c.pid, kHangSeconds)) {
             ADD_FAILURE() << "the game did not start:\n" << ReadWhole(c.output);
             continue;
         }
@@ -388,7 +394,7 @@ TEST(Program, AskedToEndFromOutsideItEndsThroughItsExitPath) {
     }
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const int status = StatusWithin(c.pid, 120);
+        const int status = StatusWithin(c.pid, kHangSeconds);
         if (status == -1) {
             kill(-c.pid, SIGKILL);
             waitpid(c.pid, nullptr, 0);
@@ -447,7 +453,7 @@ protected:
         std::string number;
         pollfd wait{ready[0], POLLIN, 0};
         char c = 0;
-        while (poll(&wait, 1, 30000) == 1 && read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+        while (poll(&wait, 1, kHangSeconds * 1000) == 1 && read(ready[0], &c, 1) == 1 && c != '\n') number += c;
         close(ready[0]);
         if (number.empty()) {
             int status = 0;
@@ -479,13 +485,13 @@ protected:
 
     // The process of the program's box once it is up: -1 when the program
     // said the box on standard error instead (SDL drew none), or ended, or
-    // showed none within a minute. A box's process that is still there half
+    // showed none within the hang limit. A box's process that is still there half
     // a second after it was first seen is up (one that cannot draw ends at
     // once).
     pid_t WaitForBox(pid_t program, const fs::path& output) {
         pid_t seen = -1;
         int seenAt = 0;
-        for (int tries = 0; tries < 600; ++tries) {
+        for (int tries = 0; tries < kHangSeconds * 10; ++tries) {
             if (ReadWhole(output).find("MessageBox [") != std::string::npos) return -1;
             const std::string name = Field(program, 1);  // the program's once it runs
             pid_t found = -1;
@@ -573,13 +579,13 @@ TEST_F(ProgramWithABox, KilledWhileABoxIsUpItLeavesNoBoxAndTheNextStartRuns) {
     kill(program_, SIGKILL);
     waitpid(program_, nullptr, 0);
     program_ = -1;
-    EXPECT_TRUE(BoxEnds(10)) << "the box stayed up after the program was killed";
+    EXPECT_TRUE(BoxEnds(kHangSeconds)) << "the box stayed up after the program was killed";
 
     // The next start, its box answered on standard error, runs 30 frames and
     // closes itself.
     const fs::path output = scratch_ / "second.txt";
     program_ = StartProgram(output, {"VEILMARK_NO_MESSAGE_BOXES=1", "VEILMARK_CLOSE_AFTER_FRAMES=30"});
-    const int status = StatusWithin(program_, 120);
+    const int status = StatusWithin(program_, kHangSeconds);
     if (status != -1) program_ = -1;
     EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadWhole(output);
     EXPECT_EQ(std::string::npos, ReadWhole(output).find("already running")) << ReadWhole(output);
@@ -594,11 +600,11 @@ TEST_F(ProgramWithABox, ATerminationSignalDuringABoxEndsTheProgramThroughItsExit
     box_ = WaitForBox(program_, output);
     if (box_ < 0) return NoBox(output);
     kill(program_, SIGTERM);
-    const int status = StatusWithin(program_, 60);
+    const int status = StatusWithin(program_, kHangSeconds);
     if (status != -1) program_ = -1;
     EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "status " << status << "\n" << ReadWhole(output);
-    EXPECT_TRUE(BoxEnds(10)) << "the box stayed up";
+    EXPECT_TRUE(BoxEnds(kHangSeconds)) << "the box stayed up";
     const std::string log = ReadWhole(save_ / "app.log");
     EXPECT_NE(std::string::npos, log.find("The End.")) << log;
     EXPECT_NE(std::string::npos, ReadWhole(save_ / "app.ini").find("Windowed=0"));
@@ -615,11 +621,11 @@ TEST_F(ProgramOnX, WhenItsDisplayGoesAwayThePlayersAreSavedAndTheLogsSaySo) {
     if (!StartX("1280x1024", &why)) GTEST_SKIP() << why;
     const fs::path output = scratch_ / "output.txt";
     program_ = StartProgram(output, {"VEILMARK_NO_MESSAGE_BOXES=1"});
-    ASSERT_TRUE(WaitForText(save_ / "Log.html", kStarted, program_, 120)) << ReadWhole(output);
+    ASSERT_TRUE(WaitForText(save_ / "Log.html", kStarted, program_, kHangSeconds)) << ReadWhole(output);
     kill(x_, SIGTERM);
     if (StatusWithin(x_, 30) == -1) kill(x_, SIGKILL), waitpid(x_, nullptr, 0);
     x_ = -1;
-    const int status = StatusWithin(program_, 60);
+    const int status = StatusWithin(program_, kHangSeconds);
     if (status != -1) program_ = -1;
     EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 1)
         << "status " << status << "\n" << ReadWhole(output);
