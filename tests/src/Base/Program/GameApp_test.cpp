@@ -147,12 +147,25 @@ public:
     }
     bool Running() const { return m_running; }
     // Kills it: no exit path runs. 0 when it was killed (or was already).
+    // It returns once the copy has ended and let go of its save folder: its
+    // time limit, whose only child it was, ends right after it.
     int Kill()
     {
         if (m_killed)
             return 0;
         m_killed = true;
-        return std::system(("pkill -KILL -P $(cat '" + m_pidFile.string() + "') && sleep 1").c_str());
+        pid_t limit = -1;
+        std::ifstream(m_pidFile) >> limit;
+        if (limit <= 0)
+            return -1;
+        const int status = std::system(("pkill -KILL -P " + std::to_string(limit)).c_str());
+        const fs::path stat = "/proc/" + std::to_string(limit) + "/stat";
+        WaitUntil([&] {
+            const std::string text = ReadWhole(stat);
+            const size_t name = text.rfind(')');
+            return name == std::string::npos || text.compare(name, 4, ") Z ") == 0;
+        });
+        return status;
     }
 
 private:
