@@ -119,6 +119,21 @@ struct Scratch {
 };
 
 
+// Whether a process holds a lock on the lock file of the save folder
+// `folder` (none when the file is not there).
+bool Locked(const fs::path& folder)
+{
+    const int fd = open((folder / "app.lock").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    const bool held = fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    close(fd);
+    return held;
+}
+
 // A first copy of the game on the scratch folder's save folder, running until
 // it is killed (at the latest by its timeout, whose process number is kept:
 // the program is its only child), at the end of the test if not before.
@@ -147,24 +162,14 @@ public:
     }
     bool Running() const { return m_running; }
     // Kills it: no exit path runs. 0 when it was killed (or was already).
-    // It returns once the copy has ended and let go of its save folder: its
-    // time limit, whose only child it was, ends right after it.
+    // It returns once the copy has let go of its save folder.
     int Kill()
     {
         if (m_killed)
             return 0;
         m_killed = true;
-        pid_t limit = -1;
-        std::ifstream(m_pidFile) >> limit;
-        if (limit <= 0)
-            return -1;
-        const int status = std::system(("pkill -KILL -P " + std::to_string(limit)).c_str());
-        const fs::path stat = "/proc/" + std::to_string(limit) + "/stat";
-        WaitUntil([&] {
-            const std::string text = ReadWhole(stat);
-            const size_t name = text.rfind(')');
-            return name == std::string::npos || text.compare(name, 4, ") Z ") == 0;
-        });
+        const int status = std::system(("pkill -KILL -P $(cat '" + m_pidFile.string() + "')").c_str());
+        WaitUntil([&] { return !Locked(m_save); });
         return status;
     }
 
@@ -319,25 +324,6 @@ TEST(GameApp, ARefusedCopyWritesNothingOfItsDamagedTextsIntoTheRunningCopysLog)
     EXPECT_EQ(std::string::npos, log.find("Strings.txt")) << log;
     EXPECT_EQ(std::string::npos, log.find("incorrect format")) << log;
 }
-
-namespace {
-
-// Whether a process holds a lock on the lock file of the save folder
-// `folder` (none when the file is not there).
-bool Locked(const fs::path& folder)
-{
-    const int fd = open((folder / "app.lock").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct flock lock = {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    const bool held = fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
-    close(fd);
-    return held;
-}
-
-}  // namespace
 
 // No file that the game keeps in its save folder, its program folder or its
 // configuration folder is ever waited on, at start or at exit: with a named

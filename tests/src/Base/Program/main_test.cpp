@@ -485,9 +485,9 @@ protected:
 
     // The process of the program's box once it is up: -1 when the program
     // said the box on standard error instead (SDL drew none), or ended, or
-    // showed none within the hang limit. A box's process that is still there half
-    // a second after it was first seen is up (one that cannot draw ends at
-    // once).
+    // showed none within the hang limit. A box's process that is still there
+    // half a second after it was first seen is up (one that cannot draw ends
+    // at once).
     pid_t WaitForBox(pid_t program, const fs::path& output) {
         pid_t seen = -1;
         int seenAt = 0;
